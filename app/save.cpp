@@ -1,0 +1,242 @@
+#include "app/save.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+void logLine(const std::string& line) { std::cerr << line << '\n'; }
+
+// Empty maps and lists are both stored as "[]": the game's records came from a table-based
+// encoder that cannot tell them apart, and every reader is written to take [] as an empty map.
+json emptyAsArray(const json& value) {
+    if (value.is_object()) {
+        if (value.empty()) return json::array();
+        json out = json::object();
+        for (const auto& [key, item] : value.items()) out[key] = emptyAsArray(item);
+        return out;
+    }
+    if (value.is_array()) {
+        json out = json::array();
+        for (const auto& item : value) out.push_back(emptyAsArray(item));
+        return out;
+    }
+    return value;
+}
+
+std::optional<std::string> encodeRecord(const json& record, const fs::path& where) {
+    try {
+        return emptyAsArray(record).dump();
+    } catch (const json::exception& e) {
+        // Only a text that is not UTF-8 gets here; better to keep the old file than to store
+        // a mangled name.
+        logLine("settings store: not saving " + where.string() + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+std::string toBase64(const std::string& text) {
+    if (text.empty()) return {};
+    std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return out;
+}
+
+// Line breaks and blanks are allowed anywhere in the Base64 text, so a file wrapped by another
+// tool still loads.
+std::optional<std::string> fromBase64(const std::string& content) {
+    std::string text;
+    text.reserve(content.size());
+    for (char c : content)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') text.push_back(c);
+    if (text.empty() || text.size() % 4 != 0 || text.size() > INT_MAX) return std::nullopt;
+    std::string out(text.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()),
+                                  static_cast<int>(text.size()));
+    if (n < 0) return std::nullopt;
+    // EVP_DecodeBlock fills the padded tail with zero bytes instead of dropping it.
+    std::size_t padding = 0;
+    if (text.back() == '=') ++padding;
+    if (text[text.size() - 2] == '=') ++padding;
+    out.resize(static_cast<std::size_t>(n) - padding);
+    return out;
+}
+
+// A stored record is a JSON object, or [] for a record with nothing in it.
+std::optional<json> decodeRecord(const std::string& text, const fs::path& where) {
+    json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) {
+        logLine("settings store: " + where.string() + " is not valid JSON, not loaded");
+        return std::nullopt;
+    }
+    if (!value.is_object() && !(value.is_array() && value.empty())) {
+        logLine("settings store: " + where.string() + " holds a " + value.type_name() +
+                " instead of a record, not loaded");
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool writeAll(int fd, const std::string& content) {
+    const char* p = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes the rename itself survive a power loss; a failure here does not undo the save.
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+Save::Save(fs::path documentsDir) : dir_(std::move(documentsDir)) {}
+
+bool Save::writeAtomically(const std::string& fileName, const std::string& content) {
+    const fs::path target = dir_ / fileName;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) {
+        logLine("settings store: cannot create " + target.parent_path().string() + ": " +
+                ec.message());
+        return false;
+    }
+    // The temporary file sits beside the target so that the rename never crosses devices.
+    std::string tmpName = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> tmpl(tmpName.begin(), tmpName.end());
+    tmpl.push_back('\0');
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        logLine("settings store: cannot write " + target.string() + ": " + std::strerror(errno));
+        return false;
+    }
+    const std::string tmp(tmpl.data());
+    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        logLine("settings store: cannot write " + target.string() + ": " + std::strerror(err));
+        return false;
+    }
+    syncFolder(target.parent_path());
+    return true;
+}
+
+std::optional<std::string> Save::readWhole(const std::string& fileName) {
+    const fs::path path = dir_ / fileName;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return std::nullopt;  // a first start, nothing to say
+    if (!fs::is_regular_file(status)) {
+        logLine("settings store: " + path.string() + " is not a file, not loaded");
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.is_open() || in.bad()) {
+        logLine("settings store: cannot read " + path.string());
+        return std::nullopt;
+    }
+    return content;
+}
+
+bool Save::saveTable(const json& record, const std::string& fileName) {
+    try {
+        const auto text = encodeRecord(record, dir_ / fileName);
+        return text && writeAtomically(fileName, toBase64(*text));
+    } catch (const std::exception& e) {
+        logLine("settings store: cannot write " + (dir_ / fileName).string() + ": " + e.what());
+        return false;
+    }
+}
+
+bool Save::saveTable1(const json& record, const std::string& fileName) {
+    try {
+        const auto text = encodeRecord(record, dir_ / fileName);
+        return text && writeAtomically(fileName, *text);
+    } catch (const std::exception& e) {
+        logLine("settings store: cannot write " + (dir_ / fileName).string() + ": " + e.what());
+        return false;
+    }
+}
+
+std::optional<json> Save::loadTable(const std::string& fileName) {
+    try {
+        const auto content = readWhole(fileName);
+        if (!content) return std::nullopt;
+        const auto text = fromBase64(*content);
+        if (!text) {
+            logLine("settings store: " + (dir_ / fileName).string() +
+                    " is not Base64 text, not loaded");
+            return std::nullopt;
+        }
+        return decodeRecord(*text, dir_ / fileName);
+    } catch (const std::exception& e) {
+        logLine("settings store: cannot read " + (dir_ / fileName).string() + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<json> Save::loadTable1(const std::string& fileName) {
+    try {
+        const auto content = readWhole(fileName);
+        if (!content) return std::nullopt;
+        return decodeRecord(*content, dir_ / fileName);
+    } catch (const std::exception& e) {
+        logLine("settings store: cannot read " + (dir_ / fileName).string() + ": " + e.what());
+        return std::nullopt;
+    }
+}
+
+bool Save::keepAside(const std::string& fileName) {
+    const fs::path path = dir_ / fileName;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return false;
+    fs::path aside = path;
+    aside += ".bad";
+    fs::rename(path, aside, ec);
+    if (ec) {
+        logLine("settings store: cannot move " + path.string() + " aside: " + ec.message());
+        return false;
+    }
+    logLine("settings store: kept the damaged " + path.string() + " as " + aside.string());
+    syncFolder(path.parent_path());
+    return true;
+}

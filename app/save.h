@@ -1,0 +1,43 @@
+#pragma once
+
+// The settings store: one record per file in the documents directory.
+//
+// saveTable/loadTable keep the record as Base64 of its JSON text ("settings.json");
+// saveTable1/loadTable1 keep the plain JSON text ("achievements.json"). Nothing is cached:
+// every load reads the file and every save rewrites it whole.
+//
+// A save never damages what is on disk: the text goes to a temporary file in the same folder,
+// is flushed to the device and then renamed over the old file, so a crash or a full disk
+// leaves either the old file or the new one. No operation throws.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+class Save {
+public:
+    explicit Save(std::filesystem::path documentsDir);
+
+    // True when the file was written and is in place; false leaves the old file as it was.
+    bool saveTable(const nlohmann::json& record, const std::string& fileName);
+    // Nothing when the file is missing, unreadable, not Base64 or not a JSON record.
+    std::optional<nlohmann::json> loadTable(const std::string& fileName);
+
+    bool saveTable1(const nlohmann::json& record, const std::string& fileName);
+    std::optional<nlohmann::json> loadTable1(const std::string& fileName);
+
+    // Moves a file that did not load to fileName + ".bad" (replacing an older one), so a file
+    // about to be overwritten with fresh data is not lost. False when there is no such file or
+    // it could not be moved.
+    bool keepAside(const std::string& fileName);
+
+    const std::filesystem::path& documentsDir() const { return dir_; }
+
+private:
+    std::filesystem::path dir_;
+
+    bool writeAtomically(const std::string& fileName, const std::string& content);
+    std::optional<std::string> readWhole(const std::string& fileName);
+};

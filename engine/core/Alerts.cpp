@@ -1,0 +1,157 @@
+#include "engine/core/Alerts.h"
+
+#include <algorithm>
+
+namespace qh {
+
+namespace {
+constexpr double kBoxW = 560;
+constexpr double kButtonH = 56;
+constexpr double kGap = 16;
+}  // namespace
+
+Alerts::~Alerts() {
+    for (auto& a : open_) {
+        if (a.autoTimer) timers_.cancel(a.autoTimer);
+        if (a.view) a.view->removeSelf();
+    }
+}
+
+void Alerts::setScreen(double ox, double oy, double w, double h) {
+    sx_ = ox;
+    sy_ = oy;
+    sw_ = w;
+    sh_ = h;
+}
+
+AlertId Alerts::show(const std::string& title, const std::string& message, std::vector<std::string> buttons,
+                     std::function<void(int)> onAnswer) {
+    if (buttons.empty()) buttons.push_back("OK");
+    if (buttons.size() > 3) buttons.resize(3);
+    Open a;
+    a.info = AlertInfo{nextId_++, title, message, std::move(buttons)};
+    a.onAnswer = std::move(onAnswer);
+    build(a);
+    if (autoAnswer_ > 0) {
+        const AlertId id = a.info.id;
+        a.autoTimer = timers_.performWithDelay(autoDelay_, [this, id](const TimerEvent&) {
+            for (size_t i = 0; i < open_.size(); ++i) {
+                if (open_[i].info.id != id) continue;
+                open_[i].autoTimer = 0;
+                const int n = static_cast<int>(open_[i].info.buttons.size());
+                close(i, std::clamp(autoAnswer_, 1, n), true);
+                return;
+            }
+        });
+    }
+    open_.push_back(std::move(a));
+    return open_.back().info.id;
+}
+
+void Alerts::build(Open& a) {
+    a.view = newGroup(&overlay_);
+    auto dim = newRect(a.view.get(), sx_ + sw_ / 2, sy_ + sh_ / 2, sw_ + 4, sh_ + 4);
+    dim->setFillColor(0, 0, 0, 150);
+    // Modal: everything under the alert is out of reach while it is up.
+    dim->onTouch = [](const TouchEvent&) { return true; };
+    dim->onTap = [](const TapEvent&) { return true; };
+
+    const auto& info = a.info;
+    TextMetrics rough;
+    double mw = 0, mh = 0;
+    rough.measure("system", 26, info.message, kBoxW - 60, mw, mh);
+    const double boxH = 40 + 40 + 14 + std::max(34.0, mh) + kGap * 2 + kButtonH + 24;
+    const double top = 320 - boxH / 2;
+    auto box = newRoundedRect(a.view.get(), 480, 320, kBoxW, boxH, 18);
+    box->setFillColor(250, 246, 236);
+    box->setStrokeColor(70, 52, 36);
+    box->strokeWidth = 4;
+    auto title = newText(a.view.get(), info.title, 480, top + 40, "system-bold", 32, 0, 0, TextAlign::Center);
+    title->setFillColor(40, 30, 20);
+    auto msg = newText(a.view.get(), info.message, 480, top + 94, "system", 26, kBoxW - 60, 0, TextAlign::Center);
+    msg->anchorY = 0;
+    msg->setFillColor(40, 30, 20);
+
+    const int n = static_cast<int>(info.buttons.size());
+    const double bw = (kBoxW - 40 - kGap * (n - 1)) / n;
+    const double by = top + boxH - 24 - kButtonH / 2;
+    for (int i = 0; i < n; ++i) {
+        const double bx = 480 - kBoxW / 2 + 20 + bw / 2 + i * (bw + kGap);
+        auto b = newRoundedRect(a.view.get(), bx, by, bw, kButtonH, 12);
+        b->name = "alertButton" + std::to_string(i + 1);
+        b->setFillColor(226, 214, 190);
+        b->setStrokeColor(70, 52, 36);
+        b->strokeWidth = 2;
+        const AlertId id = info.id;
+        const int button = i + 1;
+        b->onTap = [this, id, button](const TapEvent&) {
+            for (size_t k = 0; k < open_.size(); ++k)
+                if (open_[k].info.id == id) close(k, button, true);
+            return true;
+        };
+        auto label = newText(a.view.get(), info.buttons[static_cast<size_t>(i)], bx, by, "system-bold", 26, 0, 0,
+                             TextAlign::Center);
+        label->setFillColor(40, 30, 20);
+    }
+    highlight(a);
+}
+
+void Alerts::highlight(Open& a) {
+    for (int i = 0; i < a.view->numChildren(); ++i) {
+        Node& n = *a.view->child(i);
+        if (n.name.rfind("alertButton", 0) != 0) continue;
+        auto& s = static_cast<Shape&>(n);
+        const bool on = n.name == "alertButton" + std::to_string(a.selected);
+        s.strokeWidth = on ? 5 : 2;
+        s.setFillColor(on ? 246 : 226, on ? 226 : 214, on ? 170 : 190);
+    }
+}
+
+void Alerts::close(size_t index, int button, bool callBack) {
+    Open a = std::move(open_[index]);
+    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (a.autoTimer) timers_.cancel(a.autoTimer);
+    if (a.view) a.view->removeSelf();
+    if (callBack && a.onAnswer) a.onAnswer(button);
+}
+
+bool Alerts::answer(int button) {
+    if (open_.empty()) return false;
+    const int n = static_cast<int>(open_.back().info.buttons.size());
+    close(open_.size() - 1, std::clamp(button, 0, n), true);
+    return true;
+}
+
+bool Alerts::cancel(AlertId id) {
+    for (size_t i = 0; i < open_.size(); ++i) {
+        if (open_[i].info.id == id) {
+            close(i, 0, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Alerts::key(const KeyEvent& e) {
+    if (open_.empty()) return false;
+    if (!e.down) return true;
+    Open& a = open_.back();
+    const int n = static_cast<int>(a.info.buttons.size());
+    const std::string& k = e.keyName;
+    if (k == "back") {
+        answer(0);
+    } else if (k == "enter" || k == "return" || k == "space") {
+        answer(a.selected);
+    } else if (k == "left") {
+        a.selected = std::max(1, a.selected - 1);
+        highlight(a);
+    } else if (k == "right" || k == "tab") {
+        a.selected = k == "tab" ? a.selected % n + 1 : std::min(n, a.selected + 1);
+        highlight(a);
+    } else if (k.size() == 1 && k[0] >= '1' && k[0] <= '0' + n) {
+        answer(k[0] - '0');
+    }
+    return true;
+}
+
+}  // namespace qh

@@ -1,0 +1,99 @@
+#include "engine/core/Engine.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace qh {
+
+ListenerId FrameHandlers::add(std::function<void()> fn) {
+    list_.emplace_back(nextId_, std::move(fn));
+    return nextId_++;
+}
+
+void FrameHandlers::remove(ListenerId id) {
+    for (auto& p : list_)
+        if (p.first == id) p.second = nullptr;  // cleared now, erased after the frame's run
+    std::erase_if(list_, [](const auto& p) { return !p.second; });
+}
+
+void FrameHandlers::run() {
+    // A handler may add or remove handlers; each runs from a copy of the list as it stood.
+    auto snapshot = list_;
+    for (auto& [id, fn] : snapshot) {
+        const bool stillThere = std::any_of(list_.begin(), list_.end(), [id = id](const auto& p) { return p.first == id; });
+        if (stillThere && fn) fn();
+    }
+}
+
+namespace {
+GroupPtr makeStage() { return newGroup(nullptr); }
+}  // namespace
+
+Engine::Engine(Audio& audio, System& system, uint64_t seed)
+    : audio_(audio),
+      system_(system),
+      stage_(makeStage()),
+      sceneLayer_(newGroup(stage_.get())),
+      overlay_(newGroup(stage_.get())),
+      random(seed),
+      cosmetic(seed ^ 0x5DEECE66Dull) {
+    stage_->name = "stage";
+    sceneLayer_->name = "scenes";
+    overlay_->name = "overlay";
+}
+
+Engine::~Engine() = default;
+
+void Engine::setMetrics(const TextMetrics* m) {
+    metrics_ = m ? m : &roughMetrics_;
+    input.setMetrics(*metrics_);
+}
+
+void Engine::setWindowSize(double w, double h) {
+    letterbox_ = Letterbox::compute(w, h);
+    alerts.setScreen(letterbox_.ox, letterbox_.oy, letterbox_.whW, letterbox_.whH);
+}
+
+void Engine::advance(int64_t ms) {
+    const int64_t target = clock_ + std::max<int64_t>(ms, 0);
+    scenes.applyPending();
+    for (;;) {
+        const int64_t nextFrame = frameTime(frames_ + 1);
+        const int64_t nextTimer = timers.nextDue();
+        const int64_t t = std::min(nextFrame, nextTimer);
+        if (t > target) break;
+        clock_ = t;
+        // At the same instant timers go first: a frame then shows what they did.
+        if (nextTimer <= nextFrame) {
+            timers.fireNext(t);
+        } else {
+            ++frames_;
+            tweens.update(t);
+            sprites.update(t);
+            enterFrame.run();
+            audio_.update();
+        }
+        scenes.applyPending();
+    }
+    clock_ = target;
+}
+
+int64_t Engine::advanceToNextFrame() {
+    const int64_t target = frameTime(frames_ + 1);
+    advance(target - clock_);
+    return clock_;
+}
+
+bool Engine::key(const KeyEvent& e) {
+    bool handled = alerts.key(e) || input.key(e);
+    scenes.applyPending();
+    return handled;
+}
+
+bool Engine::touch(TouchPhase phase, int64_t id, double x, double y) {
+    bool handled = input.touch(phase, id, x, y);
+    scenes.applyPending();
+    return handled;
+}
+
+}  // namespace qh

@@ -1,0 +1,92 @@
+#pragma once
+// The engine core as one object: the virtual clock and its 30 fps frames, timers, tweens, the
+// display tree, input, scenes, alerts and the seeded generators. It never reads the wall clock:
+// the SDL main loop feeds it real elapsed time, a test calls advance().
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Alerts.h"
+#include "engine/core/Audio.h"
+#include "engine/core/Display.h"
+#include "engine/core/Input.h"
+#include "engine/core/Letterbox.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scenes.h"
+#include "engine/core/System.h"
+#include "engine/core/Timers.h"
+#include "engine/core/Tweens.h"
+
+namespace qh {
+
+class FrameHandlers {
+public:
+    ListenerId add(std::function<void()> fn);
+    void remove(ListenerId id);
+    void run();
+    size_t count() const { return list_.size(); }
+
+private:
+    ListenerId nextId_ = 1;
+    std::vector<std::pair<ListenerId, std::function<void()>>> list_;
+};
+
+class Engine {
+public:
+    static constexpr int kFps = 30;
+
+    Engine(Audio& audio, System& system, uint64_t seed = 1);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // Moves the clock on by ms, firing timers at their due times and frames at theirs.
+    void advance(int64_t ms);
+    // Runs until the next display frame has happened; returns its time.
+    int64_t advanceToNextFrame();
+    int64_t now() const { return clock_; }
+    int64_t frameCount() const { return frames_; }
+    static int64_t frameTime(int64_t frame) { return frame * 1000 / kFps; }
+
+    // Input entry points; alerts take keys before anything else while they are up.
+    bool key(const KeyEvent& e);
+    bool touch(TouchPhase phase, int64_t id, double x, double y);
+
+    void setWindowSize(double w, double h);
+    const Letterbox& letterbox() const { return letterbox_; }
+
+    Audio& audio() { return audio_; }
+    System& system() { return system_; }
+    const TextMetrics& metrics() const { return *metrics_; }
+    void setMetrics(const TextMetrics* m);
+
+    // The stage holds the scenes' layer and, above it, the overlay of alerts and banners.
+    Group& stage() { return *stage_; }
+    Group& sceneLayer() { return *sceneLayer_; }
+    Group& overlay() { return *overlay_; }
+
+private:
+    int64_t clock_ = 0;  // first, so the members below can point at it
+    int64_t frames_ = 0;
+    Audio& audio_;
+    System& system_;
+    TextMetrics roughMetrics_;
+    const TextMetrics* metrics_ = &roughMetrics_;
+    GroupPtr stage_, sceneLayer_, overlay_;
+    Letterbox letterbox_;
+
+public:
+    Timers timers{&clock_};
+    Tweens tweens{&clock_};
+    SpriteAnimator sprites{&clock_};
+    FrameHandlers enterFrame;
+    Input input{*stage_, *metrics_};
+    SceneManager scenes{*sceneLayer_, tweens};
+    Alerts alerts{*overlay_, timers};
+    Random random;    // gameplay draws
+    Random cosmetic;  // looks only: never changes how a game goes
+};
+
+}  // namespace qh

@@ -1,0 +1,2 @@
+TRACKS = {}
+def build(name): raise KeyError(name)
