@@ -20,7 +20,7 @@ struct PlayOptions {
     int fadeInMs = 0;    // rises from silence to the channel's volume over this time; 0 = at once
     // Called from update(), never from inside a call: completed=true when the sound ran to its
     // end, false when it was stopped, disposed or replaced by another play on its channel.
-    std::function<void(int channel, bool completed)> onComplete;
+    std::function<void(int channel, bool completed)> onComplete{};
 };
 
 // Both backends clamp the same way: anything not inside 0..1 (NaN too) lands on the nearer end,

@@ -19,8 +19,8 @@ namespace qh {
 struct AudioCall {
     // "loadSound", "loadStream", "dispose", "play", "stop", "pause", "resume", "rewind",
     // "setVolume", "setMaxVolume", "setMasterVolume".
-    std::string op;
-    std::string path;  // loads, and for play the path of the sound played
+    std::string op{};
+    std::string path{};  // loads, and for play the path of the sound played
     SoundId id = 0;
     int channel = 0;   // as asked: 0 is "all" or "first free"
     int loops = 0;

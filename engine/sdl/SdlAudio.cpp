@@ -77,6 +77,9 @@ SdlAudio::SdlAudio() {
         return;
     }
     Mix_AllocateChannels(kChannels);
+    // SDL_mixer stores the moment of a pause as the channel's pause flag, so a channel paused at
+    // tick 0 would not pause at all. Ticks count from SDL's start; let the first one pass.
+    while (SDL_GetTicks() == 0) SDL_Delay(1);
     Mix_ChannelFinished(&SdlAudio::channelFinished);
     Mix_HookMusicFinished(&SdlAudio::musicFinished);
     open_ = true;
@@ -116,15 +119,18 @@ SoundId SdlAudio::load(const std::string& path, bool stream) {
         log("Could not load sound: no file name given");
         return 0;
     }
+    // Opened once first so that a missing file is reported as missing rather than by whichever
+    // decoder gave up last, and so that the silent backend, which cannot decode, still tells a
+    // missing file from a present one.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
+        log("Could not load sound " + path + ": " + SDL_GetError());
+        return 0;
+    }
+    SDL_RWclose(file);
     Sound sound{path, stream, nullptr, nullptr};
     if (!open_) {
-        // Nothing can be decoded without a device; still tell a missing file from a present one.
-        SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
-        if (!file) {
-            log("Could not load sound " + path + ": " + SDL_GetError());
-            return 0;
-        }
-        SDL_RWclose(file);
+        // Accepted as it is: without a device there is nothing to decode it into.
     } else if (stream) {
         sound.music = Mix_LoadMUS(path.c_str());
         if (!sound.music) {

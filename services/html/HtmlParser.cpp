@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 #include <utility>
 
 namespace qh::html {
@@ -136,6 +137,14 @@ private:
         Node* node;  // null past kMaxDepth: such an element lives in the tree but takes no children
     };
 
+    // Closes every open element from `size` upwards.
+    void closeTo(std::size_t size) {
+        while (open_.size() > size) {
+            --openCount_[open_.back().lowerName];
+            open_.pop_back();
+        }
+    }
+
     Node* target() {
         const std::size_t depth = std::min(open_.size(), kMaxDepth);
         return depth == 0 ? &root_ : open_[depth - 1].node;
@@ -266,7 +275,7 @@ private:
         std::string lowerName = lowered(element->_tag);
         const bool selfClosed = readAttributes(*element);
 
-        while (!open_.empty() && startCloses(open_.back().lowerName, lowerName)) open_.pop_back();
+        while (!open_.empty() && startCloses(open_.back().lowerName, lowerName)) closeTo(open_.size() - 1);
 
         Node* node = element.get();
         target()->children.push_back(std::move(element));
@@ -274,6 +283,7 @@ private:
         if (contains(kVoid, lowerName) || selfClosed) return;
         if (isRawText(lowerName)) rawText(*node, lowerName);
         if (open_.size() < kMaxOpen) {
+            ++openCount_[lowerName];
             open_.push_back({std::move(lowerName), open_.size() < kMaxDepth ? node : nullptr});
         }
     }
@@ -310,11 +320,14 @@ private:
         pos_ += 2;  // "</"
         const std::string lowerName = lowered(readName());
         skipPast(">");
+        // Most stray end tags name nothing open at all; they cost one look-up, not a search.
+        const auto count = openCount_.find(lowerName);
+        if (count == openCount_.end() || count->second == 0) return;
         const std::size_t reach = std::min(open_.size(), kEndTagReach);
         for (std::size_t i = 0; i < reach; ++i) {
             const std::size_t index = open_.size() - 1 - i;
             if (open_[index].lowerName == lowerName) {
-                open_.resize(index);
+                closeTo(index);
                 return;
             }
         }
@@ -325,6 +338,7 @@ private:
     std::size_t pos_ = 0;
     Node root_;
     std::vector<Open> open_;
+    std::unordered_map<std::string, std::size_t> openCount_;  // open elements by lower-case name
 };
 
 }  // namespace

@@ -86,7 +86,7 @@ def _sizes(world):
         "resetAchievement": (200, 70),
         # free-grains card pictures, drawn at 93 x 87 and 95 x 87
         "Connect to facebook": (93, 87), "Connect to twitter": (95, 87),
-        "clock": (62, 62), "foxhead": (66, 60),
+        "clock": (66, 66), "foxhead": (66, 60),
         # the skunk faces down, shown at 1.0 while blinking and 0.6 while walking
         "skunk1": (96, 128), "skunk2": (96, 128), "skunk3": (96, 128),
         "skunkh1": (96, 128), "skunkh2": (96, 128),
@@ -95,9 +95,9 @@ def _sizes(world):
         # the bear faces down, shown at 0.5
         "bear1": (185, 233), "bear2": (185, 233), "bear3": (185, 233), "ConfusedBear": (185, 233),
         "Bearhead1": (80, 72), "Bearhead2": (80, 72),
-        "goose1": (96, 80), "goose2": (96, 80),
+        "goose1": (74, 62), "goose2": (74, 62),
         "board": (420, 84),
-        "restart": (220, 72), "resume": (72, 220),
+        "restart": (240, 66), "resume": (66, 240),
         "shadow1": (74, 74), "shadow2": (74, 74), "shadow3": (74, 74), "hiddenAchievement": (74, 74),
         "checkOff": (44, 44), "checkOn": (44, 44),
         # the power slot: shown at 1.2 with its icon over it
@@ -106,7 +106,7 @@ def _sizes(world):
         "GooseSquadronIcon": ICON, "HenGuardIcon": ICON, "cash": ICON, "cdd": ICON,
         "scoreBoard": (358, 66),
         # the guard hen, shown at 0.7 and turned while it circles the hen house
-        "chicken1": (78, 90), "chicken2": (78, 90), "chicken3": (78, 90),
+        "chicken1": (60, 69), "chicken2": (60, 69), "chicken3": (60, 69),
     }
     # the title a world does not show is kept as a smaller variant
     if world == "":

@@ -267,22 +267,22 @@ class Pal:
 
 PALETTES = {
     # farmyard by day: warm planks, leafy greens, cream lettering
-    "": Pal(ink="#3f220e", wood_hi="#d9a05e", wood="#b7773a", wood_lo="#8a5226",
+    "": Pal(ink="#3a2616", wood_hi="#d9a05e", wood="#b7773a", wood_lo="#8a5226",
             grain="#7a4520", text="#fff3d2", text_line="#4a2410",
             panel="#fff6dc", panel_line="#8a5226", accent="#5fae3a", accent_lo="#3d7f23",
             accent2="#e9483b", metal="#c9c9c9", glow=None),
     # brass, copper, rivets
-    "_s": Pal(ink="#2e1d0e", wood_hi="#f1d27a", wood="#c99a3c", wood_lo="#8c6420",
+    "_s": Pal(ink="#2a1a0e", wood_hi="#f1d27a", wood="#c99a3c", wood_lo="#8c6420",
               grain="#7c5518", text="#3a220c", text_line="#f8e6b0",
               panel="#f4e3b8", panel_line="#7c5518", accent="#b8632f", accent_lo="#7d3d18",
               accent2="#5a8f86", metal="#8d8f94", glow=None),
     # snow and ice
-    "_z": Pal(ink="#1b3a5c", wood_hi="#f4fbff", wood="#bfe3f7", wood_lo="#86bfe3",
+    "_z": Pal(ink="#1f3550", wood_hi="#f4fbff", wood="#bfe3f7", wood_lo="#86bfe3",
               grain="#9fd0ee", text="#1e4b7d", text_line="#ffffff",
               panel="#f4fbff", panel_line="#6aa6d0", accent="#4d9bd6", accent_lo="#2a6ba6",
               accent2="#d94a5a", metal="#dfe8ef", glow=None),
     # night, grave stone, pale green light
-    "_c": Pal(ink="#0f1016", wood_hi="#6c7183", wood="#4b5062", wood_lo="#2f3240",
+    "_c": Pal(ink="#0e1118", wood_hi="#6c7183", wood="#4b5062", wood_lo="#2f3240",
               grain="#3a3d4c", text="#d9ffd6", text_line="#1a1b25",
               panel="#2a2c3a", panel_line="#8f7fb3", accent="#8fe39a", accent_lo="#4f9a63",
               accent2="#9a6fc8", metal="#9aa0ac", glow="#8fffa8"),

@@ -114,10 +114,15 @@ def draw_mask(ctx):
     """White where the terrain covers the actors, black elsewhere."""
     ctx.set_source_rgba(0, 0, 0, 0)
     ctx.paint()
-    cover_path(ctx)
     ctx.set_fill_rule(cairo.FILL_RULE_WINDING)
     ctx.set_source_rgba(1, 1, 1, 1)
+    cover_path(ctx)
     ctx.fill()
+    # the props' outlines stand a little outside their shapes; cover them too
+    cover_path(ctx)
+    ctx.set_line_width(4)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.stroke()
 
 
 # ---------------------------------------------------------------- props per world

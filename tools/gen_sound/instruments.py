@@ -47,7 +47,7 @@ def marimba(midi, dur=0.6):
     m = nsamp(0.012)
     thump = noise(m, rng) * np.exp(-time_axis(m) / 0.003)
     thump = fft_filter(thump, hi=f * 3.0, order=2)
-    tone[:m] += 0.5 * thump
+    tone[:m] += 0.35 * thump
     env = ramp_in(n, nsamp(0.003))
     r = nsamp(0.08)
     env[n - r:] *= 0.5 + 0.5 * np.cos(np.pi * np.arange(r) / r)

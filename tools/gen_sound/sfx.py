@@ -331,7 +331,7 @@ def stop_time():
     n = nsamp(0.7)
     rise = swept_filter(noise(n, rng), lo=expo_env(n, [(0, 200.0), (0.7, 2500.0)]),
                         hi=expo_env(n, [(0, 600.0), (0.7, 8000.0)]))
-    c.add(rise * line_env(n, [(0, 0), (0.6, 1), (0.7, 0.2)]) ** 2, 0.0, 0.5)
+    c.add(rise * line_env(n, [(0, 0), (0.6, 1), (0.7, 0.2)]) ** 2, 0.0, 0.8)
     # a chord that winds down like a tape stopping
     m = nsamp(1.2)
     slow = expo_env(m, [(0, 1.0), (1.2, 0.25)])
@@ -340,9 +340,9 @@ def stop_time():
         tape += harmonic(midi_hz(note) * slow, m, saw_amps(12), cutoff=2500.0)
     c.add(tape / np.max(np.abs(tape)) * line_env(m, [(0, 1), (1.2, 0)]), 0.65, 0.3)
     boom = ins.kick(f_hi=110.0, f_lo=32.0, tau=0.5, dur=1.4, click=0.1)
-    c.add(boom, 0.68, 0.9)
+    c.add(boom, 0.68, 0.45)
     for i, at in enumerate([0.9, 1.35, 1.95]):
-        c.add(ins.tick(2800.0 if i % 2 == 0 else 2200.0, seed=182 + i, dur=0.08), at, 0.5 - 0.1 * i)
+        c.add(ins.tick(2800.0 if i % 2 == 0 else 2200.0, seed=182 + i, dur=0.08), at, 0.7 - 0.15 * i)
     c.room(1.8, 1.5, 0.35, 183)
     return c.done(0.4)
 
@@ -411,10 +411,10 @@ def hens(zombie=False):
 def explosion(rng, dur, low=1.0):
     n = nsamp(dur)
     t = time_axis(n)
-    crack = fft_filter(noise(n, rng), lo=300.0) * np.exp(-t / 0.02)
+    crack = fft_filter(noise(n, rng), lo=300.0) * np.exp(-t / 0.02) * ramp_in(n, nsamp(0.003))
     thump = sine(expo_env(n, [(0, 95.0 * low), (0.5, 32.0 * low), (dur, 26.0 * low)]), n)
     thump *= perc_env(n, 0.003, 0.45, release=0.2)
-    rumble = swept_filter(noise(n, rng), lo=25.0, hi=expo_env(n, [(0, 2500.0), (0.3, 600.0), (dur, 150.0)]))
+    rumble = swept_filter(noise(n, rng), lo=25.0, hi=expo_env(n, [(0, 4000.0), (0.4, 1200.0), (dur, 250.0)]))
     rumble *= perc_env(n, 0.01, 0.9, release=0.3) * (1.0 + 0.4 * smooth_noise(n, rng, 12.0))
     rumble /= np.max(np.abs(rumble))
     debris = np.zeros(n)
@@ -425,7 +425,7 @@ def explosion(rng, dur, low=1.0):
         if s + m < n:
             debris[s:s + m] += noise(m, rng) * np.exp(-time_axis(m) / 0.002) * np.exp(-at / 0.7)
     debris = fft_filter(debris, lo=1500.0, hi=8000.0)
-    y = 0.6 * crack + 1.0 * thump + 0.7 * rumble + 0.5 * debris
+    y = 0.8 * crack + 0.7 * thump + 1.0 * rumble + 0.7 * debris
     return soft_clip(y / np.max(np.abs(y)) * 1.4, 1.6)
 
 

@@ -223,11 +223,12 @@ TEST_F(NullAudioTest, TheCallLogReadsAsWhatTheGameAsked) {
     audio.setMasterVolume(0.3);
     audio.stop(1);
     audio.dispose(note);
-    EXPECT_THAT(audio.callLog(),
-                ElementsAre("play id=2 ch=1 loops=-1 fade=500 -> 1 (soundsWithBooost/#ambient#.mp3)",
-                            "play id=1 ch=0 loops=0 -> 2 (soundsWithBooost/D4.mp3)",
-                            "setVolume ch=0 v=0.5", "setMaxVolume ch=2 v=0.85",
-                            "setMasterVolume v=0.3", "stop ch=1", "dispose id=1"));
+    EXPECT_THAT(
+        audio.callLog(),
+        ElementsAre("play id=2 ch=1 loops=-1 fade=500 -> 1 (soundsWithBooost/#ambient#.mp3)",
+                    "play id=1 ch=0 loops=0 -> 2 (soundsWithBooost/D4.mp3)",
+                    "setVolume ch=0 v=0.5", "setMaxVolume ch=2 v=0.85", "setMasterVolume v=0.3",
+                    "stop ch=1", "dispose id=1"));
     EXPECT_EQ(audio.calls()[0].op, "play");
     EXPECT_EQ(audio.calls()[0].fadeInMs, 500);
 }
