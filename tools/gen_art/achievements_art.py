@@ -139,13 +139,6 @@ def _stopwatch(ctx, cx, cy, r, text):
     letter(ctx, text, cx, cy + 1, r * 1.2, r * 0.75, INK, None, 0)
 
 
-def _star_row(ctx, n, y=84, col="#ffe24a"):
-    for i in range(n):
-        x = 50 + (i - (n - 1) / 2) * 14
-        star(ctx, x, y, 7, 3, 5)
-        paint(ctx, col, INK, 1.6)
-
-
 def _skunk_face(ctx, cx, cy, r):
     for sgn in (-1, 1):
         ellipse(ctx, cx + sgn * r * 0.7, cy - r * 0.75, r * 0.3, r * 0.35, sgn * 0.3)

@@ -21,7 +21,7 @@ FOX_COLOURS = {
                sock=hexc("2a1a0e"), ink=hexc("2a1a0e"), eye=hexc("2a1a0e")),
     "_z": dict(fur=hexc("ee8a3e"), fur_d=hexc("c0602a"), cream=hexc("ffffff"),
                sock=hexc("3a3040"), ink=hexc("1f3550"), eye=hexc("1f2a40")),
-    "_c": dict(fur=hexc("7d7196"), fur_d=hexc("51476a"), cream=hexc("e6f2dc"),
+    "_c": dict(fur=hexc("a196bc"), fur_d=hexc("675c86"), cream=hexc("e6f2dc"),
                sock=hexc("1c1828"), ink=hexc("0e1118"), eye=hexc("c8ffb0")),
 }
 

@@ -21,14 +21,10 @@ Sizes follow how the game places each frame:
     stored turned a quarter clockwise because the game turns them back by -90
     degrees.
 """
-import math
-
 try:
-    from . import second_style as st
     from . import second_ui as ui
     from . import second_beasts as bz
 except ImportError:  # run as a plain script folder (tools/gen_art on sys.path)
-    import second_style as st
     import second_ui as ui
     import second_beasts as bz
 

@@ -172,8 +172,9 @@ def fox_head(ctx, w, h, world):
     cx, cy = w / 2, h / 2 + 2
     s = min(w / 66.0, h / 60.0)
     fur = {"": ("#ff9a3a", "#d95e12"), "_s": ("#f28a3a", "#b4521a"),
-           "_z": ("#ffa24a", "#d8641c"), "_c": ("#8a7fa8", "#4a4262")}[world]
-    mask = {"": "#fff4e0", "_s": "#fbe9cf", "_z": "#ffffff", "_c": "#2a2438"}[world]
+           "_z": ("#ffa24a", "#d8641c"), "_c": ("#a398c4", "#5d5378")}[world]
+    # the night fox keeps a dark face: the multiplier is written on it in white there
+    mask = {"": "#fff4e0", "_s": "#fbe9cf", "_z": "#ffffff", "_c": "#3a3350"}[world]
     lw = 2.4
     for sgn in (-1, 1):      # ears
         poly(ctx, [(cx + sgn * 10 * s, cy - 14 * s), (cx + sgn * 29 * s, cy - 28 * s), (cx + sgn * 25 * s, cy - 2 * s)])
@@ -252,8 +253,9 @@ def skunk(ctx, w, h, world, phase, blink):
             paint(ctx, "#e2b450", None)
     # tail: a big plume over the back, swaying with the walk
     tx = cx + sway
-    tail = [(cx - 12, 56), (tx - 30, 44), (tx - 36, 28), (tx - 28, 10), (tx - 12, 2), (tx + 4, 6),
-            (tx + 20, 2), (tx + 34, 14), (tx + 36, 32), (tx + 28, 46), (cx + 12, 56)]
+    # narrow where it leaves the body, full and round at the top
+    tail = [(cx - 9, 56), (tx - 20, 46), (tx - 30, 32), (tx - 30, 16), (tx - 20, 5), (tx - 4, 1),
+            (tx + 12, 2), (tx + 26, 10), (tx + 31, 24), (tx + 26, 40), (tx + 14, 50), (cx + 9, 56)]
     smooth(ctx, tail, True, 0.9)
     if world == "_s":
         paint(ctx, lin(0, 0, 96, 0, [(0, "#5b3418"), (0.5, "#b8632f"), (1, "#5b3418")]), ink, lw)
@@ -265,8 +267,8 @@ def skunk(ctx, w, h, world, phase, blink):
         paint(ctx, rad(tx, 20, 0, 40, [(0, c["fur_hi"]), (1, c["fur"])]), ink, lw)
         # a few fur strokes so the plume reads as fluff
         for k in (-1, 1):
-            ctx.move_to(tx + k * 22, 14)
-            ctx.curve_to(tx + k * 26, 24, tx + k * 24, 34, tx + k * 18, 42)
+            ctx.move_to(tx + k * 19, 12)
+            ctx.curve_to(tx + k * 24, 22, tx + k * 22, 32, tx + k * 15, 42)
             stroke(ctx, st.hexc(c["fur_hi"], 0.9), 2)
     # tail stripe
     ctx.move_to(cx, 54)
@@ -360,7 +362,6 @@ CLOUD = {"": ("#d9f27a", "#8cc63a", "#4f7f1c"), "_s": ("#e2dca0", "#a9a55a", "#5
 
 
 def toxic_cloud(ctx, w, h, world):
-    p = pal(world)
     hi, mid, lo = CLOUD[world]
     cx, cy = w / 2, h / 2
     R = min(w, h) / 2 - 6
@@ -779,11 +780,11 @@ def goose_body(ctx, x, y, world, phase, lw=3.0):
     # wings
     for sgn in (-1, 1):
         if phase == 0:
-            tip, mid = (sgn * 46, -14), (sgn * 30, -4)
+            tip = (sgn * 46, -14)
             lead = [(sgn * 6, -8), (sgn * 22, -12), (sgn * 40, -20), tip]
             trail = [(sgn * 42, -6), (sgn * 28, 4), (sgn * 14, 6), (sgn * 6, 6)]
         else:
-            tip, mid = (sgn * 38, 16), (sgn * 26, 6)
+            tip = (sgn * 38, 16)
             lead = [(sgn * 6, -8), (sgn * 20, -8), (sgn * 32, 0), tip]
             trail = [(sgn * 32, 18), (sgn * 22, 12), (sgn * 12, 8), (sgn * 6, 6)]
         pts = lead + trail

@@ -192,12 +192,6 @@ def shine(ctx, cx, cy, rx, ry, a=0.45, rot=-0.5):
     ctx.fill()
 
 
-def drop_shadow(ctx, cx, cy, rx, ry, a=0.22):
-    ellipse(ctx, cx, cy, rx, ry)
-    ctx.set_source(rad(cx, cy, 0, max(rx, ry), [(0, (0, 0, 0, a)), (1, (0, 0, 0, 0))]))
-    ctx.fill()
-
-
 # ---------------------------------------------------------------- text
 
 def text_size(ctx, text, size, font=DISPLAY_FONT, bold=False):

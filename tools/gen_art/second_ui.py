@@ -75,8 +75,7 @@ def volume_label(ctx, w, h, world, word):
     else:
         paint(ctx, (0.2, 0.1, 0.03, 0.28), (0.2, 0.1, 0.03, 0.45), 1.5)
     if world == "_z":
-        snow_cap = st.snow_cap
-        snow_cap(ctx, m + 2, top + 2, w / 2 - 10, 8, 3, pal(world).ink, 2.2)
+        st.snow_cap(ctx, m + 2, top + 2, w / 2 - 10, 8, 3, pal(world).ink, 2.2)
     if world == "_s":
         st._rivet(ctx, m + 9, top + ph / 2, 3, pal(world))
 
@@ -293,8 +292,7 @@ def social_tile(ctx, w, h, world, kind):
         letter(ctx, "twitter", x + tw / 2, y + th * 0.82, tw - 8, th * 0.2, "#ffffff", "#16507a", 2.2)
     shine(ctx, x + tw * 0.3, y + th * 0.14, tw * 0.22, th * 0.06, 0.3, -0.2)
     if world == "_z":
-        snow_cap = st.snow_cap
-        snow_cap(ctx, 6, 6, w - 12, 6, 1, p.ink, 1.8)
+        st.snow_cap(ctx, 6, 6, w - 12, 6, 1, p.ink, 1.8)
 
 
 # ---------------------------------------------------------------- clock
@@ -369,9 +367,6 @@ def board(ctx, w, h, world):
         paint(ctx, lin(0, 0, 0, h, [(0, p.wood_hi), (1, p.wood_lo)]), p.ink, 3)
         rrect(ctx, m + 8, m + 7, w - 2 * m - 16, h - 2 * m - 14, 10)
         paint(ctx, lin(0, 0, 0, h, [(0, "#fff8e6"), (1, "#f2e2bd")]), "#7a4520", 2)
-        for x in (m + 4, w - m - 4):
-            for y in (m + 4, h - m - 4):
-                pass
         for (x, y) in ((m + 8, h / 2), (w - m - 8, h / 2)):
             st._nail(ctx, x, y, 2.6, p)
     elif world == "_s":
@@ -414,7 +409,6 @@ def score_board(ctx, w, h, world):
 
 def _score_board_flat(ctx, w, h, world):
     p = pal(world)
-    m = 3
     if world == "_s":
         lives_x = w / 2 + 90
     else:
@@ -863,43 +857,7 @@ def balloon(ctx, w, h, world):
 
 
 def colour_symbol(ctx, w, h, world, n):
-    """Steampunk keeps its eight colour symbols in this sheet."""
-    try:
-        from symbols import draw_symbol
-    except ImportError:
-        try:
-            from .symbols import draw_symbol  # noqa
-        except ImportError:
-            draw_symbol = None
-    if draw_symbol is not None:
-        draw_symbol(ctx, n, w, h, world)
-        return
-    _fallback_symbol(ctx, w, h, n)
-
-
-def _fallback_symbol(ctx, w, h, n):
-    # used only until the shared symbol module lands: brass coin with a distinct shape
-    p = pal("_s")
-    cx, cy, r = w / 2, h / 2, min(w, h) / 2 - 4
-    circle(ctx, cx, cy, r)
-    paint(ctx, rad(cx - r * .3, cy - r * .3, 0, r * 1.2, [(0, "#f6dc8e"), (1, "#93651f")]), p.ink, 2.5)
-    cols = ["#26c6da", "#d81b90", "#fdd835", "#222222", "#e53935", "#43a047", "#1e63d6", "#ffffff"]
-    k = r * 0.55
-    if n == 1:
-        circle(ctx, cx, cy, k)
-    elif n == 2:
-        poly(ctx, [(cx, cy - k), (cx + k, cy + k * 0.8), (cx - k, cy + k * 0.8)])
-    elif n == 3:
-        star(ctx, cx, cy, k * 1.1, k * 0.45, 5)
-    elif n == 4:
-        rrect(ctx, cx - k * 0.8, cy - k * 0.8, k * 1.6, k * 1.6, 3)
-    elif n == 5:
-        heart(ctx, cx, cy, k)
-    elif n == 6:
-        poly(ctx, [(cx, cy - k), (cx + k, cy), (cx, cy + k), (cx - k, cy)])
-    elif n == 7:
-        poly(ctx, [(cx + math.cos(TAU * i / 6) * k, cy + math.sin(TAU * i / 6) * k) for i in range(6)])
-    else:
-        rrect(ctx, cx - k * 0.3, cy - k, k * 0.6, k * 2, 2)
-        rrect(ctx, cx - k, cy - k * 0.3, k * 2, k * 0.6, 2)
-    paint(ctx, cols[n - 1], p.ink, 2.2)
+    """Steampunk keeps its eight colour symbols in this sheet; the shapes are
+    the shared ones, so a symbol means the same colour on every sheet."""
+    from symbols import draw_symbol
+    draw_symbol(ctx, n, w, h, world)

@@ -98,20 +98,24 @@ def draw_world_page(ctx, world):
 
 
 def draw_icon(ctx):
+    """The post image: the fox eyeing the hen house over the meadow."""
     w = h = 144
     ctx.rectangle(0, 0, w, h)
-    ctx.set_source(vgrad(0, h, [(0, hexc("9fdcf5")), (0.55, hexc("bfe8a0")), (1, hexc("6fb83e"))]))
+    ctx.set_source(vgrad(0, h, [(0, hexc("8fd3f2")), (0.5, hexc("c8ecf8")), (0.52, hexc("9ed65e")),
+                                (1, hexc("5fa836"))]))
     ctx.fill()
-    ellipse(ctx, 72, 132, 80, 26)
-    src(ctx, hexc("dcbb7e"))
+    ctx.arc(118, 26, 14, 0, 2 * math.pi)
+    src(ctx, hexc("fff2a0"))
     ctx.fill()
-    draw_kurnik_shown(ctx, "", 112, 104, 0.62)
+    draw_kurnik_shown(ctx, "", 116, 100, 0.5)
+    for (x, y, a) in ((22, 30, -0.6), (120, 132, 0.8), (62, 16, 0.3)):
+        actors.draw_feather_at(ctx, x, y, 12, 26, a)
     ctx.save()
-    ctx.translate(8 + 150 * 0.72, 14)
-    ctx.scale(-0.72, 0.72)
+    ctx.translate(10 + 150 * 0.68, 40)
+    ctx.scale(-0.68, 0.68)
     store.draw_foxhead(ctx, 150, 140)
     ctx.restore()
-    for i, n in enumerate((5, 6, 7, 8, 1, 2, 3, 4)):
-        a = math.pi * (1.1 + i * 0.8 / 7)
-        ctx.arc(72 + 62 * math.cos(a) * 0.0 + 10 + i * 16, 136, 6, 0, 2 * math.pi)
-        fill_stroke(ctx, COLOURS[n], hexc("3a2616"), 1.6)
+    ctx.rectangle(1.5, 1.5, w - 3, h - 3)
+    src(ctx, hexc("3a2616"))
+    ctx.set_line_width(3)
+    ctx.stroke()

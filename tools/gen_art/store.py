@@ -564,13 +564,10 @@ def draw_cash(ctx, w, h):
     bx, by, br = w * 0.76, h * 0.76, 15
     ctx.arc(bx, by, br, 0, 2 * math.pi)
     fill_stroke(ctx, hexc("3f9a2c"), INK, 2.5)
-    for (a, b) in (((-1, -1), (1, 1)), ((-1, 1), (1, -1))):
-        ctx.move_to(bx + a[0] * 6, by + a[1] * 6)
-        ctx.line_to(bx + b[0] * 6, by + b[1] * 6)
-    ctx.set_line_cap(1)
-    src(ctx, hexc("fffbe8"))
-    ctx.set_line_width(4)
-    ctx.stroke()
+    # more points: an arrow going up
+    poly(ctx, [(bx, by - 10), (bx + 8, by - 1), (bx + 3.5, by - 1), (bx + 3.5, by + 9),
+               (bx - 3.5, by + 9), (bx - 3.5, by - 1), (bx - 8, by - 1)])
+    fill_stroke(ctx, hexc("fffbe8"), INK, 1.4)
 
 
 def draw_cdd(ctx, w, h):
@@ -686,17 +683,18 @@ def draw_open_hand(ctx, w, h):
 
 def draw_lock(ctx, w, h, open_):
     bx, by, bw, bh = w * 0.12, h * 0.44, w * 0.76, h * 0.5
-    # shackle
+    # shackle; the open one is lifted and swung out round its right leg
     cx = w / 2.0
-    r = bw * 0.32
-    lift = h * 0.14 if open_ else 0
+    r = bw * 0.3
     ctx.save()
     if open_:
-        ctx.translate(bw * 0.32, 0)
-    ctx.move_to(cx - r, by + 2 - lift * (0 if open_ else 1))
-    ctx.line_to(cx - r, by - h * 0.12 - lift)
-    ctx.arc(cx, by - h * 0.12 - lift, r, math.pi, 2 * math.pi)
-    ctx.line_to(cx + r, by + 2 - lift)
+        ctx.translate(cx + r, by)
+        ctx.rotate(-0.45)
+        ctx.translate(-(cx + r), -by - 5)
+    ctx.move_to(cx - r, by + 2)
+    ctx.line_to(cx - r, by - h * 0.1)
+    ctx.arc(cx, by - h * 0.1, r, math.pi, 2 * math.pi)
+    ctx.line_to(cx + r, by + 2)
     src(ctx, INK)
     ctx.set_line_width(10)
     ctx.stroke_preserve()
@@ -866,12 +864,6 @@ def draw_foxhead(ctx, w, h):
         ctx.restore()
     src(ctx, INK)
     ctx.set_line_width(3)
-    ctx.stroke()
-    # forehead blaze
-    ctx.move_to(cx - 4, cy - 40)
-    ctx.curve_to(cx - 10, cy - 28, cx - 2, cy - 22, cx + 2, cy - 30)
-    src(ctx, lighter(fur, 0.35))
-    ctx.set_line_width(4)
     ctx.stroke()
     # the neck scarf of the game's foxes
     ctx.move_to(cx - 40, cy + 40)

@@ -585,6 +585,9 @@ def _ground_winter(ctx):
         ctx.stroke()
     # little pines (seen from above), a snowman and rocks
     for (tx, ty, r) in ((230, 120, 30), (700, 540, 34), (860, 330, 26), (130, 440, 28)):
+        ellipse(ctx, tx + r * 0.35, ty + r * 0.45, r * 1.05, r * 0.8)  # its shadow on the snow
+        src(ctx, hexc("9db8d0"), 0.55)
+        ctx.fill()
         for k, c in enumerate((hexc("2f6b5a"), hexc("3f8a70"), hexc("5aa487"))):
             pts = []
             rr = r * (1 - k * 0.28)
@@ -594,11 +597,14 @@ def _ground_winter(ctx):
                 pts.append((tx + q * math.cos(a), ty + q * math.sin(a)))
             poly(ctx, pts)
             fill_stroke(ctx, c, ink, 2 if k == 0 else 1.2)
-        for i in range(6):
-            a = i * 2 * math.pi / 6 + 0.3
-            ellipse(ctx, tx + r * 0.55 * math.cos(a), ty + r * 0.55 * math.sin(a), 5, 3, a)
+        for i in range(8):  # snow lying on the boughs
+            a = i * 2 * math.pi / 8 + 0.2
+            ellipse(ctx, tx + r * 0.62 * math.cos(a), ty + r * 0.62 * math.sin(a), 6, 3.2, a + 1.2)
             src(ctx, hexc("ffffff"))
             ctx.fill()
+        ctx.arc(tx, ty, r * 0.16, 0, 2 * math.pi)
+        src(ctx, hexc("ffffff"))
+        ctx.fill()
     sx, sy = 640, 120
     for r, dy in ((22, 12), (15, -14)):
         ctx.arc(sx, sy + dy, r, 0, 2 * math.pi)
@@ -684,19 +690,28 @@ def _ground_cemetery(ctx):
         rounded_rect(ctx, x, yy - 22, 28, 44, 6)
         fill_stroke(ctx, hexc("6d7482"), ink, 1.5)
     _yard_path(ctx, 198, 154)
-    src(ctx, hexc("3c4050"))
+    src(ctx, hexc("2a2e36"))
     ctx.fill()
     _yard_path(ctx, 190, 146)
     ctx.set_source(rgrad(HEN_X, HEN_Y, 10, 200,
-                         [(0, hexc("7c8a8a")), (0.55, hexc("545c66")), (1, hexc("41464f"))]))
+                         [(0, hexc("5c6660")), (0.6, hexc("3e454a")), (1, hexc("33383f"))]))
     ctx.fill()
-    for _ in range(60):
+    for _ in range(70):  # grit of the trodden ground
         a = g.uniform(0, 2 * math.pi)
         d = g.uniform(0.2, 0.95)
         ellipse(ctx, HEN_X + 185 * d * math.cos(a), HEN_Y + 140 * d * math.sin(a),
                 g.uniform(1.5, 3), g.uniform(1, 2))
-        src(ctx, hexc("9aa4a8"), 0.6)
+        src(ctx, hexc("8a948e"), 0.5)
         ctx.fill()
+    for i in range(30):  # a ring of small stones round the clearing
+        a = i * 2 * math.pi / 30 + g.uniform(-0.04, 0.04)
+        _stone(ctx, HEN_X + 196 * math.cos(a), HEN_Y + 152 * math.sin(a), g.uniform(7, 10),
+               g.uniform(4.5, 6), hexc("7a828c"), ink, g)
+    # the pale light the hen house's lantern throws
+    _yard_path(ctx, 190, 146)
+    ctx.set_source(rgrad(HEN_X, HEN_Y - 10, 20, 190,
+                         [(0, hexc("d8f5d0", 0.32)), (0.7, hexc("d8f5d0", 0.08)), (1, hexc("d8f5d0", 0))]))
+    ctx.fill()
     # graves round the field, with pale candle light
     graves = [(240, 130, 0), (300, 150, 2), (690, 110, 1), (170, 300, 0), (230, 520, 1),
               (330, 560, 0), (640, 560, 2), (760, 470, 0), (860, 130, 2), (560, 600, 1),

@@ -377,7 +377,7 @@ def draw_logo(ctx, world, w, h):
         ctx.set_source(rgrad(w - 52, 40, 10, 40, [(0, hexc("f4f2d8")), (0.7, hexc("f4f2d8")), (1, hexc("f4f2d8", 0))]))
         ctx.fill()
     # the quill that gives the game its name, standing left of the word
-    qx, qy, qa = 40, h / 2.0 + 2, 0.42
+    qx, qy, qa = 46, h / 2.0 + 2, 0.42
     fl = h - 34
     draw_feather_at(ctx, qx, qy, 34, fl, qa,
                     fill=hexc("fffdf6") if world != "_c" else hexc("e8f4e4"),
@@ -390,9 +390,9 @@ def draw_logo(ctx, world, w, h):
     ctx.stroke()
     # lettering
     from common import fit_font
-    fit_font(ctx, text, w - 112, h - 40, DISPLAY_FONT, start=120)
+    fit_font(ctx, text, w - 100, h - 40, DISPLAY_FONT, start=120)
     e = ctx.text_extents(text)
-    x = (w + 62) / 2.0 - e.width / 2.0 - e.x_bearing
+    x = (w + 50) / 2.0 - e.width / 2.0 - e.x_bearing
     y = h / 2.0 - e.height / 2.0 - e.y_bearing
     if st["glow"] is not None:
         for lw, a in ((22, 0.08), (16, 0.12), (11, 0.18)):

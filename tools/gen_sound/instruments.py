@@ -10,7 +10,7 @@ from functools import lru_cache
 import numpy as np
 
 from synth import (SR, adsr, expo_env, fade_edges, fft_filter, harmonic, line_env,
-                   midi_hz, noise, nsamp, partials, peaking, perc_env,
+                   midi_hz, noise, nsamp, partials, perc_env,
                    phase_of, ramp_in, saw_amps, sine, square_amps, swept_filter,
                    time_axis, tri_amps)
 
@@ -37,11 +37,11 @@ def marimba(midi, dur=0.6):
     n = nsamp(dur)
     # higher bars ring shorter, as on a real instrument
     k = (f / 293.66) ** -0.35
-    spec = [(1.0, 1.00, 0.24 * k),
+    modes = [(1.0, 1.00, 0.24 * k),
             (2.0, 0.05, 0.10 * k),
             (4.0, 0.20, 0.055 * k),
             (10.0, 0.045, 0.020 * k)]
-    tone = partials(f, n, spec)
+    tone = partials(f, n, modes)
     # the mallet: a soft felt thump, low-passed noise of a few milliseconds
     rng = np.random.default_rng(int(midi) * 7 + 1)
     m = nsamp(0.012)
@@ -74,9 +74,9 @@ def celesta(midi, dur=1.4):
     octave-and-fifth shimmer, nothing in the low end."""
     f = float(midi_hz(midi))
     n = nsamp(dur)
-    spec = [(1.0, 1.0, 0.55), (2.0, 0.22, 0.30), (3.0, 0.10, 0.12),
+    modes = [(1.0, 1.0, 0.55), (2.0, 0.22, 0.30), (3.0, 0.10, 0.12),
             (4.02, 0.12, 0.08), (6.8, 0.04, 0.03)]
-    return _freeze(partials(f, n, spec) * perc_env(n, 0.0015, 10.0, release=0.2))
+    return _freeze(partials(f, n, modes) * perc_env(n, 0.0015, 10.0, release=0.2))
 
 
 @lru_cache(maxsize=None)
@@ -84,9 +84,9 @@ def music_box(midi, dur=1.2):
     """Comb-tooth music box: thin and high, partials of a clamped bar."""
     f = float(midi_hz(midi))
     n = nsamp(dur)
-    spec = [(1.0, 1.0, 0.45), (5.4, 0.25, 0.05), (2.0, 0.08, 0.2),
+    modes = [(1.0, 1.0, 0.45), (5.4, 0.25, 0.05), (2.0, 0.08, 0.2),
             (11.2, 0.06, 0.015)]
-    return _freeze(partials(f, n, spec) * perc_env(n, 0.001, 10.0, release=0.15))
+    return _freeze(partials(f, n, modes) * perc_env(n, 0.001, 10.0, release=0.15))
 
 
 @lru_cache(maxsize=None)
@@ -94,9 +94,9 @@ def toll(midi, dur=4.0):
     """A heavy church bell: hum, prime, tierce and quint, each its own decay."""
     f = float(midi_hz(midi))
     n = nsamp(dur)
-    spec = [(0.5, 0.6, 2.5), (1.0, 1.0, 1.4), (1.19, 0.5, 1.0), (1.5, 0.35, 0.8),
+    modes = [(0.5, 0.6, 2.5), (1.0, 1.0, 1.4), (1.19, 0.5, 1.0), (1.5, 0.35, 0.8),
             (2.0, 0.45, 0.6), (2.51, 0.25, 0.35), (3.01, 0.2, 0.25), (4.2, 0.12, 0.15)]
-    return _freeze(partials(f, n, spec, phase_seed=int(midi)) *
+    return _freeze(partials(f, n, modes, phase_seed=int(midi)) *
                    perc_env(n, 0.003, 10.0, release=0.4))
 
 
@@ -376,9 +376,9 @@ def tick(pitch=3200.0, seed=17, dur=0.06):
 def clank(base=520.0, seed=19, dur=0.5, tau=0.12):
     """Struck iron - an anvil or a big gear tooth: stiff-bar partials."""
     n = nsamp(dur)
-    spec = [(1.0, 1.0, tau), (2.76, 0.7, tau * 0.7), (5.40, 0.45, tau * 0.45),
+    modes = [(1.0, 1.0, tau), (2.76, 0.7, tau * 0.7), (5.40, 0.45, tau * 0.45),
             (8.93, 0.25, tau * 0.3), (13.3, 0.12, tau * 0.2)]
-    y = partials(base, n, spec, phase_seed=seed)
+    y = partials(base, n, modes, phase_seed=seed)
     rng = np.random.default_rng(seed)
     t = time_axis(n)
     y += 0.6 * fft_filter(noise(n, rng), lo=1500, hi=8000) * np.exp(-t / 0.01)

@@ -15,6 +15,9 @@ stream back to its exact length, so the music loops without a gap.
 import os
 import sys
 
+# keep the source folder free of __pycache__
+sys.dont_write_bytecode = True
+
 try:
     import numpy  # noqa: F401
 except ImportError:

@@ -15,7 +15,7 @@ never sound wrong over the music.
 import numpy as np
 
 import instruments as ins
-from synth import (SR, LoopBus, circular_echo, convolve, fft_filter, line_env,
+from synth import (SR, LoopBus, circular_echo, convolve, fft_filter,
                    midi_hz, nsamp, reverb_ir, soft_clip, time_axis)
 
 MUSIC_PEAK_DB = -4.5
@@ -96,10 +96,6 @@ class Song:
         return np.roll(out, -start, axis=1)
 
 
-def chord_notes(spec):
-    return [int(n) for n in spec]
-
-
 # ----------------------------------------------------------------- menu
 
 def ambient():
@@ -159,7 +155,7 @@ def ambient():
 
 def techno_classic():
     """Classic: light farmyard techno at 130 bpm in D dorian. Three eight-bar
-    parts: groove; groove with the tune; a breakdown that builds back up,
+    sections: groove; groove with the tune; a breakdown that builds back up,
     its snare roll landing on bar one of the loop."""
     s = Song(130, 24)
     prog = [(38, [62, 65, 69, 72]),       # Dm7
@@ -184,7 +180,7 @@ def techno_classic():
             elif not breakdown:
                 s.play(ins.hat(False, seed=7 + k % 2), bar, k * 0.25,
                        (0.22 if k % 2 else 0.32) * rng.uniform(0.85, 1.0), pan=0.25)
-        # a farmyard cowbell answering the clap in the second part
+        # a farmyard cowbell answering the clap while the tune plays
         if 8 <= bar < 16 and bar % 2 == 1:
             for p in (1.75, 3.5):
                 s.play(cowbell(), bar, p, 0.16, pan=-0.3, verb=0.2)
@@ -373,7 +369,7 @@ def winter():
 def cemetery():
     """Cemetery: a ghostly waltz in E minor, 3/4 at 120 bpm - plucked bass,
     harpsichord on two and three, a theremin tune, then a music-box verse
-    over the organ, then the theremin again; a bell tolls each part in,
+    over the organ, then the theremin again; a bell tolls in every verse,
     the wind never stops, an owl calls once."""
     s = Song(120, 24, beats_per_bar=3)
     prog = [(40, [59, 64, 67]),           # Em

@@ -9,10 +9,10 @@ rather than a loop that has to last as long as the effect.
 import numpy as np
 
 import instruments as ins
-from synth import (SR, adsr, convolve, expo_env, fade_edges, fft_filter, fm,
+from synth import (SR, adsr, convolve, expo_env, fade_edges, fft_filter,
                    harmonic, line_env, midi_hz, noise, nsamp, partials, peaking,
                    perc_env, phase_of, ramp_in, reverb_ir, saw_amps, sine,
-                   soft_clip, square_amps, swept_filter, time_axis)
+                   soft_clip, swept_filter, time_axis)
 
 SFX_PEAK_DB = -1.5
 

@@ -9,6 +9,9 @@ make: notes show as horizontal lines, drums as vertical strokes.
 import os
 import sys
 
+# keep the source folder free of __pycache__
+sys.dont_write_bytecode = True
+
 try:
     import numpy  # noqa: F401
 except ImportError:

@@ -153,27 +153,20 @@ def tri_amps(K):
     return np.where(k % 2 == 1, ((-1.0) ** ((k - 1) // 2)) / (k * k), 0.0)
 
 
-def partials(freq, n, spec, phase_seed=None):
-    """Inharmonic partials: spec is a list of (ratio, amp, tau seconds).
+def partials(freq, n, modes, phase_seed=None):
+    """Inharmonic partials: modes is a list of (ratio, amp, tau seconds).
     Bells, bars and clanks are made of these."""
     t = time_axis(n)
     f = np.broadcast_to(np.asarray(freq, dtype=np.float64), (n,))
     ph = phase_of(f, n)
     rng = None if phase_seed is None else np.random.default_rng(phase_seed)
     out = np.zeros(n)
-    for ratio, amp, tau in spec:
+    for ratio, amp, tau in modes:
         if np.max(f) * ratio >= 0.45 * SR:
             continue
         p0 = 0.0 if rng is None else rng.uniform(0, TAU)
         out += amp * np.exp(-t / tau) * np.sin(ratio * ph + p0)
     return out
-
-
-def fm(carrier, ratio, index, n, feedback_free=True):
-    """Two-operator FM; `index` may be a per-sample curve."""
-    ph = phase_of(carrier, n)
-    idx = np.broadcast_to(np.asarray(index, dtype=np.float64), (n,))
-    return np.sin(ph + idx * np.sin(ratio * ph))
 
 
 # ---------------------------------------------------------------- filtering

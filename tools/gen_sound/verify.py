@@ -17,6 +17,9 @@ anything is out of bounds.
 import os
 import sys
 
+# keep the source folder free of __pycache__
+sys.dont_write_bytecode = True
+
 try:
     import numpy  # noqa: F401
 except ImportError:
@@ -72,16 +75,16 @@ def decode(path, lib):
     lib.mpg123_format(h, rate.value, ch.value, MPG123_ENC_SIGNED_16)
     buf = ctypes.create_string_buffer(1 << 16)
     got = ctypes.c_size_t()
-    parts = []
+    chunks = []
     while True:
         r = lib.mpg123_read(h, buf, len(buf), ctypes.byref(got))
         if got.value:
-            parts.append(buf.raw[: got.value])
+            chunks.append(buf.raw[: got.value])
         if r != 0 and r != -11:      # -11: new format; anything else ends
             break
     lib.mpg123_close(h)
     lib.mpg123_delete(h)
-    pcm = np.frombuffer(b"".join(parts), dtype="<i2").astype(np.float64) / 32768.0
+    pcm = np.frombuffer(b"".join(chunks), dtype="<i2").astype(np.float64) / 32768.0
     return rate.value, ch.value, pcm.reshape(-1, ch.value).T
 
 
