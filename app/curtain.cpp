@@ -27,6 +27,7 @@ GroupPtr lo(GameState& gs, Group& view, std::function<void()> then) {
     text->setFillColor(255, 255, 255);
 
     curtain->alpha = 0;
+    curtain->isHitTestable = true;  // it swallows touches while it is still fading in
     curtain->onTouch = [](const TouchEvent&) { return true; };
     curtain->onTap = [](const TapEvent&) { return true; };
     view.insert(curtain);

@@ -1,0 +1,137 @@
+#include "engine/sdl/Options.h"
+
+#include <charconv>
+#include <limits>
+
+namespace qh {
+
+namespace {
+
+constexpr int kMaxWindowSide = 16384;  // SDL's own texture limit on most drivers
+
+template <class T>
+bool readNumber(const std::string& s, T& out, T min, T max) {
+    if (s.empty()) return false;
+    T v{};
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc{} || end != s.data() + s.size() || v < min || v > max) return false;
+    out = v;
+    return true;
+}
+
+bool readSize(const std::string& s, int& w, int& h) {
+    const auto x = s.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    return readNumber(s.substr(0, x), w, 1, kMaxWindowSide) && readNumber(s.substr(x + 1), h, 1, kMaxWindowSide);
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string>& args) {
+    ParsedOptions r;
+    Options& o = r.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto flag = [&]() {
+            if (inlineValue) r.error = name + " takes no value";
+            return r.ok();
+        };
+        // The value of an option: inline, or the next argument.
+        auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                out = args[++i];
+            } else {
+                r.error = name + " needs a value";
+                return false;
+            }
+            if (out.empty()) r.error = name + " needs a value";
+            return r.ok();
+        };
+        std::string v;
+        if (name == "--headless") {
+            if (!flag()) return r;
+            o.headless = true;
+        } else if (name == "--help" || name == "-h") {
+            if (!flag()) return r;
+            o.help = true;
+        } else if (name == "--screenshot") {
+            if (!value(o.screenshot)) return r;
+        } else if (name == "--at") {
+            int64_t ms = 0;
+            if (!value(v)) return r;
+            if (!readNumber<int64_t>(v, ms, 0, std::numeric_limits<int64_t>::max() / 2)) {
+                r.error = "--at wants a game time in whole milliseconds (0 or more), not \"" + v + "\"";
+                return r;
+            }
+            o.atMs = ms;
+        } else if (name == "--data-dir") {
+            if (!value(o.dataDir)) return r;
+        } else if (name == "--resources") {
+            if (!value(o.resourceDir)) return r;
+        } else if (name == "--seed") {
+            uint64_t seed = 0;
+            if (!value(v)) return r;
+            if (!readNumber<uint64_t>(v, seed, 0, std::numeric_limits<uint64_t>::max())) {
+                r.error = "--seed wants a whole number, not \"" + v + "\"";
+                return r;
+            }
+            o.seed = seed;
+        } else if (name == "--window") {
+            if (!value(v)) return r;
+            if (!readSize(v, o.windowW, o.windowH)) {
+                r.error = "--window wants WIDTHxHEIGHT in pixels (1 to 16384 each), like 1280x720, not \"" + v + "\"";
+                return r;
+            }
+        } else if (name == "--answer-alerts") {
+            if (!value(v)) return r;
+            if (!readNumber(v, o.answerAlerts, 1, 3)) {
+                r.error = "--answer-alerts wants the button to press, 1 to 3, not \"" + v + "\"";
+                return r;
+            }
+        } else if (name == "--scene") {
+            if (!value(o.scene)) return r;
+        } else if (name == "--world") {
+            if (!value(v)) return r;
+            if (!readNumber(v, o.world, 1, 4)) {
+                r.error = "--world wants a world number, 1 to 4, not \"" + v + "\"";
+                return r;
+            }
+        } else {
+            r.error = "unknown option \"" + args[i] + "\"";
+            return r;
+        }
+    }
+    return r;
+}
+
+ParsedOptions parseOptions(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return parseOptions(args);
+}
+
+std::string usage(const std::string& program) {
+    return "usage: " + program +
+           " [options]\n"
+           "  --window WxH         window size in pixels (default 960x640); in headless mode the frame size\n"
+           "  --headless           no window: the game clock runs as fast as it can\n"
+           "  --screenshot FILE    write the frame at --at as a PNG and exit\n"
+           "  --at MS              game time in milliseconds of the screenshot (or of the exit)\n"
+           "  --data-dir DIR       documents directory (default $XDG_DATA_HOME/quillhaven)\n"
+           "  --resources DIR      folder that holds graph/, soundsWithBooost/ and fonts/\n"
+           "  --seed N             seed of the gameplay generator\n"
+           "  --answer-alerts K    answer every alert with its K-th button half a second after it opens\n"
+           "  --scene NAME         after start-up go straight to this scene\n"
+           "  --world N            play in world N (1 to 4)\n"
+           "  --help               this text\n"
+           "keys: F11 or Alt+Enter toggles fullscreen, Escape is the back key\n";
+}
+
+}  // namespace qh

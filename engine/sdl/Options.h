@@ -1,0 +1,38 @@
+#pragma once
+// The desktop command line. Everything the game reads at start-up from its arguments lives in one
+// struct, parsed in one place, so a typo in an unattended run (a test, the README's screenshot
+// line) stops at once with a clear message instead of running something else for a minute.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qh {
+
+struct Options {
+    bool headless = false;           // no window; the clock runs as fast as it can
+    std::string screenshot;          // PNG to write, "" = none
+    std::optional<int64_t> atMs;     // game time of the screenshot (or of the exit)
+    std::string dataDir;             // documents directory, "" = the XDG default
+    std::string resourceDir;         // where graph/ lies, "" = search beside the executable
+    std::optional<uint64_t> seed;    // gameplay generator; none = chosen at start-up
+    int windowW = 960, windowH = 640;
+    int answerAlerts = 0;            // 0 = alerts wait for the player
+    std::string scene;               // start-up as usual, then straight to this scene
+    int world = 0;                   // 0 = the stored world
+    bool help = false;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // "" when the command line was good
+    bool ok() const { return error.empty(); }
+};
+
+// args without the program name. Accepts "--name value" and "--name=value".
+ParsedOptions parseOptions(const std::vector<std::string>& args);
+ParsedOptions parseOptions(int argc, char** argv);
+std::string usage(const std::string& program);
+
+}  // namespace qh
