@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth
   # game data generator: vector art, synthesised sound, MP3 encoding, bundled fonts
   python3 python3-cairo python3-numpy lame
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-leckerli-one fonts-sil-gentiumplus
 )
 
 SUDO=""

@@ -1,0 +1,156 @@
+#include "engine/sdl/SdlSystem.h"
+
+#include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/Log.h"
+
+extern char** environ;
+
+namespace qh {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::string baseDir() {
+    char* p = SDL_GetBasePath();
+    if (!p) return fs::current_path().string();
+    std::string dir = p;
+    SDL_free(p);
+    return dir;
+}
+
+}  // namespace
+
+SdlSystem::SdlSystem() {
+    // SDL asks the desktop for its preferred languages; LANG and friends are the fallback for
+    // machines where SDL has no answer.
+    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+        if (locales[0].language && *locales[0].language) {
+            language_ = lower(locales[0].language);
+            if (locales[0].country && *locales[0].country) country_ = upper(locales[0].country);
+        }
+        SDL_free(locales);
+    } else {
+        for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* v = std::getenv(var);
+            if (!v || !*v) continue;
+            auto [lang, ctry] = parseLocale(v);
+            if (lang.empty()) continue;
+            language_ = lang;
+            if (!ctry.empty()) country_ = ctry;
+            break;
+        }
+    }
+
+    documents_ = defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    resources_ = findResourceDir(baseDir());
+    if (resources_.empty()) {
+        // Running from somewhere unusual (a copied binary): the working folder is the best guess.
+        resources_ = fs::current_path().string();
+        log("no graph/ folder found beside the executable; reading game data from " + resources_);
+    }
+    std::error_code ec;
+    temporary_ = fs::temp_directory_path(ec).string();
+    if (ec || temporary_.empty()) temporary_ = "/tmp";
+}
+
+SdlSystem::~SdlSystem() { reapChildren(); }
+
+std::string SdlSystem::platformName() const { return SDL_GetPlatform(); }
+
+std::pair<std::string, std::string> SdlSystem::parseLocale(std::string_view s) {
+    // language[_territory][.codeset][@modifier]
+    const auto cut = s.find_first_of(".@");
+    if (cut != std::string_view::npos) s = s.substr(0, cut);
+    if (s == "C" || s == "POSIX") return {};
+    std::string lang, ctry;
+    size_t i = 0;
+    while (i < s.size() && isAsciiAlpha(s[i])) lang += s[i++];
+    if (lang.size() < 2 || lang.size() > 3) return {};
+    if (i < s.size() && (s[i] == '_' || s[i] == '-')) {
+        ++i;
+        while (i < s.size() && isAsciiAlpha(s[i])) ctry += s[i++];
+        if (ctry.size() != 2) ctry.clear();
+    }
+    return {lower(lang), upper(ctry)};
+}
+
+std::string SdlSystem::defaultDocumentsDir(const char* xdgDataHome, const char* home) {
+    // The XDG rule: a relative XDG_DATA_HOME is invalid and must be ignored.
+    if (xdgDataHome && xdgDataHome[0] == '/') return (fs::path(xdgDataHome) / "quillhaven").string();
+    if (home && *home) return (fs::path(home) / ".local" / "share" / "quillhaven").string();
+    return (fs::current_path() / "quillhaven-data").string();
+}
+
+std::string SdlSystem::findResourceDir(const std::string& exeDir) {
+    const fs::path exe = fs::path(exeDir).lexically_normal();
+    const fs::path base = exe.has_filename() ? exe : exe.parent_path();
+    const fs::path candidates[] = {base, base.parent_path(), base.parent_path().parent_path(),
+                                   base.parent_path() / "share" / "quillhaven"};
+    for (const auto& dir : candidates) {
+        std::error_code ec;
+        if (!dir.empty() && fs::is_directory(dir / "graph", ec)) return dir.string();
+    }
+    return {};
+}
+
+void SdlSystem::setDocumentsDir(const std::string& dir) {
+    documents_ = dir;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) log("cannot create the documents folder " + dir + ": " + ec.message());
+}
+
+void SdlSystem::openUrl(const std::string& url) {
+    log("open url: " + url);
+    if (headless_) return;
+    reapChildren();
+    // The address goes to xdg-open as one argument, never through a shell, so nothing in it is
+    // ever run as a command. One that starts with '-' would be read as an option of xdg-open.
+    if (url.empty() || url[0] == '-') {
+        log("not opening an address that is no address: \"" + url + "\"");
+        return;
+    }
+    std::string prog = "xdg-open";
+    std::string arg = url;
+    char* argv[] = {prog.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    if (int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); err != 0) {
+        log("cannot run xdg-open: " + std::string(std::strerror(err)));
+        return;
+    }
+    children_.push_back(pid);
+}
+
+void SdlSystem::reapChildren() {
+    // xdg-open hands the address to the browser and ends quickly; we collect it without waiting.
+    std::erase_if(children_, [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, WNOHANG) != 0;
+    });
+}
+
+}  // namespace qh
