@@ -58,9 +58,12 @@ public:
     const Layout* layout(const std::string& font, double size, const std::string& text, double boxWidth,
                          TextAlign align) const;
     // The layout rendered at pixelScale pixels per unit; nothing for empty text or without a
-    // renderer. The texture stays valid until the next call that may evict (the next render()).
+    // renderer. The texture stays valid until endFrame(), even if the cache lets it go sooner,
+    // because the renderer may still hold a quad of it in its batch.
     std::optional<Rendered> render(const std::string& font, double size, const std::string& text, double boxWidth,
                                    TextAlign align, double pixelScale);
+
+    void endFrame() { released_.clear(); }
 
     // The file a font name is drawn with ("" when even the fallback is missing).
     std::string fontFile(const std::string& name) const;
@@ -91,6 +94,7 @@ private:
     mutable std::list<TexEntry> lru_;  // front = most recently used
     std::unordered_map<std::string, std::list<TexEntry>::iterator> textures_;
     size_t texturePixels_ = 0;
+    std::vector<std::shared_ptr<SDL_Texture>> released_;  // evicted during this frame
 };
 
 }  // namespace qh

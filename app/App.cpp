@@ -1,0 +1,101 @@
+#include "app/App.h"
+
+#include <filesystem>
+
+#include "app/save.h"
+#include "app/sceneflow.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Sheets.h"
+#include "services/analytics/Analytics.h"
+#include "services/config/Config.h"
+#include "services/gamenet/GameNetwork.h"
+#include "services/gamenet/GameNetworkSignIn.h"
+
+namespace qh {
+
+App::App(AppServices services) : gs(GameServices{services.engine, services.sheets, services.save}), svc_(services) {}
+
+App::~App() {
+    if (backKey_) svc_.engine.input.removeKeyListener(backKey_);
+}
+
+void App::loadSettings() {
+    std::optional<Settings> loaded;
+    if (auto record = svc_.save.loadTable(settingsFile)) loaded = settingsFromJson(*record);
+    if (loaded) {
+        static_cast<Settings&>(gs) = *loaded;
+        gs.isFirst = false;
+        return;
+    }
+    // Nothing usable: this counts as a first start. A file that is there but does not read is
+    // kept aside first, so whatever the player had can still be recovered by hand.
+    if (std::filesystem::exists(svc_.save.documentsDir() / settingsFile)) svc_.save.keepAside(settingsFile);
+    const Settings defaults = defaultSettings();
+    svc_.save.saveTable(toJson(defaults), settingsFile);
+    static_cast<Settings&>(gs) = defaults;
+    gs.isFirst = true;
+}
+
+void App::startMenuMusic() {
+    PlayOptions forever;
+    forever.channel = 1;
+    forever.loops = -1;
+    svc_.engine.audio().play(gs.backgroundMusic, forever);
+    gs.backgroundMusicChannel = 1;
+}
+
+void App::start() {
+    Engine& engine = svc_.engine;
+    System& sys = engine.system();
+
+    // 1-2. Analytics, and one event naming the platform and the device's language and country.
+    svc_.analytics.init(svc_.config.analyticsKey());
+    svc_.analytics.logEvent(sys.platformName() + " " + sys.language() + sys.country());
+
+    // 3-5. The settings, or the defaults on a first start.
+    loadSettings();
+    if (!gs.gamestyle) gs.gamestyle = 1;
+
+    // 6-10. Sounds, screen, world, terrain mask, per-game values.
+    gs.soundStash.clear();
+    gs.wh = {engine.letterbox().whW, engine.letterbox().whH};
+    gs.changeGameStyle();
+    gs.emask = svc_.sheets.loadImage("graph/terenmaska.png");
+    gs.achievStash.clear();
+    gs.facebook = nlohmann::json::object();
+    gs.restart();
+
+    // 11-12. The notes, the menu music, and the point every enemy heads for.
+    Audio& audio = engine.audio();
+    for (size_t i = 0; i < kNoteFiles.size(); ++i)
+        gs.soundStash[std::to_string(i + 1)] = audio.loadSound(gs.resource(std::string(kSoundDir) + kNoteFiles[i]));
+    gs.backgroundMusic = audio.loadStream(gs.resource(std::string(kSoundDir) + kMenuMusic));
+    gs.sX = 480;
+    gs.sY = 320;
+
+    // 13. The hardware back key, for the whole run.
+    registerScenes(gs);
+    backKey_ = engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
+
+    // 14. The game network.
+    signIn_ = std::make_unique<GameNetworkSignIn>(svc_.gamenet, [this](int status) { gs.loggedInStatus = status; });
+    signIn_->start();
+
+    // 15-16. The sound question on a first start, otherwise straight to the menu.
+    if (gs.isFirst) {
+        engine.alerts.show("Quillhaven", "Play sounds?", {"Yes", "No"}, [this](int button) {
+            startMenuMusic();
+            if (button == 2) gs.muted = true;
+            svc_.engine.scenes.gotoScene(scenes::menu);
+        });
+        return;
+    }
+    if (!gs.muted) {
+        startMenuMusic();
+        audio.setVolume(1, gs.musicVolume);
+    }
+    engine.scenes.gotoScene(scenes::menu);
+}
+
+}  // namespace qh

@@ -1,0 +1,50 @@
+#pragma once
+// Start-up: prepares everything the scenes share (the settings copied into GameState, the
+// current world, sounds, the back key, the game-network sign-in) and hands over to the menu.
+
+#include <memory>
+
+#include "app/GameState.h"
+#include "engine/core/Input.h"
+
+class Save;
+
+namespace qh {
+
+class Analytics;
+class Config;
+class GameNetwork;
+class GameNetworkSignIn;
+
+struct AppServices {
+    Engine& engine;
+    SheetLoader& sheets;
+    Save& save;
+    const Config& config;
+    Analytics& analytics;
+    GameNetwork& gamenet;
+};
+
+class App {
+public:
+    explicit App(AppServices services);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // The start-up steps, in order. Ends by going to "menu" (after the sound question on a
+    // first start).
+    void start();
+
+    GameState gs;
+    GameNetworkSignIn* signIn() { return signIn_.get(); }
+
+private:
+    void loadSettings();
+    void startMenuMusic();
+    AppServices svc_;
+    std::unique_ptr<GameNetworkSignIn> signIn_;
+    ListenerId backKey_ = 0;
+};
+
+}  // namespace qh
