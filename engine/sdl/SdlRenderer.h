@@ -11,7 +11,8 @@
 //
 // Masks: an image with a mask is cut once, on the CPU, into a texture of its own (kept while the
 // image, its frame, its size and its mask stay the same), so masked terrain costs one quad a
-// frame like any other image.
+// frame like any other image. Only images are cut by masks; a mask on any other object is
+// ignored.
 
 #include <SDL.h>
 
@@ -57,9 +58,7 @@ public:
     SDL_Renderer* sdl() const { return renderer_.get(); }
 
 private:
-    struct Pt {
-        float x, y;
-    };
+    using Pt = SDL_FPoint;
     struct Masked {
         std::weak_ptr<Node> node;
         std::weak_ptr<const Sheet> sheet, maskSheet;

@@ -90,7 +90,7 @@ std::string SdlText::fontFile(const std::string& name) const {
     if (!choice) {
         log("unknown font \"" + name + "\", using DejaVu Sans");
         file = (fs::path(systemDir_) / kLastResort).string();
-    } else if (fs::path bundled = fs::path(fontDir_) / choice->bundled; exists(bundled)) {
+    } else if (fs::path bundled = fs::path(fontDir_) / choice->bundled; fs::exists(bundled)) {
         file = bundled.string();
     } else {
         file = (fs::path(systemDir_) / choice->fallback).string();

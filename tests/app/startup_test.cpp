@@ -45,7 +45,7 @@ TEST(StartUpTest, FirstStartWritesDefaultsAndAsksAboutSound) {
     EXPECT_TRUE(f.state().isFirst);
     auto stored = f.save.loadTable("settings.json");
     ASSERT_TRUE(stored);
-    EXPECT_EQ(*stored, toJson(defaultSettings()));
+    EXPECT_EQ(settingsFromJson(*stored), defaultSettings());
     ASSERT_TRUE(f.engine.alerts.isOpen());
     EXPECT_EQ(f.engine.alerts.top()->title, "Quillhaven");
     EXPECT_EQ(f.engine.alerts.top()->message, "Play sounds?");
@@ -115,7 +115,7 @@ TEST(StartUpTest, DamagedSettingsAreKeptAsideAndReplacedByTheDefaults) {
         EXPECT_EQ(f.read("settings.json.bad"), content) << "what the player had is kept";
         auto stored = f.save.loadTable("settings.json");
         ASSERT_TRUE(stored);
-        EXPECT_EQ(*stored, toJson(defaultSettings()));
+        EXPECT_EQ(settingsFromJson(*stored), defaultSettings());
     }
 }
 

@@ -1,0 +1,243 @@
+#include "engine/sdl/Platform.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "engine/core/Log.h"
+#include "engine/core/NullAudio.h"
+#include "engine/sdl/Screenshot.h"
+#include "engine/sdl/SdlAudio.h"
+
+namespace qh {
+
+namespace {
+constexpr int64_t kMaxStepMs = 100;  // the most real time one pass of the loop hands the clock
+constexpr int kMinWindowW = 240, kMinWindowH = 160;
+}  // namespace
+
+Platform::Platform(const Options& options) : options_(options) {
+    system_.setHeadless(options_.headless);
+    if (!options_.resourceDir.empty()) system_.setResourceDir(options_.resourceDir);
+    system_.setDocumentsDir(options_.dataDir.empty() ? system_.documentsDir() : options_.dataDir);
+
+    // Headless needs no video driver at all: the software renderer draws into plain memory.
+    const Uint32 subsystems = options_.headless ? SDL_INIT_EVENTS : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+    if (SDL_Init(subsystems) != 0) {
+        log(std::string("cannot start SDL: ") + SDL_GetError());
+        return;
+    }
+    sdl_ = true;
+    image_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    if (!image_) log(std::string("cannot start SDL_image for PNG: ") + IMG_GetError());
+
+    // A headless run is silent and its sounds behave exactly as in the tests.
+    if (options_.headless)
+        audio_ = std::make_unique<NullAudio>();
+    else
+        audio_ = std::make_unique<SdlAudio>();
+
+    SDL_Renderer* r = nullptr;
+    if (options_.headless) {
+        target_.reset(SDL_CreateRGBSurfaceWithFormat(0, options_.windowW, options_.windowH, 32, SDL_PIXELFORMAT_RGBA32));
+        if (target_) r = SDL_CreateSoftwareRenderer(target_.get());
+    } else {
+        window_ = SDL_CreateWindow("Quillhaven", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.windowW,
+                                   options_.windowH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            log(std::string("cannot open a window: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetWindowMinimumSize(window_, kMinWindowW, kMinWindowH);
+        r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!r) {
+            log(std::string("no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+            r = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+    }
+    if (!r) {
+        log(std::string("cannot make a renderer: ") + SDL_GetError());
+        return;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) == 0 && !options_.headless) log(std::string("renderer: ") + info.name);
+    sdlRenderer_ = makeRendererRef(r);
+
+    const std::string res = system_.resourceDir();
+    text_ = std::make_unique<SdlText>((std::filesystem::path(res) / "fonts").string());
+    text_->setRenderer(sdlRenderer_);
+    sheets_ = std::make_unique<SdlSheetLoader>(res, sdlRenderer_);
+    drawer_ = std::make_unique<SdlRenderer>(sdlRenderer_, *text_);
+}
+
+Platform::~Platform() {
+    // Textures before their renderer, the renderer before its window, SDL last.
+    drawer_.reset();
+    sheets_.reset();
+    text_.reset();
+    sdlRenderer_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+    target_.reset();
+    audio_.reset();
+    if (image_) IMG_Quit();
+    if (sdl_) SDL_Quit();
+}
+
+void Platform::attach(Engine& engine) {
+    if (text_) engine.setMetrics(text_.get());
+    if (options_.answerAlerts > 0) engine.alerts.setAutoAnswer(options_.answerAlerts, 500);
+    windowResized(engine);
+}
+
+void Platform::windowResized(Engine& engine) {
+    int w = options_.windowW, h = options_.windowH;
+    if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_.get(), &w, &h);
+    engine.setWindowSize(w, h);
+}
+
+void Platform::draw(Engine& engine) {
+    if (drawer_) drawer_->drawFrame(engine.stage(), engine.letterbox());
+}
+
+bool Platform::writeScreenshot(Engine& engine, const std::string& file) {
+    if (!drawer_) return false;
+    draw(engine);
+    return savePng(sdlRenderer_.get(), file);
+}
+
+void Platform::toggleFullscreen() {
+    if (!window_) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        log(std::string("cannot switch fullscreen: ") + SDL_GetError());
+}
+
+int Platform::run(Engine& engine) {
+    if (!ok()) return 1;
+    return options_.headless ? runHeadless(engine) : runWindowed(engine);
+}
+
+int Platform::finishAt(Engine& engine) {
+    if (options_.screenshot.empty()) return 0;
+    if (!writeScreenshot(engine, options_.screenshot)) return 1;
+    log("wrote " + options_.screenshot + " at " + std::to_string(engine.now()) + " ms");
+    return 0;
+}
+
+int Platform::runHeadless(Engine& engine) {
+    if (!options_.atMs) {
+        if (!options_.screenshot.empty()) return finishAt(engine);
+        log("headless: running until the game ends (--at MS stops at a game time)");
+        while (!system_.exitRequested()) engine.advanceToNextFrame();
+        return 0;
+    }
+    // Frame by frame, so a game that ends itself on the way stops the run there.
+    const int64_t at = *options_.atMs;
+    while (engine.now() < at && !system_.exitRequested()) {
+        const int64_t next = std::min(Engine::frameTime(engine.frameCount() + 1), at);
+        engine.advance(next - engine.now());
+    }
+    return finishAt(engine);
+}
+
+int Platform::runWindowed(Engine& engine) {
+    const double ticksPerMs = static_cast<double>(SDL_GetPerformanceFrequency()) / 1000.0;
+    Uint64 last = SDL_GetPerformanceCounter();
+    double carry = 0;  // the part of a millisecond not yet handed to the clock
+    int64_t drawnFrame = -1;
+    bool quit = false, dirty = true;
+    while (!quit && !system_.exitRequested()) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle(ev, engine, quit, dirty);
+        if (quit || system_.exitRequested()) break;
+
+        const Uint64 now = SDL_GetPerformanceCounter();
+        double ms = static_cast<double>(now - last) / ticksPerMs + carry;
+        last = now;
+        if (ms > kMaxStepMs) ms = kMaxStepMs;  // after a hitch the game goes on, it does not jump
+        const auto whole = static_cast<int64_t>(std::floor(ms));
+        carry = ms - static_cast<double>(whole);
+        engine.advance(whole);
+
+        if (options_.atMs && engine.now() >= *options_.atMs) return finishAt(engine);
+        if (engine.frameCount() != drawnFrame || dirty) {
+            draw(engine);
+            SDL_RenderPresent(sdlRenderer_.get());
+            drawnFrame = engine.frameCount();
+            dirty = false;
+        }
+        // Sleep until the next frame is due, waking for input on the way.
+        const double wait = static_cast<double>(Engine::frameTime(engine.frameCount() + 1) - engine.now()) - carry;
+        if (wait >= 1 && SDL_WaitEventTimeout(&ev, static_cast<int>(wait))) handle(ev, engine, quit, dirty);
+    }
+    return 0;
+}
+
+void Platform::setActive(Engine& engine, bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (!active) {
+        const Letterbox& lb = engine.letterbox();
+        for (const PointerEvent& p : pointers_.cancelAll()) {
+            double cx, cy;
+            lb.toContent(p.x, p.y, cx, cy);
+            engine.touch(p.phase, p.id, cx, cy);
+        }
+    }
+    if (onActiveChange) onActiveChange(active);
+}
+
+void Platform::handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dirty) {
+    switch (ev.type) {
+        case SDL_QUIT:
+            quit = true;
+            return;
+        case SDL_WINDOWEVENT:
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    windowResized(engine);
+                    dirty = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    dirty = true;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    setActive(engine, false);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                case SDL_WINDOWEVENT_RESTORED:
+                    setActive(engine, true);
+                    break;
+                default:
+                    break;
+            }
+            return;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            auto k = translateKey(ev.key);
+            if (!k) return;
+            if (isFullscreenToggle(*k)) {
+                if (k->down) toggleFullscreen();
+                return;
+            }
+            engine.key(*k);
+            return;
+        }
+        default:
+            break;
+    }
+    int winW = 1, winH = 1, outW = 1, outH = 1;
+    SDL_GetWindowSize(window_, &winW, &winH);
+    SDL_GetRendererOutputSize(sdlRenderer_.get(), &outW, &outH);
+    const double sx = winW > 0 ? static_cast<double>(outW) / winW : 1, sy = winH > 0 ? static_cast<double>(outH) / winH : 1;
+    if (auto p = pointers_.translate(ev, sx, sy, outW, outH)) {
+        double cx, cy;
+        engine.letterbox().toContent(p->x, p->y, cx, cy);
+        engine.touch(p->phase, p->id, cx, cy);
+    }
+}
+
+}  // namespace qh

@@ -1,0 +1,86 @@
+#pragma once
+// The desktop around the engine: SDL start-up, the window (or, headless, a picture in memory), the
+// renderer, text, sheets, audio and system facts, and the main loop that feeds real time into the
+// engine's virtual clock.
+//
+// Windowed, the loop polls events, moves the clock by the real time that passed (at most 100 ms
+// at once, so a stall in the debugger does not fast-forward a game), draws when a display frame
+// has happened and sleeps until the next one is due, 30 times a second.
+//
+// Headless, there is no window and no pacing: the clock runs as fast as it can, and a frame is
+// drawn only when it must be written. SDL's software renderer needs tens of milliseconds for a
+// busy frame, so drawing every frame would make a headless minute last a minute.
+
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+
+#include "engine/core/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/sdl/Options.h"
+#include "engine/sdl/SdlEvents.h"
+#include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/SdlSheets.h"
+#include "engine/sdl/SdlSystem.h"
+#include "engine/sdl/SdlText.h"
+
+namespace qh {
+
+class Platform {
+public:
+    explicit Platform(const Options& options);
+    ~Platform();
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+
+    // False when SDL, the window or the renderer could not be had (the reason is in the log).
+    bool ok() const { return static_cast<bool>(drawer_); }
+
+    SdlSystem& system() { return system_; }
+    Audio& audio() { return *audio_; }
+    SdlText& text() { return *text_; }
+    SdlSheetLoader& sheets() { return *sheets_; }
+    SdlRenderer& renderer() { return *drawer_; }
+    const Options& options() const { return options_; }
+
+    // Hooks an engine to this desktop: real text metrics, the window's letter-box, and the
+    // automatic answer of alerts when the command line asks for it.
+    void attach(Engine& engine);
+    // Runs until the game ends; the process's exit code.
+    int run(Engine& engine);
+
+    // Draws the engine's stage as it stands now.
+    void draw(Engine& engine);
+    bool writeScreenshot(Engine& engine, const std::string& file);
+
+    // The window went to the background (false) or came back (true): where the game will pause
+    // its music and its play. Touches that were down are cancelled before it is called.
+    std::function<void(bool active)> onActiveChange;
+
+    void toggleFullscreen();
+
+private:
+    int runWindowed(Engine& engine);
+    int runHeadless(Engine& engine);
+    void handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dirty);
+    void windowResized(Engine& engine);
+    void setActive(Engine& engine, bool active);
+    // The --at hand-over: the screenshot (if any) and the exit code.
+    int finishAt(Engine& engine);
+
+    Options options_;
+    SdlSystem system_;
+    bool sdl_ = false, image_ = false;
+    std::unique_ptr<Audio> audio_;
+    SDL_Window* window_ = nullptr;
+    SurfacePtr target_;  // headless: what the software renderer draws into
+    RendererRef sdlRenderer_;
+    std::unique_ptr<SdlText> text_;
+    std::unique_ptr<SdlSheetLoader> sheets_;
+    std::unique_ptr<SdlRenderer> drawer_;
+    Pointers pointers_;
+    bool active_ = true;
+};
+
+}  // namespace qh

@@ -1,0 +1,486 @@
+#include "engine/sdl/SdlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/Log.h"
+
+namespace qh {
+
+namespace {
+
+constexpr size_t kMaxBatchVertices = 4 * 8192;
+constexpr int64_t kMaskKeepFrames = 90;  // a masked texture unused for 3 s is let go
+constexpr int kMaxMaskSide = 4096;
+
+SDL_Color vertexColor(Color c, double alpha) {
+    const double a = std::clamp(alpha * c.a, 0.0, 255.0);
+    return SDL_Color{c.r, c.g, c.b, static_cast<Uint8>(std::lround(a))};
+}
+
+// How many pixels one local unit covers on screen, at most: decides how round a curve must be.
+double screenScale(const Affine& m) { return std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d)); }
+
+int circleSegments(double screenRadius) {
+    // Keeps the flat of each segment within about a third of a pixel of the true circle.
+    return std::clamp(static_cast<int>(std::ceil(4 * std::sqrt(std::max(screenRadius, 0.0)))) + 8, 12, 256);
+}
+
+void circleOutline(std::vector<SDL_FPoint>& out, double cx, double cy, double r, int n) {
+    out.clear();
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * std::numbers::pi * i / n;
+        out.push_back({static_cast<float>(cx + r * std::cos(t)), static_cast<float>(cy + r * std::sin(t))});
+    }
+}
+
+// Clockwise on screen from the top-left corner's arc; r may be 0 (square corners, repeated points
+// keep the count equal to that of a rounder outline, so two outlines pair up into a ring).
+void roundedOutline(std::vector<SDL_FPoint>& out, double x0, double y0, double x1, double y1, double r,
+                    int perCorner) {
+    out.clear();
+    const double cx[4] = {x0 + r, x1 - r, x1 - r, x0 + r};
+    const double cy[4] = {y0 + r, y0 + r, y1 - r, y1 - r};
+    for (int corner = 0; corner < 4; ++corner) {
+        const double start = std::numbers::pi * (1.0 + 0.5 * corner);  // 180, 270, 360, 450 degrees
+        for (int i = 0; i <= perCorner; ++i) {
+            const double t = start + 0.5 * std::numbers::pi * i / perCorner;
+            out.push_back({static_cast<float>(cx[corner] + r * std::cos(t)),
+                           static_cast<float>(cy[corner] + r * std::sin(t))});
+        }
+    }
+}
+
+Uint8 lumaOf(const Uint8* p) { return static_cast<Uint8>((p[0] * 54 + p[1] * 183 + p[2] * 19) >> 8); }
+
+// Bilinear sample of an RGBA32 picture inside [rx0, rx1) x [ry0, ry1); coordinates in pixels with
+// pixel centres at .5. Outside the rectangle the edge pixel repeats.
+void sampleClamped(const SDL_Surface& s, int rx0, int ry0, int rx1, int ry1, double x, double y, double out[4]) {
+    x -= 0.5;
+    y -= 0.5;
+    const double fx = std::floor(x), fy = std::floor(y);
+    const double tx = x - fx, ty = y - fy;
+    const int xi0 = std::clamp(static_cast<int>(fx), rx0, rx1 - 1), xi1 = std::clamp(static_cast<int>(fx) + 1, rx0, rx1 - 1);
+    const int yi0 = std::clamp(static_cast<int>(fy), ry0, ry1 - 1), yi1 = std::clamp(static_cast<int>(fy) + 1, ry0, ry1 - 1);
+    auto px = [&](int xx, int yy) { return static_cast<const Uint8*>(s.pixels) + yy * s.pitch + xx * 4; };
+    const Uint8 *p00 = px(xi0, yi0), *p10 = px(xi1, yi0), *p01 = px(xi0, yi1), *p11 = px(xi1, yi1);
+    // Colours weighted by their alpha, so transparent neighbours do not darken the edge.
+    const double w00 = (1 - tx) * (1 - ty) * p00[3], w10 = tx * (1 - ty) * p10[3];
+    const double w01 = (1 - tx) * ty * p01[3], w11 = tx * ty * p11[3];
+    const double wa = w00 + w10 + w01 + w11;
+    for (int c = 0; c < 3; ++c)
+        out[c] = wa > 0 ? (w00 * p00[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c]) / wa : 255;
+    out[3] = wa;  // already the bilinear alpha: the weights sum to it
+}
+
+// Mask coverage 0..1 at a point in mask pixels; everything outside the mask hides.
+double maskAt(const SDL_Surface& m, double x, double y) {
+    x -= 0.5;
+    y -= 0.5;
+    const double fx = std::floor(x), fy = std::floor(y);
+    const double tx = x - fx, ty = y - fy;
+    auto cov = [&](int xx, int yy) -> double {
+        if (xx < 0 || yy < 0 || xx >= m.w || yy >= m.h) return 0;
+        const Uint8* p = static_cast<const Uint8*>(m.pixels) + yy * m.pitch + xx * 4;
+        return lumaOf(p) * p[3] / (255.0 * 255.0);
+    };
+    const int xi = static_cast<int>(fx), yi = static_cast<int>(fy);
+    return (1 - tx) * (1 - ty) * cov(xi, yi) + tx * (1 - ty) * cov(xi + 1, yi) + (1 - tx) * ty * cov(xi, yi + 1) +
+           tx * ty * cov(xi + 1, yi + 1);
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(RendererRef renderer, SdlText& text) : renderer_(std::move(renderer)), text_(text) {
+    verts_.reserve(kMaxBatchVertices);
+    indices_.reserve(kMaxBatchVertices / 4 * 6);
+}
+
+SdlRenderer::~SdlRenderer() = default;
+
+void SdlRenderer::begin() {
+    stats_ = Stats{};
+    ++frame_;
+    SDL_GetRendererOutputSize(renderer_.get(), &outW_, &outH_);
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+    clip_.reset();
+    SDL_RenderSetClipRect(renderer_.get(), nullptr);
+}
+
+void SdlRenderer::finish() {
+    flush();
+    setClip(std::nullopt);
+    text_.endFrame();
+    std::erase_if(masked_, [this](const auto& kv) {
+        return kv.second.node.expired() || frame_ - kv.second.lastUsed > kMaskKeepFrames;
+    });
+}
+
+void SdlRenderer::drawFrame(Node& stage, const Letterbox& lb) {
+    begin();
+    SDL_Renderer* r = renderer_.get();
+    SDL_SetRenderDrawColor(r, kBandBottom.r, kBandBottom.g, kBandBottom.b, 255);
+    SDL_RenderClear(r);
+    // The bands: one soft vertical gradient over the whole window; the stage covers the middle.
+    if (lb.offsetX > 0.5 || lb.offsetY > 0.5) {
+        const float w = static_cast<float>(outW_), h = static_cast<float>(outH_);
+        SDL_Vertex v[4] = {{{0, 0}, kBandTop, {0, 0}},
+                           {{w, 0}, kBandTop, {0, 0}},
+                           {{w, h}, kBandBottom, {0, 0}},
+                           {{0, h}, kBandBottom, {0, 0}}};
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(r, nullptr, v, 4, idx, 6);
+        ++stats_.drawCalls;
+    }
+    textScale_ = lb.scale;
+    visit(stage, Affine{lb.scale, 0, 0, lb.scale, lb.offsetX, lb.offsetY}, 1.0);
+    finish();
+}
+
+void SdlRenderer::drawTree(Node& root, const Affine& toPixels, double textScale) {
+    begin();
+    textScale_ = textScale;
+    visit(root, toPixels, 1.0);
+    finish();
+}
+
+void SdlRenderer::visit(Node& n, const Affine& parent, double alpha) {
+    if (!n.visible) return;
+    const double a = alpha * std::clamp(n.alpha, 0.0, 1.0);
+    if (a <= 0) return;
+    const Affine m = parent * n.localTransform();
+    switch (n.type()) {
+        case NodeType::Group: {
+            auto& g = static_cast<Group&>(n);
+            const std::optional<SDL_Rect> saved = clip_;
+            if (g.clip) {
+                // Axis-aligned on screen: the game clips only unrotated panels (the scroll view).
+                const ClipRect& c = *g.clip;
+                double xs[4], ys[4];
+                m.apply(c.x, c.y, xs[0], ys[0]);
+                m.apply(c.x + c.w, c.y, xs[1], ys[1]);
+                m.apply(c.x + c.w, c.y + c.h, xs[2], ys[2]);
+                m.apply(c.x, c.y + c.h, xs[3], ys[3]);
+                int x0 = static_cast<int>(std::floor(std::min({xs[0], xs[1], xs[2], xs[3]}) + 0.5));
+                int y0 = static_cast<int>(std::floor(std::min({ys[0], ys[1], ys[2], ys[3]}) + 0.5));
+                int x1 = static_cast<int>(std::floor(std::max({xs[0], xs[1], xs[2], xs[3]}) + 0.5));
+                int y1 = static_cast<int>(std::floor(std::max({ys[0], ys[1], ys[2], ys[3]}) + 0.5));
+                if (saved) {
+                    x0 = std::max(x0, saved->x);
+                    y0 = std::max(y0, saved->y);
+                    x1 = std::min(x1, saved->x + saved->w);
+                    y1 = std::min(y1, saved->y + saved->h);
+                }
+                if (x1 <= x0 || y1 <= y0) return;  // nothing of it can show
+                setClip(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+            }
+            // Index loop: the tree does not change while it is drawn, and this avoids a copy.
+            for (int i = 0; i < g.numChildren(); ++i) visit(*g.child(i), m, a);
+            if (g.clip) setClip(saved);
+            break;
+        }
+        case NodeType::Image:
+            drawImage(static_cast<const Image&>(n), m, a);
+            break;
+        case NodeType::Sprite:
+            drawSprite(static_cast<const Sprite&>(n), m, a);
+            break;
+        case NodeType::Rect:
+        case NodeType::RoundedRect:
+        case NodeType::Circle:
+            drawShape(static_cast<const Shape&>(n), m, a);
+            break;
+        case NodeType::Text:
+            drawText(static_cast<const Text&>(n), m, a);
+            break;
+    }
+}
+
+// --- leaves ---------------------------------------------------------------------------------
+
+void SdlRenderer::frameQuad(const Sheet& sheet, int frame, double w, double h, const Node& n, const Affine& m,
+                            Color tint, double alpha) {
+    SDL_Texture* t = textureOf(sheet);
+    const FrameRect& fr = sheet.atlas.frame(frame);
+    if (!t || fr.width <= 0 || fr.height <= 0 || w <= 0 || h <= 0) return;
+    const double x0 = -n.anchorX * w, y0 = -n.anchorY * h;
+    if (!onScreen(m, x0, y0, x0 + w, y0 + h)) return;
+    // A frame that reaches a pixel past the sheet's edge is read up to the edge.
+    const int pw = sheet.pixelWidth, ph = sheet.pixelHeight;
+    const int sx1 = std::min(fr.x + fr.width, pw), sy1 = std::min(fr.y + fr.height, ph);
+    if (sx1 <= fr.x || sy1 <= fr.y) return;
+    ++stats_.objects;
+    quad(t, m, x0, y0, x0 + w, y0 + h, static_cast<float>(fr.x) / pw, static_cast<float>(fr.y) / ph,
+         static_cast<float>(sx1) / pw, static_cast<float>(sy1) / ph, vertexColor(tint, alpha));
+}
+
+void SdlRenderer::drawImage(const Image& img, const Affine& m, double alpha) {
+    if (!img.sheet) return;
+    if (img.mask && img.mask->image) {
+        SDL_Texture* t = maskedTexture(img);
+        if (!t) return;  // a mask that cannot be cut hides its image: better than covering all
+        const double x0 = -img.anchorX * img.width, y0 = -img.anchorY * img.height;
+        if (!onScreen(m, x0, y0, x0 + img.width, y0 + img.height)) return;
+        ++stats_.objects;
+        quad(t, m, x0, y0, x0 + img.width, y0 + img.height, 0, 0, 1, 1, vertexColor(img.fill, alpha));
+        return;
+    }
+    frameQuad(*img.sheet, img.frame, img.width, img.height, img, m, img.fill, alpha);
+}
+
+void SdlRenderer::drawSprite(const Sprite& s, const Affine& m, double alpha) {
+    if (!s.sheet) return;
+    const int f = s.frame();
+    const FrameRect& fr = s.sheet->atlas.frame(f);
+    frameQuad(*s.sheet, f, fr.width, fr.height, s, m, s.fill, alpha);
+}
+
+void SdlRenderer::drawShape(const Shape& s, const Affine& m, double alpha) {
+    const bool circle = s.type() == NodeType::Circle;
+    const double w = circle ? 2 * s.radius : s.width, h = circle ? 2 * s.radius : s.height;
+    if (w <= 0 || h <= 0) return;
+    const double x0 = -s.anchorX * w, y0 = -s.anchorY * h, x1 = x0 + w, y1 = y0 + h;
+    const double hs = s.strokeWidth > 0 ? s.strokeWidth / 2 : 0;
+    if (!onScreen(m, x0 - hs, y0 - hs, x1 + hs, y1 + hs)) return;
+    ++stats_.objects;
+    const SDL_Color fill = vertexColor(s.fill, alpha);
+    const SDL_Color stroke = vertexColor(s.stroke, alpha);
+    const bool hasFill = fill.a > 0, hasStroke = hs > 0 && stroke.a > 0;
+    const double px = screenScale(m);
+    auto& outer = scratchA_;
+    auto& inner = scratchB_;
+
+    if (s.type() == NodeType::Rect) {
+        if (hasFill) quad(nullptr, m, x0, y0, x1, y1, 0, 0, 0, 0, fill);
+        if (hasStroke) {
+            roundedOutline(outer, x0 - hs, y0 - hs, x1 + hs, y1 + hs, 0, 1);
+            if (w > 2 * hs && h > 2 * hs) {
+                roundedOutline(inner, x0 + hs, y0 + hs, x1 - hs, y1 - hs, 0, 1);
+                ring(m, scratchA_, scratchB_, stroke);
+            } else {
+                quad(nullptr, m, x0 - hs, y0 - hs, x1 + hs, y1 + hs, 0, 0, 0, 0, stroke);
+            }
+        }
+        return;
+    }
+    if (circle) {
+        const double cx = x0 + s.radius, cy = y0 + s.radius;
+        const int n = circleSegments((s.radius + hs) * px);
+        if (hasFill) {
+            circleOutline(outer, cx, cy, s.radius, n);
+            fan(m, Pt{static_cast<float>(cx), static_cast<float>(cy)}, scratchA_, fill);
+        }
+        if (hasStroke) {
+            circleOutline(outer, cx, cy, s.radius + hs, n);
+            circleOutline(inner, cx, cy, std::max(0.0, s.radius - hs), n);
+            ring(m, scratchA_, scratchB_, stroke);
+        }
+        return;
+    }
+    // Rounded rectangle: the corner radius cannot exceed half the shorter side.
+    const double r = std::clamp(s.cornerRadius, 0.0, std::min(w, h) / 2);
+    const int perCorner = std::max(2, circleSegments((r + hs) * px) / 4);
+    if (hasFill) {
+        roundedOutline(outer, x0, y0, x1, y1, r, perCorner);
+        fan(m, Pt{static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2)}, scratchA_, fill);
+    }
+    if (hasStroke) {
+        roundedOutline(outer, x0 - hs, y0 - hs, x1 + hs, y1 + hs, r + hs, perCorner);
+        if (w > 2 * hs && h > 2 * hs) {
+            roundedOutline(inner, x0 + hs, y0 + hs, x1 - hs, y1 - hs, std::max(0.0, r - hs), perCorner);
+            ring(m, scratchA_, scratchB_, stroke);
+        } else {
+            fan(m, Pt{static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2)}, scratchA_, stroke);
+        }
+    }
+}
+
+void SdlRenderer::drawText(const Text& t, const Affine& m, double alpha) {
+    if (t.text.empty()) return;
+    double cw = 0, ch = 0;
+    t.contentSize(text_, cw, ch);
+    const double x0 = -t.anchorX * cw, y0 = -t.anchorY * ch;
+    if (!onScreen(m, x0, y0, x0 + std::max(cw, 1.0), y0 + std::max(ch, 1.0))) return;
+    auto rendered = text_.render(t.font, t.fontSize, t.text, t.boxWidth, t.align, textScale_);
+    if (!rendered) return;
+    ++stats_.objects;
+    quad(rendered->texture, m, x0, y0, x0 + rendered->width, y0 + rendered->height, 0, 0, 1, 1,
+         vertexColor(t.color, alpha));
+}
+
+// --- masks ----------------------------------------------------------------------------------
+
+SDL_Texture* SdlRenderer::maskedTexture(const Image& img) {
+    const MaskSpec& spec = *img.mask;
+    auto it = masked_.find(&img);
+    if (it != masked_.end()) {
+        Masked& e = it->second;
+        const bool same = e.node.lock().get() == &img && e.sheet.lock() == img.sheet && e.frame == img.frame &&
+                          e.maskSheet.lock() == spec.image && e.spec.x == spec.x && e.spec.y == spec.y &&
+                          e.spec.xScale == spec.xScale && e.spec.yScale == spec.yScale && e.w == img.width &&
+                          e.h == img.height;
+        if (same) {
+            e.lastUsed = frame_;
+            return e.texture.get();
+        }
+        masked_.erase(it);
+    }
+    Masked e;
+    e.node = std::const_pointer_cast<Node>(img.shared_from_this());
+    e.sheet = img.sheet;
+    e.maskSheet = spec.image;
+    e.frame = img.frame;
+    e.spec = spec;
+    e.w = img.width;
+    e.h = img.height;
+    e.lastUsed = frame_;
+
+    // Built at the image's size in content units: that is how it is drawn at the usual scale.
+    const int tw = std::clamp(static_cast<int>(std::lround(img.width)), 0, kMaxMaskSide);
+    const int th = std::clamp(static_cast<int>(std::lround(img.height)), 0, kMaxMaskSide);
+    const FrameRect& fr = img.sheet->atlas.frame(img.frame);
+    SurfacePtr picture = tw > 0 && th > 0 && fr.width > 0 ? loadRgba(img.sheet->path) : nullptr;
+    SurfacePtr mask = picture ? loadRgba(spec.image->path) : nullptr;
+    if (picture && mask) {
+        SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_RGBA32));
+        const int rx0 = std::clamp(fr.x, 0, picture->w - 1), ry0 = std::clamp(fr.y, 0, picture->h - 1);
+        const int rx1 = std::clamp(fr.x + fr.width, rx0 + 1, picture->w);
+        const int ry1 = std::clamp(fr.y + fr.height, ry0 + 1, picture->h);
+        const double x0 = -img.anchorX * img.width, y0 = -img.anchorY * img.height;
+        for (int j = 0; out && j < th; ++j) {
+            auto* row = static_cast<Uint8*>(out->pixels) + j * out->pitch;
+            const double v = (j + 0.5) / th;
+            const double ly = y0 + v * img.height;
+            const double my = spec.yScale != 0 ? (ly - spec.y) / spec.yScale + mask->h / 2.0 : -1;
+            for (int i = 0; i < tw; ++i) {
+                const double u = (i + 0.5) / tw;
+                const double lx = x0 + u * img.width;
+                const double mx = spec.xScale != 0 ? (lx - spec.x) / spec.xScale + mask->w / 2.0 : -1;
+                const double cover = maskAt(*mask, mx, my);
+                double c[4] = {255, 255, 255, 0};
+                if (cover > 0) sampleClamped(*picture, rx0, ry0, rx1, ry1, fr.x + u * fr.width, fr.y + v * fr.height, c);
+                Uint8* p = row + i * 4;
+                for (int k = 0; k < 3; ++k) p[k] = static_cast<Uint8>(std::lround(std::clamp(c[k], 0.0, 255.0)));
+                p[3] = static_cast<Uint8>(std::lround(std::clamp(c[3] * cover, 0.0, 255.0)));
+            }
+        }
+        if (out) {
+            SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_.get(), out.get());
+            if (t) {
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+                e.texture.reset(t);
+            }
+        }
+        ++stats_.masksBuilt;
+    }
+    if (!e.texture) log("cannot cut the mask " + spec.image->path + " into " + img.sheet->path + "; the image is hidden");
+    // A failure is remembered too, so it is tried (and logged) once, not on every frame.
+    return masked_.emplace(&img, std::move(e)).first->second.texture.get();
+}
+
+// --- batching -------------------------------------------------------------------------------
+
+bool SdlRenderer::onScreen(const Affine& m, double x0, double y0, double x1, double y1) const {
+    double xs[4], ys[4];
+    m.apply(x0, y0, xs[0], ys[0]);
+    m.apply(x1, y0, xs[1], ys[1]);
+    m.apply(x1, y1, xs[2], ys[2]);
+    m.apply(x0, y1, xs[3], ys[3]);
+    const double minX = std::min({xs[0], xs[1], xs[2], xs[3]}), maxX = std::max({xs[0], xs[1], xs[2], xs[3]});
+    const double minY = std::min({ys[0], ys[1], ys[2], ys[3]}), maxY = std::max({ys[0], ys[1], ys[2], ys[3]});
+    double cx0 = 0, cy0 = 0, cx1 = outW_, cy1 = outH_;
+    if (clip_) {
+        cx0 = clip_->x;
+        cy0 = clip_->y;
+        cx1 = clip_->x + clip_->w;
+        cy1 = clip_->y + clip_->h;
+    }
+    return maxX > cx0 && minX < cx1 && maxY > cy0 && minY < cy1;
+}
+
+void SdlRenderer::use(SDL_Texture* t) {
+    if (!indices_.empty() && (t != batchTexture_ || verts_.size() >= kMaxBatchVertices)) flush();
+    batchTexture_ = t;
+}
+
+void SdlRenderer::quad(SDL_Texture* t, const Affine& m, double x0, double y0, double x1, double y1, float u0,
+                       float v0, float u1, float v1, SDL_Color c) {
+    use(t);
+    const int base = static_cast<int>(verts_.size());
+    auto put = [&](double x, double y, float u, float v) {
+        double sx, sy;
+        m.apply(x, y, sx, sy);
+        verts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, {u, v}});
+    };
+    put(x0, y0, u0, v0);
+    put(x1, y0, u1, v0);
+    put(x1, y1, u1, v1);
+    put(x0, y1, u0, v1);
+    for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+}
+
+void SdlRenderer::fan(const Affine& m, Pt centre, const std::vector<Pt>& rim, SDL_Color c) {
+    if (rim.size() < 3) return;
+    use(nullptr);
+    const int base = static_cast<int>(verts_.size());
+    auto put = [&](Pt p) {
+        double sx, sy;
+        m.apply(p.x, p.y, sx, sy);
+        verts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, {0, 0}});
+    };
+    put(centre);
+    for (const Pt& p : rim) put(p);
+    const int n = static_cast<int>(rim.size());
+    for (int i = 0; i < n; ++i) {
+        indices_.push_back(base);
+        indices_.push_back(base + 1 + i);
+        indices_.push_back(base + 1 + (i + 1) % n);
+    }
+}
+
+void SdlRenderer::ring(const Affine& m, const std::vector<Pt>& outer, const std::vector<Pt>& inner, SDL_Color c) {
+    const size_t n = std::min(outer.size(), inner.size());
+    if (n < 3) return;
+    use(nullptr);
+    const int base = static_cast<int>(verts_.size());
+    auto put = [&](Pt p) {
+        double sx, sy;
+        m.apply(p.x, p.y, sx, sy);
+        verts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, {0, 0}});
+    };
+    for (size_t i = 0; i < n; ++i) {
+        put(outer[i]);
+        put(inner[i]);
+    }
+    for (int i = 0; i < static_cast<int>(n); ++i) {
+        const int j = (i + 1) % static_cast<int>(n);
+        const int o0 = base + 2 * i, i0 = o0 + 1, o1 = base + 2 * j, i1 = o1 + 1;
+        for (int k : {o0, o1, i1, o0, i1, i0}) indices_.push_back(k);
+    }
+}
+
+void SdlRenderer::flush() {
+    if (indices_.empty()) {
+        verts_.clear();
+        return;
+    }
+    SDL_RenderGeometry(renderer_.get(), batchTexture_, verts_.data(), static_cast<int>(verts_.size()),
+                       indices_.data(), static_cast<int>(indices_.size()));
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<int>(indices_.size() / 3);
+    verts_.clear();
+    indices_.clear();
+}
+
+void SdlRenderer::setClip(const std::optional<SDL_Rect>& clip) {
+    const bool same = clip.has_value() == clip_.has_value() &&
+                      (!clip || (clip->x == clip_->x && clip->y == clip_->y && clip->w == clip_->w && clip->h == clip_->h));
+    if (same) return;
+    flush();
+    clip_ = clip;
+    SDL_RenderSetClipRect(renderer_.get(), clip_ ? &*clip_ : nullptr);
+}
+
+}  // namespace qh

@@ -1,0 +1,143 @@
+#include "social/twitter_tokenseal.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+#include "engine/core/Log.h"
+#include "social/twitter_crypto.h"
+
+namespace qh::twitter {
+
+namespace {
+
+constexpr std::string_view kMarker = "qhenc1:";
+constexpr std::size_t kKeyBytes = 32;
+constexpr std::size_t kNonceBytes = 12;
+constexpr std::size_t kTagBytes = 16;
+
+struct CtxDeleter {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxDeleter>;
+
+const unsigned char* bytes(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+unsigned char* bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s.data()); }
+
+std::optional<std::string> readKeyFile(const std::string& path, bool& damaged) {
+    damaged = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);  // others had no business reading it
+    std::string key(kKeyBytes + 1, '\0');
+    const ssize_t n = ::read(fd, key.data(), key.size());
+    ::close(fd);
+    if (n != static_cast<ssize_t>(kKeyBytes)) {
+        damaged = true;
+        return std::nullopt;
+    }
+    key.resize(kKeyBytes);
+    return key;
+}
+
+// Written whole to a temporary file and renamed over, so a crash never leaves half a key.
+bool writeKeyFile(const std::string& path, const std::string& key) {
+    const std::string temp = path + ".tmp";
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || std::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TokenSeal::TokenSeal(std::string keyPath) : keyPath_(std::move(keyPath)) {}
+
+bool TokenSeal::isSealed(std::string_view stored) { return stored.substr(0, kMarker.size()) == kMarker; }
+
+bool TokenSeal::haveKey(bool makeIfMissing) {
+    if (!key_.empty()) return true;
+    bool damaged = false;
+    if (auto key = readKeyFile(keyPath_, damaged)) {
+        key_ = std::move(*key);
+        return true;
+    }
+    if (!makeIfMissing) return false;
+    if (damaged) {
+        // Kept aside, not overwritten: it may yet be worth something to whoever looks into it.
+        const std::string aside = keyPath_ + ".damaged";
+        std::rename(keyPath_.c_str(), aside.c_str());
+        log("Twitter token key was damaged; kept it as " + aside + " and made a new one");
+    }
+    auto fresh = randomBytes(kKeyBytes);
+    if (!fresh) return false;
+    key_ = std::move(*fresh);
+    if (!writeKeyFile(keyPath_, key_))
+        log("Twitter token key cannot be saved to " + keyPath_ + "; this run's sign-in will not be kept");
+    return true;
+}
+
+std::optional<std::string> TokenSeal::seal(std::string_view plain, std::string_view context) {
+    if (!haveKey(true)) return std::nullopt;
+    auto nonce = randomBytes(kNonceBytes);
+    if (!nonce) return std::nullopt;
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    std::string out = *nonce;
+    out.resize(kNonceBytes + plain.size() + kTagBytes);
+    int len = 0;
+    int total = 0;
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) != 1 ||
+        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key_), bytes(*nonce)) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), nullptr, &len, bytes(context), static_cast<int>(context.size())) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), bytes(out) + kNonceBytes, &len, bytes(plain), static_cast<int>(plain.size())) != 1)
+        return std::nullopt;
+    total = len;
+    if (EVP_EncryptFinal_ex(ctx.get(), bytes(out) + kNonceBytes + total, &len) != 1) return std::nullopt;
+    total += len;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTagBytes),
+                            bytes(out) + kNonceBytes + total) != 1)
+        return std::nullopt;
+    out.resize(kNonceBytes + static_cast<std::size_t>(total) + kTagBytes);
+    return std::string(kMarker) + base64Encode(out);
+}
+
+std::optional<std::string> TokenSeal::open(std::string_view stored, std::string_view context) {
+    if (!isSealed(stored)) return std::string(stored);
+    const auto raw = base64Decode(stored.substr(kMarker.size()));
+    if (!raw || raw->size() < kNonceBytes + kTagBytes || !haveKey(false)) return std::nullopt;
+    const std::string_view nonce = std::string_view(*raw).substr(0, kNonceBytes);
+    const std::string_view cipher = std::string_view(*raw).substr(kNonceBytes, raw->size() - kNonceBytes - kTagBytes);
+    std::string tag = raw->substr(raw->size() - kTagBytes);
+    std::string plain(cipher.size() + 16, '\0');
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    int len = 0;
+    int total = 0;
+    if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key_), bytes(nonce)) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(context), static_cast<int>(context.size())) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), bytes(plain), &len, bytes(cipher), static_cast<int>(cipher.size())) != 1)
+        return std::nullopt;
+    total = len;
+    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTagBytes), bytes(tag)) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), bytes(plain) + total, &len) != 1)
+        return std::nullopt;  // the tag does not match: not ours, or not what we wrote
+    total += len;
+    plain.resize(static_cast<std::size_t>(total));
+    return plain;
+}
+
+}  // namespace qh::twitter
