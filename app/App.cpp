@@ -18,6 +18,8 @@ App::App(AppServices services) : gs(GameServices{services.engine, services.sheet
 
 App::~App() {
     if (backKey_) svc_.engine.input.removeKeyListener(backKey_);
+    // The scenes hold references to this state: they go before it does.
+    svc_.engine.scenes.removeAll();
 }
 
 void App::loadSettings() {

@@ -37,6 +37,7 @@ struct Bear;
 struct Goose;
 struct MegaChicken;
 class PointSys;
+class Achiev;
 
 // What the operations of GameState reach for.
 struct GameServices {
@@ -65,7 +66,7 @@ struct GameState : Settings {
     std::array<double, 2> wh{960, 640};
     double sX = 480, sY = 320;
     int loggedInStatus = 0;
-    std::vector<nlohmann::json> achievStash;
+    std::vector<std::string> achievStash;  // keys of the achievements waiting for their banner
 
     // --- per-game fields, set by restart() ---
     int fcounter = 0, scounter = 0, lsize = 1, lspeed = 2000, spawnTime = 1800, waveCount = 1,
@@ -95,6 +96,8 @@ struct GameState : Settings {
 
     // --- fields of other screens ---
     bool foxShowed = false;
+    // The achievements record and score list: loaded by the first menu, alive for the run.
+    std::shared_ptr<Achiev> achiev;
 
     // --- operations ---
     void restart();

@@ -5,9 +5,18 @@
 namespace qh {
 
 SceneManager::~SceneManager() {
-    for (auto& [name, live] : live_) {
-        if (live.scene) live.scene->destroy();
+    // At teardown of the whole engine whatever the scenes point into may be gone already, so
+    // their destroy handlers are not run here: the application calls removeAll() while it still
+    // stands. The views are freed all the same.
+    for (auto& [name, live] : live_)
         if (live.view) live.view->removeSelf();
+}
+
+void SceneManager::removeAll() {
+    pending_.clear();
+    while (!live_.empty()) {
+        const std::string name = live_.begin()->first;  // a copy: the key goes with the entry
+        removeScene(name);
     }
 }
 

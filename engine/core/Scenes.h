@@ -43,6 +43,8 @@ public:
     void gotoScene(const std::string& name, SceneEffect effect = SceneEffect::None);
     // Runs destroy and frees the view. Removing the current scene leaves no scene current.
     void removeScene(const std::string& name);
+    // Removes every live scene, running their destroy handlers; for the end of the run.
+    void removeAll();
 
     const std::string& current() const { return current_; }
     const std::string& previous() const { return previous_; }

@@ -116,6 +116,7 @@ void Platform::toggleFullscreen() {
 
 int Platform::run(Engine& engine) {
     if (!ok()) return 1;
+    engine.advance(0);  // carries out the first scene change, so even a frame at 0 ms shows it
     return options_.headless ? runHeadless(engine) : runWindowed(engine);
 }
 

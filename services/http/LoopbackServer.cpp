@@ -175,20 +175,31 @@ void LoopbackServer::acceptLoop() {
 }
 
 void LoopbackServer::serve(Connection& c) {
+    serveOne(c.fd);
+    // The peer hears the end at once; the descriptor itself is closed when the thread is
+    // reaped, so its number cannot be reused under another connection meanwhile.
+    ::shutdown(c.fd, SHUT_RDWR);
+    c.done = true;
+}
+
+void LoopbackServer::serveOne(int fd) {
     std::string data;
     char buf[16 * 1024];
     std::size_t headEnd = std::string::npos;
     while (headEnd == std::string::npos) {
-        const ssize_t n = readSome(c.fd, buf, sizeof buf);
+        const ssize_t n = readSome(fd, buf, sizeof buf);
         if (n <= 0) {
-            c.done = true;
             return;
         }
         data.append(buf, static_cast<std::size_t>(n));
+        // A request line starts with a method in capitals. Anything else (a TLS hello, noise)
+        // is not HTTP: drop it now rather than wait for a blank line that will never come.
+        if (data[0] < 'A' || data[0] > 'Z') {
+            return;
+        }
         headEnd = data.find("\r\n\r\n");
         if (headEnd == std::string::npos && data.size() > kMaxHeaderBytes) {
-            answer(c.fd, {431, {}, "headers too large"});
-            c.done = true;
+            answer(fd, {431, {}, "headers too large"});
             return;
         }
     }
@@ -196,35 +207,30 @@ void LoopbackServer::serve(Connection& c) {
     ServerRequest req;
     ServerResponse res;
     if (!parseHead(std::string_view(data).substr(0, headEnd), req)) {
-        answer(c.fd, {400, {}, "bad request"});
-        c.done = true;
+        answer(fd, {400, {}, "bad request"});
         return;
     }
     std::size_t length = 0;
     const std::string lengthText = req.header("Content-Length");
     if (!req.header("Transfer-Encoding").empty()) {
-        answer(c.fd, {411, {}, "send a Content-Length"});
-        c.done = true;
+        answer(fd, {411, {}, "send a Content-Length"});
         return;
     }
     if (!lengthText.empty()) {
         const auto [end, ec] = std::from_chars(lengthText.data(), lengthText.data() + lengthText.size(), length);
         if (ec != std::errc() || end != lengthText.data() + lengthText.size()) {
-            answer(c.fd, {400, {}, "bad Content-Length"});
-            c.done = true;
+            answer(fd, {400, {}, "bad Content-Length"});
             return;
         }
     }
     if (length > maxBodyBytes_) {
-        answer(c.fd, {413, {}, "body too large"});
-        c.done = true;
+        answer(fd, {413, {}, "body too large"});
         return;
     }
     req.body = data.substr(headEnd + 4);
     while (req.body.size() < length) {
-        const ssize_t n = readSome(c.fd, buf, sizeof buf);
+        const ssize_t n = readSome(fd, buf, sizeof buf);
         if (n <= 0) {
-            c.done = true;
             return;
         }
         req.body.append(buf, static_cast<std::size_t>(n));
@@ -237,8 +243,7 @@ void LoopbackServer::serve(Connection& c) {
         // The handler is ours; still, one bad request must not take the whole game down.
         res = {500, {}, "handler failed"};
     }
-    answer(c.fd, res);
-    c.done = true;
+    answer(fd, res);
 }
 
 }  // namespace qh::http

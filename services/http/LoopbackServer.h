@@ -66,6 +66,7 @@ private:
 
     void acceptLoop();
     void serve(Connection& c);
+    void serveOne(int fd);
     void reap(bool all);
 
     Handler handler_;

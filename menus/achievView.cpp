@@ -1,0 +1,128 @@
+#include "menus/achievView.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/GameState.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Sheets.h"
+
+namespace qh {
+
+namespace {
+
+// The medal behind an unlocked achievement's picture, by tier.
+const char* medalFrame(int typ) {
+    switch (typ) {
+        case 2: return "shadow1";
+        case 3: return "shadow2";
+        default: return "shadow3";
+    }
+}
+
+// The board's frame as drawn unscaled; the text box is measured from it.
+constexpr double kBoardW = 420, kBoardH = 84;
+
+}  // namespace
+
+AchievView::AchievView(GameState& gs, Group& host, const AchievRecord& shown, std::function<void()> onBack)
+    : gs_(gs) {
+    veil_ = newRect(&host, Letterbox::kContentW / 2, Letterbox::kContentH / 2, gs.wh[0], gs.wh[1]);
+    veil_->setFillColor(0, 0, 0, 200);
+    // The list is modal: nothing it covers, the bands included, takes a touch meanwhile.
+    veil_->onTouch = [](const TouchEvent&) { return true; };
+    veil_->onTap = [](const TapEvent&) { return true; };
+
+    area_ = newGroup(&host);
+    area_->clip = ClipRect{0, 0, kAreaW, kAreaH};
+    // No background: an invisible catcher makes the whole area take the finger, rows or not.
+    auto catcher = newRect(area_.get(), kAreaW / 2, kAreaH / 2, kAreaW, kAreaH);
+    catcher->visible = false;
+    catcher->isHitTestable = true;
+    content_ = newGroup(area_.get());
+    area_->onTouch = [this](const TouchEvent& e) { return drag(e); };
+    area_->onTap = [](const TapEvent&) { return true; };
+
+    std::vector<const Achievement*> rows;
+    for (const auto& [key, a] : shown.achievements) rows.push_back(&a);
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Achievement* l, const Achievement* r) { return tableOrder(l->name) < tableOrder(r->name); });
+    double y = kFirstRowY;
+    for (const Achievement* a : rows) {
+        addRow(*a, y);
+        y += kRowStep;
+    }
+    const double lastBottom = rows.empty() ? 0 : y - kRowStep + kBoardH * kBoardYScale / 2;
+    maxScroll_ = std::max(0.0, lastBottom + kBottomSpace - kAreaH);
+
+    back_ = newImage(&host, gs.sheet, "Back");
+    if (back_) {
+        back_->x = kBackX;
+        back_->y = kBackY;
+        back_->onTap = [onBack = std::move(onBack)](const TapEvent&) {
+            if (onBack) onBack();
+            return true;
+        };
+    }
+}
+
+AchievView::~AchievView() {
+    area_->removeSelf();
+    veil_->removeSelf();
+    if (back_) back_->removeSelf();
+}
+
+void AchievView::addRow(const Achievement& a, double y) {
+    auto row = newGroup(content_.get());
+    row->name = a.name;
+    row->x = kRowX;
+    row->y = y;
+    if (auto board = newImage(row.get(), gs_.sheet1, "board")) board->scale(kBoardXScale, kBoardYScale);
+
+    if (a.showed) {
+        if (auto medal = newImage(row.get(), gs_.sheet1, medalFrame(a.typ))) {
+            medal->x = kMedalDx;
+            medal->y = kMedalDy;
+        }
+        if (SheetPtr picture = gs_.svc.sheets.loadImage("achievements/" + a.filename)) {
+            auto img = newImage(row.get(), picture, 1);
+            img->x = kMedalDx;
+            img->y = kMedalDy;
+            img->scale(kPictureScale, kPictureScale);
+        }
+    } else if (auto hidden = newImage(row.get(), gs_.sheet1, "hiddenAchievement")) {
+        hidden->x = kMedalDx;
+        hidden->y = kMedalDy;
+    }
+
+    // The box is measured on the board's own frame, not its stretched size: that keeps the
+    // text on the board and clear of the medal beside it.
+    auto text = newText(row.get(), a.showed ? a.description : a.preDescription, kTextDx, kTextDy, gs_.font2,
+                        kFontSize, kBoardW + 20, kBoardH - 20);
+    text->anchorX = 0;
+    text->anchorY = 0;
+    text->setFillColor(static_cast<uint8_t>(gs_.fontColor.r), static_cast<uint8_t>(gs_.fontColor.g),
+                       static_cast<uint8_t>(gs_.fontColor.b));
+}
+
+bool AchievView::drag(const TouchEvent& e) {
+    Input& input = gs_.svc.engine.input;
+    switch (e.phase) {
+        case TouchPhase::Began:
+            input.setFocus(area_.get(), e.id);
+            dragStartY_ = content_->y;
+            break;
+        case TouchPhase::Moved:
+            content_->y = std::clamp(dragStartY_ + (e.y - e.yStart), -maxScroll_, 0.0);
+            break;
+        case TouchPhase::Ended:
+        case TouchPhase::Cancelled:
+            content_->y = std::clamp(dragStartY_ + (e.y - e.yStart), -maxScroll_, 0.0);
+            input.setFocus(nullptr, e.id);
+            break;
+    }
+    return true;
+}
+
+}  // namespace qh

@@ -1,0 +1,162 @@
+#pragma once
+// twitterfacade: a small client for Twitter's REST API 1.1 with OAuth 1.0a user authorization.
+// The first operation that needs an account runs the three-step authorization (request token,
+// the service's page in a web pop-up, access token) and keeps the tokens in
+// "twitterFacade.sqlite" in the documents directory; later runs find them there. Requests are
+// made one at a time on the main thread and read whole; the caller hears back through exactly
+// one of its callbacks, always from a one-shot engine timer of callbackDelay ms, never at once.
+//
+// The game itself uses init and tweet (tw, the sharing component); the rest completes the
+// client. The service's address and the pop-up are given at construction, the application's
+// credentials and callback address by init, as the sharing component does on every post.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "services/http/HttpClient.h"
+#include "services/web/WebPopup.h"
+#include "social/twitter_oauth.h"
+#include "social/twitter_tokenstore.h"
+
+namespace qh {
+
+using TwitterCallback = std::function<void()>;
+
+// The caller's record: callbacks, the in-app user and the operation's own fields.
+struct TwitterRequest {
+    TwitterCallback onSuccess;
+    TwitterCallback onFail;
+    TwitterCallback onUserCancel;
+    TwitterCallback onBusy;
+    std::optional<std::string> inAppUserId;  // ignored in single-account mode
+    std::optional<std::string> message;
+    std::optional<std::string> imageFullPath;
+    std::optional<std::string> user_id;
+    std::optional<std::string> screen_name;
+};
+
+// One argument of tweet() as a script would pass it; the checks name these types the way a
+// script does: nil, boolean, number, string, table.
+using TwitterArg = std::variant<std::monostate, bool, double, std::string, TwitterRequest>;
+std::string_view twitterTypeName(const TwitterArg& arg);
+
+// Where the service is and how long a request may take. In the game these come from the build
+// configuration; tests point them at a loopback server.
+struct TwitterService {
+    std::string baseUrl = "https://api.twitter.com";  // scheme and host, no trailing "/"
+    // Text that every address of the service's own pages contains; an address without it has
+    // left the service and ends the authorization.
+    std::string pageMarker = "twitter";
+    int64_t connectTimeoutMs = 10000;
+    int64_t timeoutMs = 30000;
+    // Unix seconds for the OAuth timestamp. The service checks it against its own clock, so it
+    // must be the real time; tests may fix it. The system clock when empty.
+    std::function<int64_t()> unixTime;
+};
+
+class TwitterFacade {
+public:
+    // Opens the token database in the engine's documents directory at once; it stays open until
+    // the client is destroyed.
+    TwitterFacade(Engine& engine, web::WebPopup& popup, const http::HttpClient& http, TwitterService service = {});
+    ~TwitterFacade();
+    TwitterFacade(const TwitterFacade&) = delete;
+    TwitterFacade& operator=(const TwitterFacade&) = delete;
+
+    // Stores the credentials and callback address, switches single-account mode off when
+    // multiAccount is true, and makes the table. May be called again: it only overwrites.
+    void init(const std::string& consumerKey, const std::string& consumerSecret, const std::string& callbackUrl,
+              bool multiAccount = false);
+
+    void tweet(const TwitterRequest& record);
+    void tweet(const std::string& message);
+    void tweet(const std::string& message, const std::string& imageFile);
+    void tweet(const std::vector<TwitterArg>& args);  // any arguments, checked like a script's
+    void follow(const TwitterRequest& record);
+    void getFollowersOf(const TwitterRequest& record);
+    void getFriendsOf(const TwitterRequest& record);
+    void getOwnFollowers(const std::optional<TwitterRequest>& record = std::nullopt);
+    void getOwnFriends(const std::optional<TwitterRequest>& record = std::nullopt);
+
+    // The body of the last API answer, and of the last one that was an error (or, when no
+    // answer came at all, what went wrong). Empty until there is one.
+    const std::string& getLastResponse() const { return last_response; }
+    const std::string& getLastError() const { return last_error; }
+
+    bool isInitialized() const { return initialized; }
+    bool isBusy() const { return busy; }
+    bool isSingleAccount() const { return single_account; }
+
+    // Delay of every callback to the caller, in engine milliseconds.
+    int64_t callbackDelay = 20;
+    // An authorization the player walks away from (a browser tab left open) ends as a
+    // cancellation after this long, so the client cannot stay busy for the rest of the run.
+    int64_t authorizationTimeout = 10 * 60 * 1000;
+
+private:
+    struct ApiCall {
+        std::string method;
+        std::string path;
+        std::vector<twitter::Param> params;
+        std::string imagePath;  // set for the multipart upload
+    };
+    struct Operation {
+        TwitterRequest args;
+        // Builds the call once the account's tokens are loaded; nullopt when it cannot be made.
+        std::function<std::optional<ApiCall>()> makeCall;
+    };
+    struct Signed {
+        std::string url;
+        http::Request request;
+    };
+
+    void requestLoop(const Operation& op);
+    void accountsRequest(const TwitterRequest& record, const char* path, const char* method);
+    void ownAccountRequest(const std::optional<TwitterRequest>& record, const char* path);
+    std::optional<std::string> findImage(const std::string& name) const;
+
+    std::vector<twitter::Param> oauthSet(const std::string& token);
+    http::Request formRequest(const std::string& method, const std::string& url, std::vector<twitter::Param> params,
+                              const std::string& tokenSecret);
+    http::Response send(http::Request request) const;
+    std::optional<http::Request> apiRequest(const ApiCall& call);
+
+    bool onPopupEvent(const web::UrlEvent& event);
+    void finishAuthorization(const std::string& callbackAddress);
+    void endAuthorization();
+    void schedule(std::function<void()> fn);
+    int64_t unixNow() const;
+
+    Engine& engine_;
+    web::WebPopup& popup_;
+    const http::HttpClient& http_;
+    TwitterService service_;
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // guards our timers
+    uint64_t nonceSequence_ = 0;
+
+    // The client's state, under the names the game's other parts know it by.
+    std::string consumer_key, consumer_secret, callback_url;
+    bool initialized = false;
+    bool single_account = true;
+    std::unique_ptr<twitter::TokenStore> db;
+    std::string access_token, access_token_secret;
+    std::string twitter_user_id, twitter_screen_name;
+    bool busy = false;
+    bool performing_client_callback = false;
+    std::string temp_request_token, temp_request_token_secret, temp_request_in_app_user_id;
+    std::string last_response, last_error;
+
+    // The authorization under way: the operation to re-run, and its watch.
+    std::optional<Operation> pending_;
+    bool awaitingCallback_ = false;
+    TimerId authTimer_ = 0;
+};
+
+}  // namespace qh

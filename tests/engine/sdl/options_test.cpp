@@ -1,0 +1,74 @@
+#include "engine/sdl/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace qh {
+namespace {
+
+struct Good {
+    std::vector<std::string> args;
+    std::function<bool(const Options&)> check;
+    const char* what;
+};
+
+TEST(Options, GoodCommandLines) {
+    const Good cases[] = {
+        {{}, [](const Options& o) { return !o.headless && o.windowW == 960 && o.windowH == 640 && !o.atMs && !o.seed; },
+         "defaults"},
+        {{"--headless", "--screenshot", "out.png", "--at", "1000"},
+         [](const Options& o) { return o.headless && o.screenshot == "out.png" && o.atMs == 1000; }, "screenshot"},
+        {{"--at=0", "--screenshot=a b.png"}, [](const Options& o) { return o.atMs == 0 && o.screenshot == "a b.png"; },
+         "inline values"},
+        {{"--window", "1280x720"}, [](const Options& o) { return o.windowW == 1280 && o.windowH == 720; }, "window"},
+        {{"--window", "1X1"}, [](const Options& o) { return o.windowW == 1 && o.windowH == 1; }, "capital X"},
+        {{"--seed", "18446744073709551615"},
+         [](const Options& o) { return o.seed == 18446744073709551615ull; }, "largest seed"},
+        {{"--data-dir", "/tmp/d", "--resources", "/opt/qh"},
+         [](const Options& o) { return o.dataDir == "/tmp/d" && o.resourceDir == "/opt/qh"; }, "folders"},
+        {{"--answer-alerts", "2", "--scene", "storeScene", "--world", "4"},
+         [](const Options& o) { return o.answerAlerts == 2 && o.scene == "storeScene" && o.world == 4; }, "hooks"},
+        {{"--seed", "5", "--seed", "7"}, [](const Options& o) { return o.seed == 7u; }, "last one wins"},
+        {{"-h"}, [](const Options& o) { return o.help; }, "help"},
+    };
+    for (const Good& c : cases) {
+        ParsedOptions p = parseOptions(c.args);
+        EXPECT_TRUE(p.ok()) << c.what << ": " << p.error;
+        EXPECT_TRUE(c.check(p.options)) << c.what;
+    }
+}
+
+TEST(Options, BadCommandLinesSayWhatIsWrong) {
+    struct Bad {
+        std::vector<std::string> args;
+        const char* fragment;
+    } cases[] = {
+        {{"--fullscreen"}, "unknown option \"--fullscreen\""},
+        {{"game.lua"}, "unknown option"},
+        {{"--at"}, "--at needs a value"},
+        {{"--at", "-5"}, "--at wants"},
+        {{"--at", "1s"}, "--at wants"},
+        {{"--at="}, "--at needs a value"},
+        {{"--window", "1280"}, "--window wants"},
+        {{"--window", "0x640"}, "--window wants"},
+        {{"--window", "99999x640"}, "--window wants"},
+        {{"--window", "12a0x640"}, "--window wants"},
+        {{"--seed", "-1"}, "--seed wants"},
+        {{"--seed", "18446744073709551616"}, "--seed wants"},
+        {{"--answer-alerts", "4"}, "--answer-alerts wants"},
+        {{"--answer-alerts", "0"}, "--answer-alerts wants"},
+        {{"--world", "5"}, "--world wants"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--screenshot"}, "--screenshot needs a value"},
+        {{"--scene", ""}, "--scene needs a value"},
+    };
+    for (const Bad& c : cases) {
+        ParsedOptions p = parseOptions(c.args);
+        EXPECT_FALSE(p.ok()) << c.fragment;
+        EXPECT_NE(p.error.find(c.fragment), std::string::npos) << "got: " << p.error;
+    }
+}
+
+}  // namespace
+}  // namespace qh

@@ -1,0 +1,118 @@
+#include "engine/sdl/Platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+#include "sdl_fixture.h"
+
+namespace qh::test {
+namespace {
+
+Options headless(const TempDir& t) {
+    Options o;
+    o.headless = true;
+    o.dataDir = t.file("docs");
+    o.resourceDir = QH_SOURCE_DIR;
+    return o;
+}
+
+TEST(Platform, HeadlessScreenshotShowsTheFrameAtThatGameTime) {
+    TempDir t;
+    Options o = headless(t);
+    o.windowW = 640;
+    o.windowH = 480;
+    o.atMs = 1000;
+    o.screenshot = t.file("shot.png");
+    Platform platform(o);
+    ASSERT_TRUE(platform.ok());
+    Engine engine(platform.audio(), platform.system(), 1);
+    platform.attach(engine);
+    auto square = newRect(&engine.sceneLayer(), 480, 320, 960, 640);
+    square->setFillColor(255, 0, 0);
+    // Before the shot the square turns green; after it, it would turn blue.
+    engine.timers.performWithDelay(500, [&](const TimerEvent&) { square->setFillColor(0, 255, 0); });
+    engine.timers.performWithDelay(1500, [&](const TimerEvent&) { square->setFillColor(0, 0, 255); });
+
+    EXPECT_EQ(platform.run(engine), 0);
+    EXPECT_EQ(engine.now(), 1000);
+    SurfacePtr shot = loadRgba(o.screenshot);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->w, 640);
+    EXPECT_EQ(shot->h, 480);
+    EXPECT_TRUE(near(pixelAt(*shot, 320, 240), SDL_Color{0, 255, 0, 255})) << str(pixelAt(*shot, 320, 240));
+    // 640 x 480 is taller than the content: bands above and below.
+    EXPECT_TRUE(near(pixelAt(*shot, 320, 5), SdlRenderer::kBandTop, 8)) << str(pixelAt(*shot, 320, 5));
+}
+
+TEST(Platform, HeadlessRunEndsWhenTheGameAsksToExit) {
+    TempDir t;
+    Options o = headless(t);
+    o.atMs = 60000;
+    Platform platform(o);
+    ASSERT_TRUE(platform.ok());
+    Engine engine(platform.audio(), platform.system(), 1);
+    platform.attach(engine);
+    engine.timers.performWithDelay(700, [&](const TimerEvent&) { engine.system().exitApp(); });
+    EXPECT_EQ(platform.run(engine), 0);
+    EXPECT_GE(engine.now(), 700);
+    EXPECT_LT(engine.now(), 800);
+}
+
+TEST(Platform, AlertsAreAnsweredWhenTheCommandLineSaysSo) {
+    TempDir t;
+    Options o = headless(t);
+    o.atMs = 2000;
+    o.answerAlerts = 2;
+    Platform platform(o);
+    ASSERT_TRUE(platform.ok());
+    Engine engine(platform.audio(), platform.system(), 1);
+    platform.attach(engine);
+    int answer = -1;
+    engine.alerts.show("Quillhaven", "Play sounds?", {"Yes", "No"}, [&](int b) { answer = b; });
+    EXPECT_EQ(platform.run(engine), 0);
+    EXPECT_EQ(answer, 2);
+}
+
+// --- the real executable -------------------------------------------------------------------
+
+std::string executable() {
+    return (fs::read_symlink("/proc/self/exe").parent_path() / "quillhaven").string();
+}
+
+int runGame(const std::string& args) {
+    const std::string cmd = "'" + executable() + "' " + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(QuillhavenCommand, HeadlessScreenshotWritesARealPicture) {
+    ASSERT_TRUE(fs::exists(executable())) << executable() << " is built with the tests";
+    TempDir t;
+    const std::string shot = t.file("frame.png");
+    ASSERT_EQ(runGame("--headless --screenshot '" + shot + "' --at 1000 --window 1280x640 --data-dir '" +
+                      t.file("docs") + "'"),
+              0);
+    SurfacePtr png = loadRgba(shot);
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->w, 1280);
+    EXPECT_EQ(png->h, 640);
+    // Something was drawn: the picture is not one flat colour.
+    const SDL_Color first = pixelAt(*png, 0, 0);
+    bool varied = false;
+    for (int y = 0; y < png->h && !varied; y += 37)
+        for (int x = 0; x < png->w && !varied; x += 41) varied = !near(pixelAt(*png, x, y), first, 10);
+    EXPECT_TRUE(varied);
+}
+
+TEST(QuillhavenCommand, BadOptionsExitWithTwo) {
+    ASSERT_TRUE(fs::exists(executable()));
+    EXPECT_EQ(runGame("--bogus"), 2);
+    EXPECT_EQ(runGame("--headless --at soon"), 2);
+    EXPECT_EQ(runGame("--help"), 0);
+}
+
+}  // namespace
+}  // namespace qh::test

@@ -1,0 +1,83 @@
+#include "engine/sdl/SdlSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "sdl_fixture.h"
+
+namespace qh::test {
+namespace {
+
+TEST(SdlSystem, LocaleStringsGiveLanguageAndCountry) {
+    struct Case {
+        const char* locale;
+        const char* lang;
+        const char* country;
+    } cases[] = {
+        {"pl_PL.UTF-8", "pl", "PL"}, {"en_US", "en", "US"},   {"de", "de", ""},      {"sr_RS@latin", "sr", "RS"},
+        {"pt-br", "pt", "BR"},       {"C", "", ""},           {"POSIX", "", ""},     {"C.UTF-8", "", ""},
+        {"", "", ""},                {"x", "", ""},           {"en_USA", "en", ""},  {"fil_PH", "fil", "PH"},
+    };
+    for (const Case& c : cases) {
+        auto [lang, country] = SdlSystem::parseLocale(c.locale);
+        EXPECT_EQ(lang, c.lang) << c.locale;
+        EXPECT_EQ(country, c.country) << c.locale;
+    }
+}
+
+TEST(SdlSystem, DocumentsFollowTheXdgRule) {
+    EXPECT_EQ(SdlSystem::defaultDocumentsDir("/data", "/home/a"), "/data/quillhaven");
+    // A relative XDG_DATA_HOME is invalid by the XDG rule and is ignored.
+    EXPECT_EQ(SdlSystem::defaultDocumentsDir("rel/data", "/home/a"), "/home/a/.local/share/quillhaven");
+    EXPECT_EQ(SdlSystem::defaultDocumentsDir(nullptr, "/home/a"), "/home/a/.local/share/quillhaven");
+    EXPECT_EQ(SdlSystem::defaultDocumentsDir("", ""), (fs::current_path() / "quillhaven-data").string());
+}
+
+TEST(SdlSystem, ResourcesAreFoundBesideTheExecutableOrAboveIt) {
+    TempDir t;
+    const fs::path root = t.path;
+    fs::create_directories(root / "game" / "graph");
+    fs::create_directories(root / "game" / "build" / "release");
+    fs::create_directories(root / "prefix" / "bin");
+    fs::create_directories(root / "prefix" / "share" / "quillhaven" / "graph");
+    fs::create_directories(root / "bare" / "bin");
+    struct Case {
+        fs::path exeDir;
+        std::string found;
+    } cases[] = {
+        {root / "game", (root / "game").string()},                          // beside it
+        {root / "game" / "build", (root / "game").string()},                // its parent
+        {root / "game" / "build" / "release", (root / "game").string()},    // the build tree
+        {root / "game" / "build" / "release" / "", (root / "game").string()},  // SDL's trailing slash
+        {root / "prefix" / "bin", (root / "prefix" / "share" / "quillhaven").string()},  // installed
+        {root / "bare" / "bin", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SdlSystem::findResourceDir(c.exeDir.string()), c.found) << c.exeDir;
+}
+
+TEST(SdlSystem, HeadlessOpenUrlOnlyLogsAndOverridesApply) {
+    TempDir t;
+    SdlSystem system;
+    EXPECT_EQ(system.platformName(), "Linux");
+    EXPECT_FALSE(system.language().empty());
+    EXPECT_FALSE(system.country().empty());
+    system.setHeadless(true);
+    LogCapture logged;
+    system.openUrl("https://example.org/a b?c=1&d='x'");
+    EXPECT_TRUE(logged.contains("open url: https://example.org/a b?c=1&d='x'"));
+
+    // A documents folder that does not exist yet is made, so the first save can go there.
+    const std::string docs = (t.path / "new" / "docs").string();
+    system.setDocumentsDir(docs);
+    EXPECT_EQ(system.documentsDir(), docs);
+    EXPECT_TRUE(fs::is_directory(docs));
+    system.setResourceDir("/opt/quillhaven");
+    EXPECT_EQ(system.resourceDir(), "/opt/quillhaven");
+
+    EXPECT_FALSE(system.exitRequested());
+    system.exitApp();
+    EXPECT_TRUE(system.exitRequested());
+}
+
+}  // namespace
+}  // namespace qh::test

@@ -1,0 +1,138 @@
+// The web pop-up layer. The desktop one is driven the way a browser drives it: real HTTP to its
+// loopback listener; its events must arrive on the main thread, from the engine's frames.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/core_fixture.h"
+#include "services/http/HttpClient.h"
+#include "services/web/DesktopWebPopup.h"
+#include "services/web/ScriptedWebPopup.h"
+
+namespace qh::web {
+namespace {
+
+struct Seen {
+    std::vector<UrlEvent> events;
+    bool answer = true;
+    UrlEventHandler handler() {
+        return [this](const UrlEvent& e) {
+            events.push_back(e);
+            return answer;
+        };
+    }
+};
+
+class WebPopupDesktopTest : public ::testing::Test {
+protected:
+    http::Response browse(const std::string& url) {
+        http::Request r;
+        r.url = url;
+        return client.perform(r);
+    }
+
+    test::EngineFixture f;
+    http::HttpClient client;
+    DesktopWebPopup popup{f.engine, "http://127.0.0.1:0/twitter/callback"};
+};
+
+TEST_F(WebPopupDesktopTest, OpensTheBrowserAndReportsItsReturnOnTheNextFrame) {
+    Seen seen;
+    const std::string page = "https://service.example/authorize?oauth_token=abc";
+    popup.show(page, seen.handler());
+    ASSERT_TRUE(popup.isOpen());
+    ASSERT_EQ(seen.events.size(), 1u);
+    EXPECT_EQ(seen.events[0].type, UrlEvent::Type::Loading);
+    EXPECT_EQ(seen.events[0].url, page);
+    EXPECT_EQ(f.system.openedUrls, std::vector<std::string>{page});
+
+    const std::string callback = popup.callbackUrl();
+    ASSERT_EQ(callback.rfind("http://127.0.0.1:", 0), 0u);
+    ASSERT_EQ(callback.find(":0/"), std::string::npos) << callback;  // the bound port, not 0
+
+    // Not the callback path: no event.
+    EXPECT_EQ(browse(callback.substr(0, callback.rfind('/')) + "/elsewhere").status, 404);
+    const http::Response back = browse(callback + "?oauth_token=abc&oauth_verifier=v1");
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_NE(back.body.find("go back to Quillhaven"), std::string::npos);
+
+    // Came in on the listener's thread; reported only when the main loop runs a frame.
+    EXPECT_EQ(seen.events.size(), 1u);
+    f.engine.advance(34);
+    ASSERT_EQ(seen.events.size(), 2u);
+    EXPECT_EQ(seen.events[1].type, UrlEvent::Type::Loading);
+    EXPECT_EQ(seen.events[1].url, callback + "?oauth_token=abc&oauth_verifier=v1");
+
+    popup.close();
+    EXPECT_FALSE(popup.isOpen());
+    // A late tab after close is told the sign-in has ended, and nobody hears of it.
+    EXPECT_EQ(browse(callback + "?oauth_token=abc").status, 410);
+    f.engine.advance(100);
+    EXPECT_EQ(seen.events.size(), 2u);
+}
+
+TEST_F(WebPopupDesktopTest, HandlerCanRefuseThePageOrCloseFromAnEvent) {
+    Seen refuse;
+    refuse.answer = false;
+    popup.show("https://elsewhere.example/", refuse.handler());
+    EXPECT_TRUE(f.system.openedUrls.empty());  // refused before the browser ever saw it
+
+    // Two returns queued in one frame; the handler closes on the first, so the second is dropped.
+    int events = 0;
+    popup.show("https://service.example/a", [&](const UrlEvent& e) {
+        ++events;
+        if (e.url.find("oauth_token") != std::string::npos) popup.close();
+        return true;
+    });
+    ASSERT_TRUE(browse(popup.callbackUrl() + "?oauth_token=1").ok());
+    ASSERT_TRUE(browse(popup.callbackUrl() + "?oauth_token=2").ok());
+    f.engine.advance(34);
+    EXPECT_EQ(events, 2);  // the page itself, then the first return only
+    EXPECT_FALSE(popup.isOpen());
+}
+
+TEST(WebPopupDesktop, CallbackOffThisMachineCannotBeCaught) {
+    test::EngineFixture f;
+    LogCapture logs;
+    for (const char* address : {"https://maker.example/twitter/callback", "http://10.0.0.1:8765/cb",
+                                "http://127.0.0.1/no-port", "not an address"}) {
+        SCOPED_TRACE(address);
+        DesktopWebPopup popup(f.engine, address);
+        Seen seen;
+        popup.show("https://service.example/authorize", seen.handler());
+        ASSERT_EQ(seen.events.size(), 1u);
+        EXPECT_EQ(seen.events[0].type, UrlEvent::Type::Closed);
+        EXPECT_FALSE(popup.isOpen());
+    }
+    EXPECT_TRUE(f.system.openedUrls.empty());
+    EXPECT_TRUE(logs.contains("ERROR: cannot wait for the browser on https://maker.example/twitter/callback"));
+}
+
+TEST(WebPopupScripted, ReportsEveryAddressAndTheClose) {
+    ScriptedWebPopup popup;
+    std::vector<std::string> urls;
+    int closed = 0;
+    popup.show("http://a/", [&](const UrlEvent& e) {
+        if (e.type == UrlEvent::Type::Closed) {
+            ++closed;
+            return false;
+        }
+        urls.push_back(e.url);
+        return e.url.find("stop") == std::string::npos;
+    });
+    EXPECT_TRUE(popup.navigate("http://a/next"));
+    EXPECT_FALSE(popup.navigate("http://a/stop"));
+    EXPECT_EQ(urls, (std::vector<std::string>{"http://a/", "http://a/next", "http://a/stop"}));
+    EXPECT_EQ(popup.loaded, (std::vector<std::string>{"http://a/", "http://a/next"}));
+    popup.dismiss();
+    EXPECT_EQ(closed, 1);
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_FALSE(popup.navigate("http://a/after"));  // a closed pop-up loads nothing
+    EXPECT_EQ(urls.size(), 3u);
+}
+
+}  // namespace
+}  // namespace qh::web

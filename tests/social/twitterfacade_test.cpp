@@ -1,0 +1,878 @@
+// The Twitter client against a fake Twitter on 127.0.0.1 that speaks real HTTP and checks the
+// signature of every request it gets. The fake's checker is written out again here from the
+// rules of RFC 5849, sharing nothing with the client's signing code, so a signing fault cannot
+// hide behind its own mirror image. Engine time is moved by hand: every callback must wait for
+// callbackDelay of it.
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/core/core_fixture.h"
+#include "services/http/HttpClient.h"
+#include "services/http/LoopbackServer.h"
+#include "services/web/ScriptedWebPopup.h"
+#include "social/twitterfacade.h"
+
+namespace qh {
+namespace {
+
+namespace fs = std::filesystem;
+using http::ServerRequest;
+using http::ServerResponse;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+constexpr int64_t kNow = 1700000000;
+const std::string kConsumerKey = "quillhavenConsumer0Key";
+const std::string kConsumerSecret = "cs+secret&with/odd=bytes~";
+
+// --- the fake service's own OAuth checker -----------------------------------------------------
+
+std::string enc(std::string_view s) {
+    std::string out;
+    char buf[4];
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+std::string dec(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+Pairs parseForm(std::string_view s) {
+    Pairs out;
+    while (!s.empty()) {
+        const std::size_t amp = s.find('&');
+        const std::string_view piece = s.substr(0, amp);
+        const std::size_t eq = piece.find('=');
+        if (!piece.empty()) out.emplace_back(dec(piece.substr(0, eq)), eq == std::string_view::npos ? "" : dec(piece.substr(eq + 1)));
+        s = amp == std::string_view::npos ? std::string_view() : s.substr(amp + 1);
+    }
+    return out;
+}
+
+// OAuth k1="v1", k2="v2"
+Pairs parseAuthorization(std::string_view h) {
+    Pairs out;
+    if (h.rfind("OAuth ", 0) != 0) return out;
+    h.remove_prefix(6);
+    while (!h.empty()) {
+        const std::size_t eq = h.find("=\"");
+        const std::size_t close = h.find('"', eq + 2);
+        if (eq == std::string_view::npos || close == std::string_view::npos) return {};
+        out.emplace_back(dec(h.substr(0, eq)), dec(h.substr(eq + 2, close - eq - 2)));
+        h.remove_prefix(close + 1);
+        if (h.rfind(", ", 0) == 0) h.remove_prefix(2);
+    }
+    return out;
+}
+
+std::string hmacBase64(const std::string& key, const std::string& text) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+         text.size(), md, &len);
+    unsigned char out[64];
+    const int n = EVP_EncodeBlock(out, md, static_cast<int>(len));
+    return std::string(reinterpret_cast<char*>(out), static_cast<std::size_t>(n));
+}
+
+std::string get(const Pairs& p, const std::string& key) {
+    for (const auto& [k, v] : p)
+        if (k == key) return v;
+    return {};
+}
+bool has(const Pairs& p, const std::string& key) {
+    for (const auto& kv : p)
+        if (kv.first == key) return true;
+    return false;
+}
+
+// Holds a handler until the test lets it go: a peer that does not answer in time.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    void wait() {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::seconds(10), [this] { return open; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(m);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+class FakeTwitter {
+public:
+    struct Seen {
+        std::string method, path, contentType, authorization, body;
+        Pairs params;  // every parameter but oauth_signature, decoded
+        bool signatureOk = false;
+    };
+    struct Grant {
+        std::string secret, userId, screenName;
+    };
+
+    FakeTwitter() { server_.start(); }
+    ~FakeTwitter() {
+        gate.release();
+        server_.stop();
+    }
+
+    std::string base() const { return server_.baseUrl(); }
+    std::string marker() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+
+    // The n-th authorization grants these; quotes and semicolons on purpose.
+    static std::string accessToken(int n) { return "12-at'\";DROP TABLE auth;--" + std::to_string(n); }
+    static std::string accessSecret(int n) { return "ats'\"; --s3cret" + std::to_string(n); }
+
+    std::string callback;  // the oauth_callback a request-token call must carry
+    std::map<std::string, ServerResponse> scripted;  // path -> a fixed answer instead of the real one
+    std::set<std::string> hang;                      // paths that hold their answer until the gate opens
+    Gate gate;
+
+    std::vector<Seen> seen() {
+        std::lock_guard<std::mutex> lock(m_);
+        return seen_;
+    }
+    std::vector<std::string> paths() {
+        std::vector<std::string> out;
+        for (const auto& s : seen()) out.push_back(s.path);
+        return out;
+    }
+    void clearSeen() {
+        std::lock_guard<std::mutex> lock(m_);
+        seen_.clear();
+    }
+    std::string requestToken(int n) const { return "rt-" + std::to_string(n); }
+    std::string verifier(int n) const { return "ver-" + std::to_string(n); }
+    int grants() {
+        std::lock_guard<std::mutex> lock(m_);
+        return grantCount_;
+    }
+    void set(const std::string& path, ServerResponse r) {
+        std::lock_guard<std::mutex> lock(m_);
+        scripted[path] = std::move(r);
+    }
+    void clearScripted() {
+        std::lock_guard<std::mutex> lock(m_);
+        scripted.clear();
+    }
+    void hangOn(const std::string& path) {
+        std::lock_guard<std::mutex> lock(m_);
+        hang.insert(path);
+    }
+
+private:
+    ServerResponse handle(const ServerRequest& r) {
+        std::unique_lock<std::mutex> lock(m_);
+        Seen s;
+        s.method = r.method;
+        s.path = r.path;
+        s.contentType = r.header("Content-Type");
+        s.authorization = r.header("Authorization");
+        s.body = r.body;
+        Pairs all = parseForm(r.query);
+        if (s.contentType == "application/x-www-form-urlencoded")
+            for (auto& kv : parseForm(r.body)) all.push_back(kv);
+        for (auto& kv : parseAuthorization(s.authorization)) all.push_back(kv);
+        std::string signature;
+        for (auto& kv : all) {
+            if (kv.first == "oauth_signature")
+                signature = kv.second;
+            else
+                s.params.push_back(kv);
+        }
+        const std::string token = get(s.params, "oauth_token");
+        std::string tokenSecret;
+        if (requests_.count(token)) tokenSecret = requests_[token].first;
+        if (grants_.count(token)) tokenSecret = grants_[token].secret;
+
+        Pairs sorted;
+        for (auto& [k, v] : s.params) sorted.emplace_back(enc(k), enc(v));
+        std::sort(sorted.begin(), sorted.end());
+        std::string normalized;
+        for (auto& [k, v] : sorted) normalized += (normalized.empty() ? "" : "&") + k + "=" + v;
+        const std::string baseString = r.method + "&" + enc(base() + r.path) + "&" + enc(normalized);
+        const std::string nonce = get(s.params, "oauth_nonce");
+        s.signatureOk = !signature.empty() && hmacBase64(enc(kConsumerSecret) + "&" + enc(tokenSecret), baseString) == signature &&
+                        get(s.params, "oauth_consumer_key") == kConsumerKey &&
+                        get(s.params, "oauth_signature_method") == "HMAC-SHA1" && get(s.params, "oauth_version") == "1.0" &&
+                        get(s.params, "oauth_timestamp") == std::to_string(kNow + 1) && !nonce.empty() &&
+                        nonces_.insert(nonce).second;
+        seen_.push_back(s);
+
+        if (hang.count(r.path)) {
+            lock.unlock();
+            gate.wait();
+            return {200, {}, "too late"};
+        }
+        if (scripted.count(r.path)) return scripted[r.path];
+        if (!s.signatureOk) return {401, {}, R"({"errors":[{"code":32,"message":"Could not authenticate you."}]})"};
+
+        if (r.path == "/oauth/request_token") {
+            if (get(s.params, "oauth_callback") != callback) return {401, {}, "callback mismatch"};
+            const int n = ++requestCount_;
+            requests_[requestToken(n)] = {"rts-" + std::to_string(n), verifier(n)};
+            return {200, {}, "oauth_token=" + requestToken(n) + "&oauth_token_secret=rts-" + std::to_string(n) +
+                                 "&oauth_callback_confirmed=true"};
+        }
+        if (r.path == "/oauth/access_token") {
+            if (!requests_.count(token) || requests_[token].second != get(s.params, "oauth_verifier"))
+                return {401, {}, "bad verifier"};
+            requests_.erase(token);
+            const int n = ++grantCount_;
+            grants_[accessToken(n)] = {accessSecret(n), std::to_string(41 + n), "hen'house;" + std::to_string(n)};
+            return {200, {}, "oauth_token=" + accessToken(n) + "&oauth_token_secret=" + accessSecret(n) +
+                                 "&user_id=" + std::to_string(41 + n) + "&screen_name=hen'house;" + std::to_string(n)};
+        }
+        if (!grants_.count(token)) return {401, {}, R"({"errors":[{"code":89,"message":"Invalid token"}]})"};
+        if (r.path == "/1.1/statuses/update.json" || r.path == "/1.1/statuses/update_with_media.json")
+            return {200, {{"Content-Type", "application/json"}}, R"({"id_str":"777"})"};
+        if (r.path == "/1.1/friendships/create.json") return {200, {}, R"({"id_str":"7"})"};
+        if (r.path == "/1.1/followers/ids.json" || r.path == "/1.1/friends/ids.json")
+            return {200, {}, r.path == "/1.1/followers/ids.json" ? R"({"ids":[1,2,3]})" : R"({"ids":[9]})"};
+        return {404, {}, "no such page"};
+    }
+
+    std::mutex m_;
+    std::vector<Seen> seen_;
+    std::set<std::string> nonces_;
+    std::map<std::string, std::pair<std::string, std::string>> requests_;  // token -> secret, verifier
+    std::map<std::string, Grant> grants_;
+    int requestCount_ = 0;
+    int grantCount_ = 0;
+    http::LoopbackServer server_{[this](const ServerRequest& r) { return handle(r); }};
+};
+
+// --- the fixture ------------------------------------------------------------------------------
+
+struct Calls {
+    int success = 0, fail = 0, cancel = 0, busy = 0;
+    std::vector<int64_t> at;  // engine time of each callback
+    int total() const { return success + fail + cancel + busy; }
+};
+
+class TwitterFacadeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/qh-twitter-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        root = tmpl;
+        for (const char* d : {"docs", "res", "tmp"}) fs::create_directories(root / d);
+        f.system.documents = (root / "docs").string();
+        f.system.resources = (root / "res").string();
+        f.system.temporary = (root / "tmp").string();
+        svc.callback = callback;
+        make();
+    }
+    void TearDown() override {
+        tf.reset();
+        fs::remove_all(root);
+    }
+
+    TwitterService service(int64_t timeoutMs = 5000) {
+        return TwitterService{svc.base(), svc.marker(), 2000, timeoutMs, [] { return kNow; }};
+    }
+    void make(int64_t timeoutMs = 5000, bool multi = false) {
+        tf.reset();
+        tf = std::make_unique<TwitterFacade>(f.engine, popup, http, service(timeoutMs));
+        tf->init(kConsumerKey, kConsumerSecret, callback, multi);
+    }
+
+    TwitterRequest record(Calls& c) {
+        TwitterRequest r;
+        auto& engine = f.engine;
+        r.onSuccess = [&c, &engine] { ++c.success, c.at.push_back(engine.now()); };
+        r.onFail = [&c, &engine] { ++c.fail, c.at.push_back(engine.now()); };
+        r.onUserCancel = [&c, &engine] { ++c.cancel, c.at.push_back(engine.now()); };
+        r.onBusy = [&c, &engine] { ++c.busy, c.at.push_back(engine.now()); };
+        return r;
+    }
+    TwitterRequest tweetOf(Calls& c, const std::string& message) {
+        TwitterRequest r = record(c);
+        r.message = message;
+        return r;
+    }
+    // The player presses "Authorize app" on the n-th authorization page.
+    bool allow(int n) {
+        return popup.navigate(callback + "?oauth_token=" + svc.requestToken(n) + "&oauth_verifier=" + svc.verifier(n));
+    }
+    // A new player's first tweet, taken through the whole authorization.
+    void authorize(int n = 1) {
+        Calls c;
+        tf->tweet(tweetOf(c, "first"));
+        ASSERT_TRUE(popup.isOpen());
+        allow(n);
+        f.engine.advance(100);
+        ASSERT_EQ(c.success, 1);
+        svc.clearSeen();
+    }
+    void expectAllSigned() {
+        for (const auto& s : svc.seen()) EXPECT_TRUE(s.signatureOk) << s.method << " " << s.path;
+    }
+
+    fs::path root;
+    test::EngineFixture f;
+    FakeTwitter svc;
+    http::HttpClient http;
+    web::ScriptedWebPopup popup;
+    std::unique_ptr<TwitterFacade> tf;
+    const std::string callback = "http://127.0.0.1:9/twitter/callback";
+};
+
+// --- authorization ----------------------------------------------------------------------------
+
+TEST_F(TwitterFacadeTest, FirstTweetAuthorizesThenPostsTheSameTweetUnasked) {
+    Calls c;
+    const std::string message = "Hens + foxes & ~friends: 100% \xC3\xA9gg-cellent!";
+    tf->tweet(tweetOf(c, message));
+
+    // The request token was fetched at once, and the service's page opened on it.
+    ASSERT_EQ(svc.paths(), std::vector<std::string>{"/oauth/request_token"});
+    ASSERT_EQ(popup.shown, std::vector<std::string>{svc.base() + "/oauth/authorize?oauth_token=rt-1"});
+    EXPECT_TRUE(popup.isOpen());
+    EXPECT_TRUE(tf->isBusy());
+    EXPECT_EQ(popup.loaded.size(), 1u);  // the authorization page itself may load
+
+    EXPECT_FALSE(allow(1));  // caught, not loaded
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_EQ(svc.paths(), (std::vector<std::string>{"/oauth/request_token", "/oauth/access_token"}));
+
+    // The same tweet goes out by itself, callbackDelay later, and is answered another delay on.
+    f.engine.advance(19);
+    EXPECT_EQ(svc.seen().size(), 2u);
+    f.engine.advance(1);
+    ASSERT_EQ(svc.seen().size(), 3u);
+    const auto posted = svc.seen()[2];
+    EXPECT_EQ(posted.method, "POST");
+    EXPECT_EQ(posted.path, "/1.1/statuses/update.json");
+    EXPECT_EQ(posted.contentType, "application/x-www-form-urlencoded");
+    EXPECT_EQ(get(posted.params, "status"), message);
+    EXPECT_EQ(get(posted.params, "oauth_token"), FakeTwitter::accessToken(1));
+    EXPECT_EQ(c.total(), 0);
+    f.engine.advance(19);
+    EXPECT_EQ(c.total(), 0);
+    f.engine.advance(1);
+    EXPECT_EQ(c.success, 1);
+    EXPECT_EQ(c.total(), 1);
+    EXPECT_FALSE(tf->isBusy());
+    EXPECT_EQ(tf->getLastResponse(), R"({"id_str":"777"})");
+    expectAllSigned();
+    EXPECT_EQ(get(svc.seen()[1].params, "oauth_verifier"), "ver-1");
+    EXPECT_FALSE(has(svc.seen()[0].params, "oauth_token"));
+
+    f.engine.advance(1000);
+    EXPECT_EQ(c.total(), 1);  // exactly one callback
+}
+
+TEST_F(TwitterFacadeTest, AuthorizationLastsAcrossRunsAndAnAuthorizedUserIsNeverBusy) {
+    authorize();
+    make();  // the next run of the game
+    Calls c;
+    TwitterRequest r = tweetOf(c, "second run");
+    r.inAppUserId = "someoneElse";  // single-account mode: still defaultUser's authorization
+    tf->tweet(r);
+    EXPECT_FALSE(tf->isBusy());
+    EXPECT_EQ(popup.shown.size(), 1u);  // no new authorization page
+    EXPECT_EQ(svc.paths(), std::vector<std::string>{"/1.1/statuses/update.json"});
+    f.engine.advance(20);
+    EXPECT_EQ(c.success, 1);
+    expectAllSigned();
+}
+
+TEST_F(TwitterFacadeTest, PopupAddressRules) {
+    enum Outcome { Load, Cancel, Fail };
+    const std::string b = svc.base();
+    const struct {
+        const char* name;
+        std::string address;
+        Outcome outcome;
+    } cases[] = {
+        {"a page of the service loads", b + "/login?redirect_after_login=%2Foauth%2Fauthorize", Load},
+        {"callback without a token: declined", callback + "?denied=rt-1", Cancel},
+        {"a page off the service", "https://www.example.com/help", Cancel},
+        {"callback named inside another page's address", "https://evil.example/?next=" + callback + "&oauth_token=rt-1",
+         Cancel},
+        {"callback with someone else's token", callback + "?oauth_token=rt-999&oauth_verifier=ver-1", Fail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        Calls calls;
+        const std::size_t shownBefore = popup.shown.size();
+        tf->tweet(tweetOf(calls, "x"));
+        ASSERT_EQ(popup.shown.size(), shownBefore + 1);
+        svc.clearSeen();
+        const bool loaded = popup.navigate(c.address);
+        f.engine.advance(19);
+        EXPECT_EQ(calls.total(), 0);
+        f.engine.advance(1);
+        EXPECT_EQ(loaded, c.outcome == Load);
+        EXPECT_EQ(popup.isOpen(), c.outcome == Load);
+        EXPECT_EQ(tf->isBusy(), c.outcome == Load);
+        EXPECT_EQ(calls.cancel, c.outcome == Cancel ? 1 : 0);
+        EXPECT_EQ(calls.fail, c.outcome == Fail ? 1 : 0);
+        EXPECT_TRUE(svc.seen().empty());  // no access-token call for any of these
+        EXPECT_EQ(svc.grants(), 0);
+        if (c.outcome == Load) popup.dismiss();  // ends it as a cancellation
+        f.engine.advance(20);
+    }
+}
+
+TEST_F(TwitterFacadeTest, ClosingThePopupOrWalkingAwayCancelsAndTheNextCallAsksAgain) {
+    Calls c;
+    tf->tweet(tweetOf(c, "x"));
+    popup.dismiss();
+    f.engine.advance(20);
+    EXPECT_EQ(c.cancel, 1);
+    EXPECT_FALSE(tf->isBusy());
+
+    tf->tweet(tweetOf(c, "x"));
+    ASSERT_EQ(popup.shown.size(), 2u);  // nothing was stored: a fresh authorization
+    EXPECT_EQ(popup.shown[1], svc.base() + "/oauth/authorize?oauth_token=rt-2");
+    f.engine.advance(tf->authorizationTimeout - 1);
+    EXPECT_EQ(c.cancel, 1);
+    EXPECT_TRUE(popup.isOpen());
+    f.engine.advance(1 + tf->callbackDelay);
+    EXPECT_EQ(c.cancel, 2);
+    EXPECT_FALSE(popup.isOpen());
+    EXPECT_FALSE(tf->isBusy());
+    EXPECT_FALSE(allow(2));  // a return after that changes nothing
+    f.engine.advance(100);
+    EXPECT_EQ(c.total(), 2);
+    EXPECT_EQ(svc.grants(), 0);
+}
+
+TEST_F(TwitterFacadeTest, CallWhileAuthorizingIsBusyAndTheFirstStillCompletes) {
+    LogCapture logs;
+    Calls first, second;
+    tf->tweet(tweetOf(first, "first"));
+    const int64_t asked = f.engine.now();
+    tf->tweet(tweetOf(second, "second"));
+    EXPECT_TRUE(logs.contains("ERROR: a request has been sent already, please wait until it ends"));
+    f.engine.advance(19);
+    EXPECT_EQ(second.busy, 0);
+    f.engine.advance(1);
+    ASSERT_EQ(second.busy, 1);
+    EXPECT_EQ(second.at[0] - asked, 20);
+    EXPECT_EQ(svc.paths(), std::vector<std::string>{"/oauth/request_token"});
+
+    allow(1);
+    // While the waiting tweet is about to be re-run, others are still turned away.
+    Calls third;
+    tf->tweet(tweetOf(third, "third"));
+    f.engine.advance(100);
+    EXPECT_EQ(first.success, 1);
+    EXPECT_EQ(third.busy, 1);
+    EXPECT_EQ(second.total(), 1);
+    EXPECT_EQ(svc.paths(), (std::vector<std::string>{"/oauth/request_token", "/oauth/access_token",
+                                                     "/1.1/statuses/update.json"}));
+    EXPECT_EQ(get(svc.seen()[2].params, "status"), "first");
+}
+
+TEST_F(TwitterFacadeTest, EveryCallbackWaitsForCallbackDelay) {
+    authorize();
+    tf->callbackDelay = 55;
+    Calls c;
+    // Not initialized: a failure, still not at once.
+    TwitterFacade fresh(f.engine, popup, http, service());
+    const int64_t start = f.engine.now();
+    fresh.tweet(tweetOf(c, "x"));
+    // An authorized success and an error answer.
+    tf->tweet(tweetOf(c, "ok"));
+    svc.set("/1.1/friendships/create.json", {200, {}, R"({"error":"nope"})"});
+    TwitterRequest follow = record(c);
+    follow.user_id = "7";
+    tf->follow(follow);
+    f.engine.advance(54);
+    EXPECT_EQ(c.success, 0);
+    EXPECT_EQ(c.fail, 1);  // only the uninitialized one, with its own client's 20 ms
+    f.engine.advance(1);
+    EXPECT_EQ(c.success, 1);
+    EXPECT_EQ(c.fail, 2);
+    ASSERT_EQ(c.at.size(), 3u);
+    EXPECT_EQ(c.at[0] - start, 20);
+    EXPECT_EQ(c.at[1] - start, 55);
+    EXPECT_EQ(c.at[2] - start, 55);
+}
+
+// --- answers that go wrong --------------------------------------------------------------------
+
+TEST_F(TwitterFacadeTest, BadApiAnswersFailWithTheAnswerKept) {
+    authorize();
+    const std::string path = "/1.1/statuses/update.json";
+    const struct {
+        const char* name;
+        ServerResponse answer;
+        bool success;
+        std::string logLine;
+    } cases[] = {
+        {"error field", {200, {}, R"({"request":"/1.1/statuses/update.json","error":"Not authorized."})"}, false,
+         R"(Twitter error:{"request":"/1.1/statuses/update.json","error":"Not authorized."})"},
+        {"server error", {500, {}, "Internal Server Error"}, false, "Twitter error: HTTP 500 Internal Server Error"},
+        {"refusal in the errors shape", {403, {}, R"({"errors":[{"code":187,"message":"Status is a duplicate."}]})"},
+         false, "Twitter error: HTTP 403"},
+        {"garbage with 200 counts as posted", {200, {}, "\x01\x02<html>garbage"}, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture logs;
+        svc.set(path, c.answer);
+        Calls calls;
+        tf->tweet(tweetOf(calls, "x"));
+        f.engine.advance(20);
+        EXPECT_EQ(calls.success, c.success ? 1 : 0);
+        EXPECT_EQ(calls.fail, c.success ? 0 : 1);
+        EXPECT_EQ(tf->getLastResponse(), c.answer.body);
+        if (!c.success) {
+            EXPECT_EQ(tf->getLastError(), c.answer.body);
+            EXPECT_TRUE(logs.contains(c.logLine)) << c.logLine;
+        }
+        EXPECT_FALSE(tf->isBusy());
+    }
+}
+
+TEST_F(TwitterFacadeTest, NoAnswerInTimeIsAFailure) {
+    authorize();
+    make(150);  // the same player, with a short total timeout
+    svc.hangOn("/1.1/statuses/update.json");
+    LogCapture logs;
+    Calls c;
+    tf->tweet(tweetOf(c, "x"));
+    f.engine.advance(20);
+    EXPECT_EQ(c.fail, 1);
+    EXPECT_EQ(c.total(), 1);
+    EXPECT_EQ(tf->getLastResponse(), "");
+    EXPECT_EQ(tf->getLastError().rfind("no answer: ", 0), 0u) << tf->getLastError();
+    EXPECT_TRUE(logs.contains("ERROR: no answer from Twitter: "));
+}
+
+TEST_F(TwitterFacadeTest, TokenCallsThatGiveNothingFailAndStoreNothing) {
+    const struct {
+        const char* name;
+        const char* path;
+        ServerResponse answer;
+        std::string logLine;
+    } cases[] = {
+        {"request token refused", "/oauth/request_token", {500, {}, "oauth_token=leak&oauth_token_secret=leak"},
+         "ERROR: Twitter gave no request token (HTTP 500)"},
+        {"request token garbage", "/oauth/request_token", {200, {}, "<html>maintenance</html>"},
+         "ERROR: Twitter gave no request token (HTTP 200)"},
+        {"access token garbage", "/oauth/access_token", {200, {}, "oauth_token=&user_id=1"},
+         "ERROR: Twitter gave no access token (HTTP 200)"},
+        {"access token refused", "/oauth/access_token", {401, {}, "Invalid request token"},
+         "ERROR: Twitter gave no access token (HTTP 401)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        make();
+        LogCapture logs;
+        svc.set(c.path, c.answer);
+        Calls calls;
+        const std::size_t shown = popup.shown.size();
+        tf->tweet(tweetOf(calls, "x"));
+        if (popup.shown.size() > shown) allow(static_cast<int>(popup.shown.size()));
+        f.engine.advance(19);
+        EXPECT_EQ(calls.total(), 0);
+        f.engine.advance(1);
+        EXPECT_EQ(calls.fail, 1);
+        EXPECT_EQ(calls.total(), 1);
+        EXPECT_FALSE(tf->isBusy());
+        EXPECT_FALSE(popup.isOpen());
+        EXPECT_TRUE(logs.contains(c.logLine)) << c.logLine;
+        EXPECT_FALSE(logs.contains("leak"));
+        svc.clearScripted();
+    }
+    // Nothing was kept: the next tweet asks for authorization again.
+    Calls calls;
+    tf->tweet(tweetOf(calls, "x"));
+    EXPECT_TRUE(popup.isOpen());
+    EXPECT_TRUE(tf->isBusy());
+}
+
+TEST_F(TwitterFacadeTest, RequestTokenTimeoutFailsWithoutOpeningThePopup) {
+    make(150);
+    svc.hangOn("/oauth/request_token");
+    Calls c;
+    tf->tweet(tweetOf(c, "x"));
+    f.engine.advance(20);
+    EXPECT_EQ(c.fail, 1);
+    EXPECT_TRUE(popup.shown.empty());
+    EXPECT_FALSE(tf->isBusy());
+}
+
+// --- arguments --------------------------------------------------------------------------------
+
+TEST_F(TwitterFacadeTest, WrongArgumentsOnlyLogTheirLine) {
+    LogCapture logs;
+    Calls c;
+    TwitterRequest noMessage = record(c);
+    TwitterRequest emptyMessage = tweetOf(c, "");
+    TwitterRequest missingImage = tweetOf(c, "x");
+    missingImage.imageFullPath = "/no/such/dir/hen.png";
+    TwitterRequest nobody = record(c);
+    nobody.user_id = "";
+    nobody.screen_name = "";
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        std::string line;
+    } cases[] = {
+        {"no arguments", [&] { tf->tweet(std::vector<TwitterArg>{}); },
+         "ERROR: wrong number of arguments provided to function 'tweet()'"},
+        {"three arguments",
+         [&] { tf->tweet(std::vector<TwitterArg>{std::string("a"), std::string("b"), std::string("c")}); },
+         "ERROR: wrong number of arguments provided to function 'tweet()'"},
+        {"a number", [&] { tf->tweet(std::vector<TwitterArg>{1.0}); },
+         "ERROR: wrong argument provided to function 'tweet()', expected table or string, got number"},
+        {"a boolean", [&] { tf->tweet(std::vector<TwitterArg>{true}); },
+         "ERROR: wrong argument provided to function 'tweet()', expected table or string, got boolean"},
+        {"nil", [&] { tf->tweet(std::vector<TwitterArg>{std::monostate{}}); },
+         "ERROR: wrong argument provided to function 'tweet()', expected table or string, got nil"},
+        {"number and string", [&] { tf->tweet(std::vector<TwitterArg>{2.0, std::string("x")}); },
+         "ERROR: wrong arguments provided to function 'tweet()', expected two strings, got number and string"},
+        {"string and table", [&] { tf->tweet(std::vector<TwitterArg>{std::string("x"), record(c)}); },
+         "ERROR: wrong arguments provided to function 'tweet()', expected two strings, got string and table"},
+        {"image found nowhere", [&] { tf->tweet("look", "nowhere.png"); }, "ERROR: cannot find the file nowhere.png"},
+        {"record with a missing image", [&] { tf->tweet(missingImage); },
+         "ERROR: cannot find the file /no/such/dir/hen.png"},
+        {"record without message", [&] { tf->tweet(noMessage); },
+         "ERROR: you must provide a 'message' argument to function 'tweet()'"},
+        {"empty message", [&] { tf->tweet(emptyMessage); },
+         "ERROR: you must provide a 'message' argument to function 'tweet()'"},
+        {"empty text", [&] { tf->tweet(std::string()); },
+         "ERROR: you must provide a 'message' argument to function 'tweet()'"},
+        {"follow nobody", [&] { tf->follow(nobody); },
+         "ERROR: you must provide either a 'user_id' or a 'screen_name' argument to this function"},
+        {"followers of nobody", [&] { tf->getFollowersOf(record(c)); },
+         "ERROR: you must provide either a 'user_id' or a 'screen_name' argument to this function"},
+        {"friends of nobody", [&] { tf->getFriendsOf(nobody); },
+         "ERROR: you must provide either a 'user_id' or a 'screen_name' argument to this function"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        logs.clear();
+        k.call();
+        ASSERT_EQ(logs.lines().size(), 1u);
+        EXPECT_EQ(logs.lines()[0], k.line);
+    }
+    f.engine.advance(1000);
+    EXPECT_EQ(c.total(), 0);
+    EXPECT_TRUE(svc.seen().empty());
+    EXPECT_TRUE(popup.shown.empty());
+}
+
+TEST_F(TwitterFacadeTest, BeforeInitEveryOperationFails) {
+    TwitterFacade fresh(f.engine, popup, http, service());
+    LogCapture logs;
+    Calls c;
+    TwitterRequest who = record(c);
+    who.screen_name = "fox";
+    fresh.tweet(tweetOf(c, "x"));
+    fresh.follow(who);
+    fresh.getOwnFriends(record(c));
+    f.engine.advance(20);
+    EXPECT_EQ(c.fail, 3);
+    EXPECT_TRUE(logs.contains("ERROR: twitterFacade has not been initialized. Please call init()"));
+    EXPECT_TRUE(svc.seen().empty());
+}
+
+// --- the other operations ---------------------------------------------------------------------
+
+TEST_F(TwitterFacadeTest, FollowAndTheIdListsAskForTheRightAccount) {
+    authorize();
+    Calls c;
+    TwitterRequest both = record(c);
+    both.user_id = "7";
+    both.screen_name = "ignored";
+    tf->follow(both);
+    TwitterRequest byName = record(c);
+    byName.screen_name = "fox&friends";
+    tf->getFollowersOf(byName);
+    EXPECT_EQ(tf->getLastResponse(), R"({"ids":[1,2,3]})");
+    tf->getFriendsOf(byName);
+    EXPECT_EQ(tf->getLastResponse(), R"({"ids":[9]})");
+    TwitterRequest other = record(c);
+    other.inAppUserId = "someoneElse";  // single-account mode: ignored
+    other.screen_name = "dropped";
+    tf->getOwnFollowers(other);
+    tf->getOwnFriends();
+    f.engine.advance(20);
+    EXPECT_EQ(c.success, 4);  // getOwnFriends() had no record, so no callbacks
+
+    const auto seen = svc.seen();
+    ASSERT_EQ(seen.size(), 5u);
+    expectAllSigned();
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].path, "/1.1/friendships/create.json");
+    EXPECT_EQ(get(seen[0].params, "user_id"), "7");
+    EXPECT_FALSE(has(seen[0].params, "screen_name"));
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(seen[i].method, "GET");
+        EXPECT_EQ(get(seen[i].params, "screen_name"), "fox&friends");
+        EXPECT_TRUE(seen[i].body.empty());  // signed in the query
+    }
+    EXPECT_EQ(seen[1].path, "/1.1/followers/ids.json");
+    EXPECT_EQ(seen[2].path, "/1.1/friends/ids.json");
+    for (std::size_t i : {3u, 4u}) {
+        EXPECT_EQ(get(seen[i].params, "user_id"), "42");  // the stored account of defaultUser
+        EXPECT_FALSE(has(seen[i].params, "screen_name"));
+    }
+    EXPECT_EQ(seen[3].path, "/1.1/followers/ids.json");
+    EXPECT_EQ(seen[4].path, "/1.1/friends/ids.json");
+    EXPECT_EQ(popup.shown.size(), 1u);
+}
+
+TEST_F(TwitterFacadeTest, OwnListsOfANewPlayerAuthorizeFirst) {
+    Calls c;
+    tf->getOwnFollowers(record(c));
+    ASSERT_TRUE(popup.isOpen());
+    allow(1);
+    f.engine.advance(40);
+    EXPECT_EQ(c.success, 1);
+    const auto seen = svc.seen();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].path, "/1.1/followers/ids.json");
+    EXPECT_EQ(get(seen[2].params, "user_id"), "42");
+}
+
+TEST_F(TwitterFacadeTest, MultiAccountKeepsEachPlayersOwnAuthorization) {
+    make(5000, true);
+    EXPECT_FALSE(tf->isSingleAccount());
+    Calls c;
+    for (const char* who : {"anna", "bert"}) {
+        TwitterRequest r = tweetOf(c, std::string("hi from ") + who);
+        r.inAppUserId = who;
+        tf->tweet(r);
+        allow(static_cast<int>(popup.shown.size()));
+        f.engine.advance(40);
+    }
+    EXPECT_EQ(c.success, 2);
+    EXPECT_EQ(popup.shown.size(), 2u);
+    svc.clearSeen();
+    TwitterRequest bert = record(c);
+    bert.inAppUserId = "bert";
+    tf->getOwnFriends(bert);
+    f.engine.advance(20);
+    ASSERT_EQ(svc.seen().size(), 1u);
+    EXPECT_EQ(get(svc.seen()[0].params, "user_id"), "43");
+    EXPECT_EQ(get(svc.seen()[0].params, "oauth_token"), FakeTwitter::accessToken(2));
+    // init again without the flag only overwrites the texts; it does not switch the mode back.
+    tf->init(kConsumerKey, kConsumerSecret, callback);
+    EXPECT_FALSE(tf->isSingleAccount());
+}
+
+TEST_F(TwitterFacadeTest, TweetWithImageUploadsTheExactMultipartBody) {
+    authorize();
+    std::string image;
+    for (int i = 0; i < 60; ++i) image += static_cast<char>(i);
+    std::ofstream(root / "res" / "qh-test-hen.png", std::ios::binary) << image;
+    std::ofstream(root / "tmp" / "shot.png", std::ios::binary) << image;
+
+    Calls c;
+    tf->tweet("Look at my hens\nscore 100", "qh-test-hen.png");  // found in the resource folder
+    TwitterRequest full = tweetOf(c, "full path");
+    full.imageFullPath = (root / "tmp" / "shot.png").string();
+    tf->tweet(full);
+    f.engine.advance(20);
+    EXPECT_EQ(c.success, 1);
+
+    const auto seen = svc.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    expectAllSigned();
+    for (const auto& s : seen) {
+        EXPECT_EQ(s.path, "/1.1/statuses/update_with_media.json");
+        // Only the OAuth set is signed, and it travels in the header.
+        EXPECT_EQ(s.authorization.rfind("OAuth ", 0), 0u);
+        for (const auto& [k, v] : s.params) EXPECT_EQ(k.rfind("oauth_", 0), 0u) << k;
+    }
+    const std::string prefix = "multipart/form-data; boundary=";
+    ASSERT_EQ(seen[0].contentType.rfind(prefix, 0), 0u);
+    const std::string boundary = seen[0].contentType.substr(prefix.size());
+    EXPECT_EQ(boundary.size(), 45u);
+    EXPECT_EQ(boundary.rfind("MPFD-", 0), 0u);
+    const std::string expected =
+        "--" + boundary + "\r\n" +
+        "content-disposition: form-data; name=\"media_data[]\"; filename=\"./qh-test-hen.png\"\r\n"
+        "Content-Type: application/octet-stream\r\n"
+        "\r\n"
+        "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4\r\n"
+        "OTo7\r\n"
+        "--" + boundary + "\r\n" +
+        "content-disposition: form-data; name=\"status\"\r\n"
+        "\r\n"
+        "Look at my hens\r\nscore 100"
+        "\r\n--" + boundary + "--";
+    EXPECT_EQ(seen[0].body, expected);
+    EXPECT_NE(seen[1].body.find("filename=\"./shot.png\""), std::string::npos);
+}
+
+TEST_F(TwitterFacadeTest, AStoredSignInThatCannotBeReadAsksAgain) {
+    authorize();
+    fs::remove(root / "docs" / "twitterFacade.key");  // a lost key: the stored tokens no longer open
+    make();
+    LogCapture logs;
+    Calls c;
+    tf->tweet(tweetOf(c, "again"));
+    ASSERT_TRUE(popup.isOpen());
+    EXPECT_TRUE(logs.contains("cannot be read on this machine"));
+    allow(2);
+    f.engine.advance(40);
+    EXPECT_EQ(c.success, 1);
+    EXPECT_EQ(get(svc.seen().back().params, "oauth_token"), FakeTwitter::accessToken(2));
+}
+
+// --- what must never leak ---------------------------------------------------------------------
+
+TEST_F(TwitterFacadeTest, SecretsNeverReachTheLog) {
+    LogCapture logs;
+    authorize();
+    svc.set("/1.1/statuses/update.json", {500, {}, "oops"});
+    Calls c;
+    tf->tweet(tweetOf(c, "x"));
+    make(150);
+    svc.hangOn("/1.1/friends/ids.json");
+    tf->getOwnFriends();
+    f.engine.advance(100);
+    ASSERT_FALSE(logs.lines().empty());
+    for (const auto& line : logs.lines()) {
+        for (const std::string& secret : {kConsumerSecret, FakeTwitter::accessSecret(1), FakeTwitter::accessToken(1),
+                                          std::string("rts-1"), std::string("rt-1")}) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qh
