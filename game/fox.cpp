@@ -343,7 +343,7 @@ void Fox::zgas(const Tint& colour) {
                 poof(engine(), gs_.sheet, *fx, x, y, poofs::foxSlot, opaque(colour, kSlotPoofAlpha));
             }
         }
-        
+        if (count == 1) pulse(true);
         ++count;
     } else {
         gs_.flawless = false;

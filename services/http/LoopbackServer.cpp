@@ -17,6 +17,7 @@ namespace {
 
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr int kQuietMs = 5000;
+constexpr std::size_t kMaxConnections = 32;
 
 const char* reason(int status) {
     switch (status) {
@@ -168,6 +169,12 @@ void LoopbackServer::acceptLoop() {
         const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         std::lock_guard<std::mutex> lock(mutex_);
+        // A browser opens a few connections at most; a flood from another program on this
+        // machine gets turned away instead of a thread each.
+        if (connections_.size() >= kMaxConnections) {
+            ::close(client);
+            continue;
+        }
         Connection& c = connections_.emplace_back();
         c.fd = client;
         c.thread = std::thread([this, &c] { serve(c); });

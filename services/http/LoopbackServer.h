@@ -3,7 +3,7 @@
 // to catch the browser coming back from an authorization page (the usual pattern for OAuth in a
 // native app), and tests use it as the outside peer that speaks real HTTP.
 //
-// Each connection gets its own thread and one request: the answer closes it. Requests must
+// Each connection gets its own thread (32 at most) and one request: the answer closes it. Requests must
 // carry their body with Content-Length (curl and browsers do); headers are capped at 64 KiB and
 // bodies at a size given here, and a peer that goes quiet for 5 s is dropped. The handler runs
 // on the connection's thread.

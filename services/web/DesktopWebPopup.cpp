@@ -106,7 +106,6 @@ http::ServerResponse DesktopWebPopup::onRequest(const http::ServerRequest& req) 
     std::lock_guard<std::mutex> lock(mutex_);
     if (!accepting_) return {410, {{"Content-Type", "text/html; charset=utf-8"}}, kLatePage};
     arrived_.push_back("http://" + host_ + ":" + std::to_string(port_) + req.target);
-    if (handler_) handler_(UrlEvent{UrlEvent::Type::Loading, arrived_.back()});
     return {200, {{"Content-Type", "text/html; charset=utf-8"}}, kDonePage};
 }
 

@@ -108,6 +108,39 @@ TEST(FeatherTrail, OneEscapeGivesOneBurstAndFiveToTwelveFeathers) {
     }
 }
 
+TEST(FeatherTrail, DropsFiveToTwelveWhereItsObjectIsWhileItExists) {
+    GameFixture g;
+    int fewest = 100, most = 0;
+    for (int trail = 0; trail < 40; ++trail) {
+        auto runner = newRect(g.foxLayer.get(), 50, 60, 10, 10);
+        featherTrail(g.gs, g.effects, runner);
+        std::set<std::shared_ptr<Node>> dropped;
+        for (int ms = 0; ms < 2400; ++ms) {
+            if (ms % 25 == 0) runner->x += 1;  // it moves on; each feather starts where it is then
+            g.engine.advance(1);
+            for (const auto& c : g.effects->children()) {
+                if (dropped.insert(c).second) {
+                    EXPECT_DOUBLE_EQ(c->x, runner->x);
+                    EXPECT_DOUBLE_EQ(c->y, 60);
+                }
+            }
+        }
+        fewest = std::min(fewest, static_cast<int>(dropped.size()));
+        most = std::max(most, static_cast<int>(dropped.size()));
+        runner->removeSelf();
+        g.engine.advance(1000);
+    }
+    EXPECT_EQ(fewest, 5);
+    EXPECT_EQ(most, 12);
+
+    // Once its object is off the field the trail drops nothing more.
+    auto runner = newRect(g.foxLayer.get(), 50, 60, 10, 10);
+    featherTrail(g.gs, g.effects, runner);
+    runner->removeSelf();
+    g.engine.advance(3000);
+    EXPECT_EQ(g.effects->numChildren(), 0);
+}
+
 TEST(FeatherPoofs, EachVariantGoesAtItsTime) {
     struct Case {
         const char* name;

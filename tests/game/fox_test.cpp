@@ -549,5 +549,21 @@ TEST(FoxStates, FleeingFromABearReachesTheNearerEdgeAndPoofs) {
     EXPECT_TRUE(watch.expired());  // nothing keeps a fox once it has left the field
 }
 
+TEST(FoxStates, AFoxGoesWithItsLayer) {
+    GameFixture g;
+    auto f = g.spawn(0, 300);
+    dress(*f, {"red", "green"});
+    g.engine.advance(500);
+    std::weak_ptr<Fox> watch = f;
+    g.gs.foxes.clear();
+    f.reset();
+    EXPECT_FALSE(watch.expired());  // on the field, it keeps walking without the round loop
+    g.foxLayer->removeAll();        // the game scene is torn down under it
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(g.rowLayer->numChildren(), 0);
+    g.engine.advance(kLong);
+    EXPECT_EQ(g.gs.lifes, 3);
+}
+
 }  // namespace
 }  // namespace qh
