@@ -14,7 +14,8 @@
 
 namespace qh {
 
-App::App(AppServices services) : gs(GameServices{services.engine, services.sheets, services.save}), svc_(services) {}
+App::App(AppServices services)
+    : gs(GameServices{services.engine, services.sheets, services.save, &services.gamenet}), svc_(services) {}
 
 App::~App() {
     if (backKey_) svc_.engine.input.removeKeyListener(backKey_);

@@ -40,10 +40,13 @@ class PointSys;
 class Achiev;
 
 // What the operations of GameState reach for.
+class GameNetwork;
+
 struct GameServices {
     Engine& engine;
     SheetLoader& sheets;
     Save& save;
+    GameNetwork* gamenet = nullptr;  // the local game network; absent in tests that need none
 };
 
 struct GameState : Settings {

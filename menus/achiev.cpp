@@ -297,7 +297,7 @@ void Achiev::load() {
 void Achiev::addScore(int64_t score) {
     const std::string date = today_();
     // The leaderboard's answer does not matter here: the local list is filed either way.
-    net_.setHighScore(kLeaderboard, score);
+    net_.setHighScore(GameNetwork::kHighScore, score);
     record_.scores.push_back(ScoreEntry{score, date});
     keepBest(record_.scores);
 }

@@ -84,7 +84,6 @@ class Achiev {
 public:
     static constexpr const char* kFile = "achievements.json";
     static constexpr size_t kMaxScores = 6;
-    static constexpr const char* kLeaderboard = "HighScore";
 
     // The banner's path: in along y = -40 from x = -100 to x = 70, a stay, and out to x = -350.
     static constexpr int64_t kSlideMs = 1000, kStayMs = 2500;

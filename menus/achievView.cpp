@@ -68,6 +68,8 @@ AchievView::AchievView(GameState& gs, Group& host, const AchievRecord& shown, st
 }
 
 AchievView::~AchievView() {
+    // A touch still under way may hold the list a moment longer; it must not reach back here.
+    area_->onTouch = nullptr;
     area_->removeSelf();
     veil_->removeSelf();
     if (back_) back_->removeSelf();

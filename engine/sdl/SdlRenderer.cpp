@@ -445,20 +445,30 @@ void SdlRenderer::ring(const Affine& m, const std::vector<Pt>& outer, const std:
     if (n < 3) return;
     use(nullptr);
     const int base = static_cast<int>(verts_.size());
-    auto put = [&](Pt p) {
+    auto put = [&](double x, double y) {
         double sx, sy;
-        m.apply(p.x, p.y, sx, sy);
+        m.apply(x, y, sx, sy);
         verts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, {0, 0}});
     };
     for (size_t i = 0; i < n; ++i) {
-        put(outer[i]);
-        put(inner[i]);
+        put(outer[i].x, outer[i].y);
+        put(inner[i].x, inner[i].y);
     }
-    for (int i = 0; i < static_cast<int>(n); ++i) {
-        const int j = (i + 1) % static_cast<int>(n);
-        const int o0 = base + 2 * i, i0 = o0 + 1, o1 = base + 2 * j, i1 = o1 + 1;
-        for (int k : {o0, o1, i1, o0, i1, i0}) indices_.push_back(k);
-    }
+    // SDL's software renderer (the one of headless runs) takes two triangles in a row that make
+    // an upright rectangle for a rectangle fill, rounded its own way, which left one-pixel notches
+    // where a straight side of a frame met its rounded corner. So all the first halves of the
+    // ring's quads go before all the second halves: no two neighbours in the list make a
+    // rectangle, and every piece is drawn by the same triangle rules.
+    const int count = static_cast<int>(n);
+    for (int half = 0; half < 2; ++half)
+        for (int i = 0; i < count; ++i) {
+            const int j = (i + 1) % count;
+            const int o0 = base + 2 * i, i0 = o0 + 1, o1 = base + 2 * j, i1 = o1 + 1;
+            if (half == 0)
+                for (int k : {o0, o1, i1}) indices_.push_back(k);
+            else
+                for (int k : {o0, i1, i0}) indices_.push_back(k);
+        }
 }
 
 void SdlRenderer::flush() {

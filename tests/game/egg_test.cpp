@@ -119,15 +119,23 @@ TEST(EggFlight, AnEggForAFoxThatIsGoneStillCounts) {
     EXPECT_EQ(g.foxLayer->numChildren(), 0);
 }
 
-TEST(EggFlight, IsNotHeldByAPause) {
+TEST(EggFlight, IsNotHeldByAPauseAndFindsAFoxTheRoundLoopHasDropped) {
     GameFixture g;
     auto f = redFox(g, 0, 100);
     g.engine.advance(500);
-    f->pause();
+    f->pause();  // the pause menu came up right after the kill
     Egg::create(g.gs, f, g.gs.colors.at("red"), *g.effects);
+    // The kill takes the fox off `foxes` at once; only its body on the field keeps it now.
+    g.gs.foxes.clear();
+    std::weak_ptr<Fox> watch = f;
+    f.reset();
     g.engine.advance(100);
     EXPECT_EQ(g.gs.fcounter, 1);
-    EXPECT_TRUE(f->poofing());
+    ASSERT_FALSE(watch.expired());
+    EXPECT_TRUE(watch.lock()->poofing());
+    g.engine.advance(800);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(g.foxLayer->numChildren(), 0);
 }
 
 }  // namespace

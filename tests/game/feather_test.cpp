@@ -137,8 +137,10 @@ TEST(FeatherTrail, DropsFiveToTwelveWhereItsObjectIsWhileItExists) {
     auto runner = newRect(g.foxLayer.get(), 50, 60, 10, 10);
     featherTrail(g.gs, g.effects, runner);
     runner->removeSelf();
-    g.engine.advance(3000);
-    EXPECT_EQ(g.effects->numChildren(), 0);
+    for (int ms = 0; ms < 2400; ms += 100) {
+        g.engine.advance(100);
+        ASSERT_EQ(g.effects->numChildren(), 0) << "at " << ms;
+    }
 }
 
 TEST(FeatherPoofs, EachVariantGoesAtItsTime) {

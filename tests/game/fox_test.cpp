@@ -525,6 +525,7 @@ TEST(FoxStates, FleeingFromABearReachesTheNearerEdgeAndPoofs) {
     ASSERT_GT(rb->x, g.gs.sX);
     left->pause();  // held by a Time Stop: the flight ends that
     for (auto& f : g.gs.foxes) f->spierdalac();
+    EXPECT_TRUE(left->img.lock()->isPlaying());  // it runs, not slides
     g.gs.foxes.clear();  // the round loop forgets them; they go on by themselves
     std::weak_ptr<Fox> watch = left;
     left.reset();

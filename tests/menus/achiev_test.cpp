@@ -689,6 +689,22 @@ TEST(AchievViewTest, TheBackKeyClosesItAndStillReachesTheSceneBelow) {
     EXPECT_EQ(sceneSaw, 2);
 }
 
+TEST(AchievViewTest, TheSceneGoingFirstTakesTheViewWithItAndTheBackKeyStillClearsTheFlag) {
+    AchievFixture f;
+    Achiev& a = f.achiev();
+    f.openOptions();
+    ASSERT_TRUE(a.showView("optmenu"));
+    f.engine.touch(TouchPhase::Began, 1, 500, 500);  // a finger on the list as the scene goes
+    f.engine.scenes.removeScene("optmenu");
+    EXPECT_FALSE(a.view()->onScreen());
+    f.engine.touch(TouchPhase::Moved, 1, 500, 100);
+    f.engine.touch(TouchPhase::Ended, 1, 500, 100);
+    f.engine.key(KeyEvent{"back", true});
+    EXPECT_EQ(a.view(), nullptr);
+    f.engine.advance(100);
+    EXPECT_FALSE(f.gs.showViewOn);
+}
+
 TEST(AchievViewTest, TouchesAndTapsStayInTheViewWhileItIsOpen) {
     AchievFixture f;
     Achiev& a = f.achiev();

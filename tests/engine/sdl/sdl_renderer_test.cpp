@@ -209,6 +209,27 @@ TEST(SdlRenderer, CirclesRoundedCornersAndStrokesCoverTheirOutlines) {
     }
 }
 
+TEST(SdlRenderer, FrameStrokesHaveNoGapsAtAnyScale) {
+    // A framed panel at the scales of common windows: the stroke along its top is unbroken from
+    // one rounded corner to the other (the software renderer once left a notch where they met).
+    for (auto [w, h] : {std::pair{960, 640}, std::pair{1280, 720}, std::pair{1920, 1100}}) {
+        Canvas canvas(w, h);
+        auto bg = newRect(canvas.stage.get(), 480, 320, 960, 640);
+        bg->setFillColor(0, 128, 0);
+        auto panel = newRoundedRect(canvas.stage.get(), 480, 470, 470, 124, 22);
+        panel->setFillColor(255, 250, 235, 215);
+        panel->setStrokeColor(120, 78, 40);
+        panel->strokeWidth = 3;
+        SurfacePtr px = canvas.draw();
+        const Letterbox lb = Letterbox::compute(w, h);
+        const int y = static_cast<int>((470 - 62) * lb.scale + lb.offsetY);
+        int gaps = 0;
+        for (int x = static_cast<int>(260 * lb.scale + lb.offsetX); x < 700 * lb.scale + lb.offsetX; ++x)
+            gaps += !near(pixelAt(*px, x, y), SDL_Color{120, 78, 40, 255}, 12);
+        EXPECT_EQ(gaps, 0) << w << "x" << h;
+    }
+}
+
 TEST(SdlRenderer, GroupClipHidesWhatLiesOutsideIt) {
     Canvas canvas(960, 640);
     auto g = newGroup(canvas.stage.get());
