@@ -97,11 +97,11 @@ void EngineDemo::buildField(Group& view) {
         terrain->y = 320;
         terrain->width = lb.whW;
         terrain->height = lb.whH;
-        auto spec = std::make_shared<MaskSpec>();
-        spec->image = mask_;
-        spec->xScale = lb.whW / Letterbox::kContentW;
-        spec->yScale = lb.whH / Letterbox::kContentH;
-        terrain->mask = spec;
+        auto cut = std::make_shared<MaskSpec>();
+        cut->image = mask_;
+        cut->xScale = lb.whW / Letterbox::kContentW;
+        cut->yScale = lb.whH / Letterbox::kContentH;
+        terrain->mask = cut;
     }
 
     if (auto logo = newImage(&view, sheet_, "logo")) {

@@ -199,6 +199,7 @@ void Platform::handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dir
             switch (ev.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     windowResized(engine);
+                    if (onWindowResized) onWindowResized();
                     dirty = true;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:

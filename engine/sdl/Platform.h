@@ -57,6 +57,9 @@ public:
     // The window went to the background (false) or came back (true): where the game will pause
     // its music and its play. Touches that were down are cancelled before it is called.
     std::function<void(bool active)> onActiveChange;
+    // The window changed size (the engine's letter-box is already recomputed): where a scene that
+    // hugs the screen edges can lay itself out again.
+    std::function<void()> onWindowResized;
 
     void toggleFullscreen();
 

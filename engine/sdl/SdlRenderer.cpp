@@ -300,8 +300,14 @@ void SdlRenderer::drawText(const Text& t, const Affine& m, double alpha) {
     if (t.text.empty()) return;
     double cw = 0, ch = 0;
     t.contentSize(text_, cw, ch);
-    const double x0 = -t.anchorX * cw, y0 = -t.anchorY * ch;
+    double x0 = -t.anchorX * cw, y0 = -t.anchorY * ch;
     if (!onScreen(m, x0, y0, x0 + std::max(cw, 1.0), y0 + std::max(ch, 1.0))) return;
+    // Upright text lands on whole pixels: half a pixel off, smooth scaling would blur every glyph.
+    if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0) {
+        const double sx = m.a * x0 + m.tx, sy = m.d * y0 + m.ty;
+        x0 += (std::round(sx) - sx) / m.a;
+        y0 += (std::round(sy) - sy) / m.d;
+    }
     auto rendered = text_.render(t.font, t.fontSize, t.text, t.boxWidth, t.align, textScale_);
     if (!rendered) return;
     ++stats_.objects;
@@ -312,13 +318,13 @@ void SdlRenderer::drawText(const Text& t, const Affine& m, double alpha) {
 // --- masks ----------------------------------------------------------------------------------
 
 SDL_Texture* SdlRenderer::maskedTexture(const Image& img) {
-    const MaskSpec& spec = *img.mask;
+    const MaskSpec& cut = *img.mask;
     auto it = masked_.find(&img);
     if (it != masked_.end()) {
         Masked& e = it->second;
         const bool same = e.node.lock().get() == &img && e.sheet.lock() == img.sheet && e.frame == img.frame &&
-                          e.maskSheet.lock() == spec.image && e.spec.x == spec.x && e.spec.y == spec.y &&
-                          e.spec.xScale == spec.xScale && e.spec.yScale == spec.yScale && e.w == img.width &&
+                          e.maskSheet.lock() == cut.image && e.cut.x == cut.x && e.cut.y == cut.y &&
+                          e.cut.xScale == cut.xScale && e.cut.yScale == cut.yScale && e.w == img.width &&
                           e.h == img.height;
         if (same) {
             e.lastUsed = frame_;
@@ -329,9 +335,9 @@ SDL_Texture* SdlRenderer::maskedTexture(const Image& img) {
     Masked e;
     e.node = std::const_pointer_cast<Node>(img.shared_from_this());
     e.sheet = img.sheet;
-    e.maskSheet = spec.image;
+    e.maskSheet = cut.image;
     e.frame = img.frame;
-    e.spec = spec;
+    e.cut = cut;
     e.w = img.width;
     e.h = img.height;
     e.lastUsed = frame_;
@@ -341,7 +347,7 @@ SDL_Texture* SdlRenderer::maskedTexture(const Image& img) {
     const int th = std::clamp(static_cast<int>(std::lround(img.height)), 0, kMaxMaskSide);
     const FrameRect& fr = img.sheet->atlas.frame(img.frame);
     SurfacePtr picture = tw > 0 && th > 0 && fr.width > 0 ? loadRgba(img.sheet->path) : nullptr;
-    SurfacePtr mask = picture ? loadRgba(spec.image->path) : nullptr;
+    SurfacePtr mask = picture ? loadRgba(cut.image->path) : nullptr;
     if (picture && mask) {
         SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_RGBA32));
         const int rx0 = std::clamp(fr.x, 0, picture->w - 1), ry0 = std::clamp(fr.y, 0, picture->h - 1);
@@ -352,11 +358,11 @@ SDL_Texture* SdlRenderer::maskedTexture(const Image& img) {
             auto* row = static_cast<Uint8*>(out->pixels) + j * out->pitch;
             const double v = (j + 0.5) / th;
             const double ly = y0 + v * img.height;
-            const double my = spec.yScale != 0 ? (ly - spec.y) / spec.yScale + mask->h / 2.0 : -1;
+            const double my = cut.yScale != 0 ? (ly - cut.y) / cut.yScale + mask->h / 2.0 : -1;
             for (int i = 0; i < tw; ++i) {
                 const double u = (i + 0.5) / tw;
                 const double lx = x0 + u * img.width;
-                const double mx = spec.xScale != 0 ? (lx - spec.x) / spec.xScale + mask->w / 2.0 : -1;
+                const double mx = cut.xScale != 0 ? (lx - cut.x) / cut.xScale + mask->w / 2.0 : -1;
                 const double cover = maskAt(*mask, mx, my);
                 double c[4] = {255, 255, 255, 0};
                 if (cover > 0) sampleClamped(*picture, rx0, ry0, rx1, ry1, fr.x + u * fr.width, fr.y + v * fr.height, c);
@@ -375,7 +381,7 @@ SDL_Texture* SdlRenderer::maskedTexture(const Image& img) {
         }
         ++stats_.masksBuilt;
     }
-    if (!e.texture) log("cannot cut the mask " + spec.image->path + " into " + img.sheet->path + "; the image is hidden");
+    if (!e.texture) log("cannot cut the mask " + cut.image->path + " into " + img.sheet->path + "; the image is hidden");
     // A failure is remembered too, so it is tried (and logged) once, not on every frame.
     return masked_.emplace(&img, std::move(e)).first->second.texture.get();
 }

@@ -11,8 +11,10 @@
 //
 // Masks: an image with a mask is cut once, on the CPU, into a texture of its own (kept while the
 // image, its frame, its size and its mask stay the same), so masked terrain costs one quad a
-// frame like any other image. Only images are cut by masks; a mask on any other object is
-// ignored.
+// frame like any other image. The mask is laid in the image's own units: its centre on the
+// image's origin (its x, y) moved by the mask's x, y, its pixels scaled by the mask's xScale and
+// yScale; white lets the image through, black hides it, and so does everything outside the mask.
+// Only images are cut by masks; a mask on any other object is ignored.
 
 #include <SDL.h>
 
@@ -63,7 +65,7 @@ private:
         std::weak_ptr<Node> node;
         std::weak_ptr<const Sheet> sheet, maskSheet;
         int frame = 0;
-        MaskSpec spec;
+        MaskSpec cut;
         double w = 0, h = 0;
         TexturePtr texture;
         int64_t lastUsed = 0;

@@ -36,13 +36,16 @@ TEST_P(LetterboxDraw, ContentFillsItsBoxAndTheBandsShowTheirOwnColour) {
     EXPECT_TRUE(near(pixelAt(*px, c.right - 1, midY), kBlue));
     EXPECT_TRUE(near(pixelAt(*px, midX, c.top), kBlue));
     EXPECT_TRUE(near(pixelAt(*px, midX, c.bottom - 1), kBlue));
+    // Outside it: the bands' slate, nothing blue.
     if (c.left > 0) {
-        EXPECT_TRUE(near(pixelAt(*px, c.left - 1, midY), kBlue, 200) == false);
+        EXPECT_LT(pixelAt(*px, c.left - 1, midY).b, 100) << str(pixelAt(*px, c.left - 1, midY));
+        EXPECT_LT(pixelAt(*px, c.right, midY).b, 100) << str(pixelAt(*px, c.right, midY));
         EXPECT_TRUE(near(pixelAt(*px, 0, 0), SdlRenderer::kBandTop)) << str(pixelAt(*px, 0, 0));
         EXPECT_TRUE(near(pixelAt(*px, c.w - 1, c.h - 1), SdlRenderer::kBandBottom)) << str(pixelAt(*px, c.w - 1, c.h - 1));
     }
     if (c.top > 0) {
-        EXPECT_FALSE(near(pixelAt(*px, midX, c.top - 1), kBlue, 200));
+        EXPECT_LT(pixelAt(*px, midX, c.top - 1).b, 100) << str(pixelAt(*px, midX, c.top - 1));
+        EXPECT_LT(pixelAt(*px, midX, c.bottom).b, 100) << str(pixelAt(*px, midX, c.bottom));
         EXPECT_TRUE(near(pixelAt(*px, 0, 0), SdlRenderer::kBandTop)) << str(pixelAt(*px, 0, 0));
     }
 }
@@ -51,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, LetterboxDraw,
                          ::testing::Values(BoxCase{1280, 640, 160, 0, 1120, 640},   // wide: side bands
                                            BoxCase{960, 800, 0, 80, 960, 720},      // tall: top and bottom
                                            BoxCase{480, 400, 0, 40, 480, 360},      // half scale, tall
-                                           BoxCase{960, 640, 0, 0, 960, 640}));     // exact fit
+                                           BoxCase{960, 640, 0, 0, 960, 640}),      // exact fit
+                         [](const ::testing::TestParamInfo<BoxCase>& i) {
+                             return std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+                         });
 
 TEST(SdlRenderer, ObjectsInTheBandsAreDrawnToo) {
     // The game stretches its backgrounds over the whole window; the bands must not hide them.
@@ -267,11 +273,11 @@ TEST(SdlRenderer, MaskedImageIsTransparentWhereTheMaskIsBlackAndIsCutOnce) {
     img->y = 320;
     img->width = 256;  // stretched four times: the mask is in the image's own units, so scale it too
     img->height = 256;
-    auto spec = std::make_shared<MaskSpec>();
-    spec->image = mask;
-    spec->xScale = 4;
-    spec->yScale = 4;
-    img->mask = spec;
+    auto cut = std::make_shared<MaskSpec>();
+    cut->image = mask;
+    cut->xScale = 4;
+    cut->yScale = 4;
+    img->mask = cut;
 
     SurfacePtr px = canvas.draw();
     EXPECT_TRUE(near(pixelAt(*px, 400, 320), kGreen, 8)) << str(pixelAt(*px, 400, 320));
@@ -287,8 +293,8 @@ TEST(SdlRenderer, MaskedImageIsTransparentWhereTheMaskIsBlackAndIsCutOnce) {
     EXPECT_TRUE(near(pixelAt(*px, 380, 320), kBlue, 8));
 
     // A smaller mask leaves the image hidden wherever the mask does not reach.
-    spec->xScale = 1;
-    spec->yScale = 1;  // a 64 x 64 mask in the middle of a 256 x 256 image
+    cut->xScale = 1;
+    cut->yScale = 1;  // a 64 x 64 mask in the middle of a 256 x 256 image
     px = canvas.draw();
     EXPECT_EQ(canvas.drawer->stats().masksBuilt, 1);
     EXPECT_TRUE(near(pixelAt(*px, 290, 320), kGreen, 8));   // inside the mask's white half
