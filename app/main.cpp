@@ -1,14 +1,21 @@
-// The desktop game: parse the command line, bring up the platform, hand the engine its first
-// scene and run.
+// The desktop game: parse the command line, bring up the platform, start the game (or, with
+// --scene demo, the engine demo) and run.
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 
+#include "app/App.h"
 #include "app/EngineDemo.h"
+#include "app/save.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/sdl/Options.h"
 #include "engine/sdl/Platform.h"
+#include "services/analytics/Analytics.h"
+#include "services/config/Config.h"
+#include "services/gamenet/GameNetwork.h"
 
 int main(int argc, char** argv) {
     const qh::ParsedOptions parsed = qh::parseOptions(argc, argv);
@@ -30,7 +37,38 @@ int main(int argc, char** argv) {
     qh::Engine engine(platform.audio(), platform.system(), seed);
     platform.attach(engine);
 
-    qh::EngineDemo::registerWith(engine, platform.sheets());
-    engine.scenes.gotoScene(qh::EngineDemo::kName);
+    if (options.scene == qh::EngineDemo::kName) {
+        qh::EngineDemo::registerWith(engine, platform.sheets());
+        engine.scenes.gotoScene(qh::EngineDemo::kName);
+        return platform.run(engine);
+    }
+
+    const std::string docs = platform.system().documentsDir();
+    const std::string res = platform.system().resourceDir();
+    Save save(docs);
+    const qh::Config config = qh::Config::load(res, docs);
+    qh::Analytics analytics(docs, [] { return std::chrono::system_clock::now(); });
+    qh::GameNetwork gamenet(engine.timers, qh::GameNetworkOptions::fromConfig(config, docs));
+    qh::App app(qh::AppServices{engine, platform.sheets(), save, config, analytics, gamenet});
+
+    app.start();
+    if (options.world >= 1 && options.world <= 4) {
+        // A look at another world for this run only; the stored choice stays as it was.
+        app.gs.gamestyle = options.world;
+        app.gs.changeGameStyle();
+    }
+    if (!options.scene.empty()) {
+        // Start-up as usual (the sound question included), then straight to the asked scene.
+        const std::string target = options.scene;
+        auto id = std::make_shared<qh::ListenerId>(0);
+        *id = engine.enterFrame.add([&engine, target, id] {
+            if (engine.scenes.current() != "menu") return;
+            engine.enterFrame.remove(*id);
+            if (engine.scenes.hasScene(target))
+                engine.scenes.gotoScene(target);
+            else
+                qh::log("no scene named \"" + target + "\"; staying in the menu");
+        });
+    }
     return platform.run(engine);
 }

@@ -23,6 +23,8 @@ Platform::Platform(const Options& options) : options_(options) {
     if (!options_.resourceDir.empty()) system_.setResourceDir(options_.resourceDir);
     system_.setDocumentsDir(options_.dataDir.empty() ? system_.documentsDir() : options_.dataDir);
 
+    // A player who switches away from the fullscreen game finds it where they left it.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Headless needs no video driver at all: the software renderer draws into plain memory.
     const Uint32 subsystems = options_.headless ? SDL_INIT_EVENTS : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
     if (SDL_Init(subsystems) != 0) {

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/NullAudio.h"
 #include "engine/sdl/SdlSheets.h"
+#include "engine/sdl/sdl_fixture.h"
 
 namespace qh {
 namespace {
@@ -63,15 +64,13 @@ TEST(EngineDemo, EscapeAsksBeforeQuitting) {
 }
 
 TEST(EngineDemo, WithoutTheArtItDrawsShapesAndStillPlays) {
-    const auto empty = std::filesystem::temp_directory_path() / "qh-demo-no-art";
-    std::filesystem::create_directories(empty);
+    test::TempDir empty;  // a resource folder with no graph/ and no sounds
     LogCapture logged;
-    Demo d(empty.string());
+    Demo d(empty.path.string());
     EXPECT_TRUE(logged.contains("drawing shapes only"));
     EXPECT_TRUE(logged.contains("taps stay silent"));
     d.engine.input.tap(300, 200);
     EXPECT_EQ(d.scene()->notesPlayed(), 1);
-    std::filesystem::remove_all(empty);
 }
 
 TEST(EngineDemo, LeavingTheSceneLetsGoOfItsSoundsAndKeys) {

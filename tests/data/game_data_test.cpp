@@ -83,6 +83,8 @@ Names secondFamily(const std::string& world) {
 
 struct Sdl {
     Sdl() {
+        // Decoding needs an open mixer, not a sound card.
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
         SDL_Init(SDL_INIT_AUDIO);
         IMG_Init(IMG_INIT_PNG);
         TTF_Init();

@@ -3,7 +3,7 @@
 # beside it - from the installed Debian font packages:
 #   fonts-leckerli-one     display face  (game names "LavanderiaSturdy", "Lavanderia-Sturdy")
 #   fonts-sil-gentiumplus  body face     (game names "Cambria", "Cambria Italic")
-#   fonts-dejavu-core      system bold
+#   fonts-dejavu-core      system text and system bold
 # Usage: tools/gen_sound/copy_fonts.sh [ROOT]   (ROOT defaults to the repository)
 set -euo pipefail
 
@@ -17,6 +17,7 @@ fonts=(
   "/usr/share/fonts/truetype/leckerli-one/LeckerliOne-Regular.ttf|LeckerliOne-Regular.ttf|fonts-leckerli-one"
   "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf|GentiumPlus-Regular.ttf|fonts-sil-gentiumplus"
   "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Italic.ttf|GentiumPlus-Italic.ttf|fonts-sil-gentiumplus"
+  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf|DejaVuSans.ttf|fonts-dejavu-core"
   "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf|DejaVuSans-Bold.ttf|fonts-dejavu-core"
 )
 licences=(

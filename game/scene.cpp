@@ -1,0 +1,375 @@
+#include "game/scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/sceneflow.h"
+#include "engine/core/Engine.h"
+#include "game/pointSys.h"
+#include "game/transit.h"
+#include "menus/achiev.h"
+
+namespace qh {
+
+namespace {
+
+constexpr double kDimAlpha = 128.0 / 255.0;
+constexpr double kTopBarY = 30;  // the pause button and the sound toggle, below the real top edge
+constexpr double kPauseX = 200, kSoundX = 760;
+constexpr double kMenuGap = 100;  // between the three pause-menu buttons
+constexpr double kSoundMaxVolume = 0.85;
+
+std::shared_ptr<Image> frameAt(Group* parent, const SheetPtr& sheet, const char* name, double x, double y) {
+    auto img = sheet ? newImage(parent, sheet, name) : nullptr;
+    if (img) {
+        img->x = x;
+        img->y = y;
+    }
+    return img;
+}
+
+// The frame on top of the sound toggle shows the state: "unmuteB" while the sound is on.
+bool soundShownOn(const GameScene::Layers& l) {
+    if (!l.soundToggle || !l.unmuteB || !l.muteB) return true;
+    return l.soundToggle->indexOf(l.unmuteB.get()) > l.soundToggle->indexOf(l.muteB.get());
+}
+
+}  // namespace
+
+GameScene::GameScene(GameState& gs, GameSceneOptions options) : gs_(gs), options_(std::move(options)) {}
+
+GameScene::~GameScene() {
+    // The engine may outlive this scene by a whole game-over screen: nothing of ours stays there.
+    Engine& engine = gs_.svc.engine;
+    if (frameHandler_) engine.enterFrame.remove(frameHandler_);
+    if (keyListener_) engine.input.removeKeyListener(keyListener_);
+}
+
+std::unique_ptr<Scene> makeGameScene(GameState& gs, GameSceneOptions options) {
+    return std::make_unique<GameScene>(gs, std::move(options));
+}
+
+void GameScene::create(Group& view) {
+    Engine& engine = gs_.svc.engine;
+    view_ = &view;
+    values_ = SceneValues{};
+    tweens_ = std::make_unique<Transit>(engine);
+    gs_.megaChickenT.clear();
+    gs_.isBulletTime = false;
+    gs_.deads = 0;
+
+    gs_.restart();
+    build(view);
+    startSound();
+    startTimers();
+
+    gs_.points = std::make_shared<PointSys>(gs_, layers_.hud);
+    gs_.score = 0;
+
+    frameHandler_ = engine.enterFrame.add([this] { onFrame(); });
+
+    for (size_t i = 0; i < kSurvival.size(); ++i) {
+        const char* key = kSurvival[i].key;
+        values_.achievTimers[i] = engine.timers.performWithDelay(
+            kSurvival[i].ms, [this, key](const TimerEvent&) { showAchiev(gs_, key); }, 1, lifetime());
+    }
+}
+
+void GameScene::enter() {
+    gs_.koniec = false;
+    removePreviousScene(gs_);
+    if (gs_.points) {
+        gs_.points->resetFmn();
+        gs_.points->resetTmn();
+    }
+    Engine& engine = gs_.svc.engine;
+    gs_.startGameTime = engine.now();
+    if (!keyListener_) keyListener_ = engine.input.addKeyListener([this](const KeyEvent& e) { return onKey(e); });
+}
+
+void GameScene::exit() {
+    Engine& engine = gs_.svc.engine;
+    if (options_.hooks.dismissGuards) options_.hooks.dismissGuards(*this);
+    gs_.megaChickenT.clear();
+    // Cleared and stopped: a spawn due between leaving and being freed must not add a fox to the
+    // next scene's lists.
+    engine.timers.cancel(gs_.foxTimer);
+    engine.timers.cancel(gs_.levelTimer);
+    gs_.foxTimer = gs_.levelTimer = 0;
+    engine.timers.cancel(values_.comboTimer);
+    values_.comboTimer = 0;
+    if (keyListener_) engine.input.removeKeyListener(keyListener_);
+    keyListener_ = 0;
+}
+
+void GameScene::destroy() {
+    Engine& engine = gs_.svc.engine;
+    if (frameHandler_) engine.enterFrame.remove(frameHandler_);
+    frameHandler_ = 0;
+    if (keyListener_) engine.input.removeKeyListener(keyListener_);
+    keyListener_ = 0;
+}
+
+// --- the field ------------------------------------------------------------------------------
+
+void GameScene::build(Group& view) {
+    Engine& engine = gs_.svc.engine;
+    const Letterbox& lb = engine.letterbox();
+    const double ox = lb.ox, oy = lb.oy, whW = lb.whW, whH = lb.whH;
+    Layers& l = layers_;
+
+    // The hen house is the point every enemy heads for, and the pause menu stands on it.
+    gs_.sX = kHenHouseX;
+    gs_.sY = kHenHouseY;
+
+    l.dim = newRect(&view, 480, 320, whW, whH);
+    l.dim->setFillColor(0, 0, 0);
+    l.dim->alpha = kDimAlpha;
+
+    l.background = frameAt(&view, gs_.sheet, "background", 480, 320);
+    if (l.background) {
+        l.background->width = whW;
+        l.background->height = whH;
+    }
+    l.foxes = newGroup(&view);
+    l.rows = newGroup(&view);
+    l.skunks = newGroup(&view);
+    l.bears = newGroup(&view);
+
+    // The terrain is the background once more, cut by the mask: where the mask lets it through
+    // it is drawn over the enemies and their rows, so they pass under bushes and fences.
+    l.terrain = frameAt(&view, gs_.sheet, "background", 480, 320);
+    if (l.terrain) {
+        l.terrain->width = whW;
+        l.terrain->height = whH;
+        if (gs_.emask) {
+            auto m = std::make_shared<MaskSpec>();
+            m->image = gs_.emask;
+            m->xScale = whW / (960 + ox / 2);
+            m->yScale = whH / (640 + oy / 2);
+            l.terrain->mask = m;
+        }
+    }
+    l.kurnik = frameAt(&view, gs_.sheet, "kurnik", gs_.sX, gs_.sY);
+    if (l.kurnik) l.kurnik->rotation = -90;
+    l.effects = newGroup(&view);
+    l.geese = newGroup(&view);
+
+    buildPauseMenu(view, ox, oy);
+
+    l.buttons = newGroup(&view);
+    l.keyHints = newGroup(&view);
+    l.hud = newGroup(&view);
+    l.clouds = newGroup(&view);
+    l.power = newGroup(&view);
+    l.banner = newGroup(&view);
+
+    foxCtx_ = FoxContext{l.foxes, l.rows, l.effects, {}};
+
+    buildButtons();
+    buildKeyHints();
+    if (options_.hooks.powerSlots) options_.hooks.powerSlots(*this, *l.power);
+}
+
+void GameScene::buildPauseMenu(Group& view, double ox, double oy) {
+    (void)ox;
+    Layers& l = layers_;
+    l.playB = frameAt(&view, gs_.sheet, "playB", kPauseX, kTopBarY + oy);
+    l.pauseB = frameAt(&view, gs_.sheet, "pauseB", kPauseX, kTopBarY + oy);
+    if (l.playB)
+        l.playB->onTap = [this](const TapEvent&) {
+            resume();
+            return true;
+        };
+    if (l.pauseB)
+        l.pauseB->onTap = [this](const TapEvent&) {
+            pause();
+            return true;
+        };
+
+    l.backToMenu = frameAt(&view, gs_.sheet, "Back to menu", gs_.sX, gs_.sY + kMenuGap);
+    l.restart = frameAt(&view, gs_.sheet1, "restart", gs_.sX, gs_.sY);
+    l.resume = frameAt(&view, gs_.sheet1, "resume", gs_.sX, gs_.sY - kMenuGap);
+    if (l.resume) l.resume->rotation = -90;
+    auto menuButton = [](const std::shared_ptr<Image>& b, std::function<void()> action) {
+        if (!b) return;
+        b->visible = false;
+        b->onTap = [action = std::move(action)](const TapEvent&) {
+            action();
+            return true;
+        };
+    };
+    menuButton(l.backToMenu, [this] { gameO(EndMode::Menu); });
+    menuButton(l.restart, [this] { gameO(EndMode::Restart); });
+    menuButton(l.resume, [this] { resume(); });
+
+    l.soundToggle = newGroup(&view);
+    l.muteB = frameAt(l.soundToggle.get(), gs_.sheet, "muteB", kSoundX, kTopBarY + oy);
+    l.unmuteB = frameAt(l.soundToggle.get(), gs_.sheet, "unmuteB", kSoundX, kTopBarY + oy);
+    for (const auto& b : {l.muteB, l.unmuteB})
+        if (b)
+            b->onTap = [this](const TapEvent&) {
+                toggleSound();
+                return true;
+            };
+}
+
+void GameScene::buildButtons() {
+    // The eight colour buttons come from the button module; see placeButtons().
+    buttons_.clear();
+}
+
+// --- sound ----------------------------------------------------------------------------------
+
+void GameScene::startSound() {
+    Audio& audio = gs_.svc.engine.audio();
+    audio.stop(0);
+    if (!gs_.muted) {
+        PlayOptions music;
+        music.channel = 1;
+        music.loops = -1;
+        music.fadeInMs = 500;
+        if (gs_.backgroundMusic2) audio.play(gs_.backgroundMusic2, music);
+        gs_.backgroundMusicChannel = 1;
+        audio.setVolume(1, gs_.musicVolume);
+    } else {
+        if (layers_.muteB) layers_.muteB->toFront();
+        audio.pause(1);
+    }
+    for (int ch = 2; ch <= Audio::kChannels; ++ch) {
+        audio.setMaxVolume(ch, kSoundMaxVolume);
+        audio.setVolume(ch, gs_.muted ? 0.0 : gs_.soundVolume);
+    }
+}
+
+void GameScene::toggleSound() {
+    // Works paused and after the end too; the stored `muted` is the main menu's to write.
+    if (soundShownOn(layers_)) {
+        gs_.mute();
+        gs_.muted = true;
+        if (layers_.muteB) layers_.muteB->toFront();
+    } else {
+        gs_.unmute();
+        gs_.muted = false;
+        if (layers_.unmuteB) layers_.unmuteB->toFront();
+    }
+}
+
+// --- pause and resume -----------------------------------------------------------------------
+
+void GameScene::pause() {
+    if (gs_.koniec || gs_.paused) return;
+    Engine& engine = gs_.svc.engine;
+    Layers& l = layers_;
+    if (l.dim) l.dim->toFront();
+    if (l.playB) l.playB->toFront();
+    gs_.paused = true;
+    // With a bear on the field the two round timers already stand still, and a Time Stop's end
+    // runs on: the bear keeps its own count of them.
+    if (!values_.bearPresent) {
+        engine.timers.pause(gs_.foxTimer);
+        engine.timers.pause(gs_.levelTimer);
+        if (values_.timeStopTimer) engine.timers.pause(values_.timeStopTimer);
+    }
+    engine.audio().pause(1);
+    for (const auto& b : {l.resume, l.restart, l.backToMenu})
+        if (b) {
+            b->visible = true;
+            b->toFront();
+        }
+    for (const auto& f : gs_.foxes)
+        if (f && f->hasDisplay()) f->pause();
+    if (options_.hooks.pauseOthers) options_.hooks.pauseOthers(*this);
+    for (TimerId t : values_.achievTimers) engine.timers.pause(t);
+}
+
+void GameScene::resume() {
+    if (gs_.koniec || !gs_.paused) return;
+    Engine& engine = gs_.svc.engine;
+    Layers& l = layers_;
+    if (l.dim) l.dim->toBack();
+    if (l.pauseB) l.pauseB->toFront();
+    for (const auto& b : {l.resume, l.restart, l.backToMenu})
+        if (b) b->visible = false;
+    if (!values_.bearPresent) {
+        engine.timers.resume(gs_.foxTimer);
+        engine.timers.resume(gs_.levelTimer);
+        if (values_.timeStopTimer) engine.timers.resume(values_.timeStopTimer);
+    }
+    engine.audio().resume(1);
+    for (const auto& f : gs_.foxes)
+        if (f && f->hasDisplay() && !f->bt) f->play();
+    if (options_.hooks.resumeOthers) options_.hooks.resumeOthers(*this);
+    for (TimerId t : values_.achievTimers) engine.timers.resume(t);
+    gs_.paused = false;
+}
+
+// --- keyboard -------------------------------------------------------------------------------
+
+bool GameScene::onKey(const KeyEvent& e) {
+    if (!e.down || e.alt || e.ctrl) return false;
+    if (e.keyName == kPauseKey) {
+        if (gs_.paused)
+            resume();
+        else
+            pause();
+        return true;
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        // The left column carries buttons 5..8 from the top, the right one 1..4.
+        const bool left = e.keyName == kLeftKeys[i], right = e.keyName == kRightKeys[i];
+        if (!left && !right) continue;
+        pressButton(static_cast<int>(i) + (left ? 5 : 1));
+        return true;
+    }
+    return false;
+}
+
+bool GameScene::pressButton(int nr) {
+    for (const auto& b : buttons_) {
+        if (b.nr != nr || !b.g || b.g->removed() || !b.g->onTouch) continue;
+        // A key is a finger that lands on the button and lifts at once: its touch handler sees
+        // the same began and ended a tap gives it.
+        auto handler = b.g->onTouch;
+        TouchEvent e;
+        e.x = e.xStart = b.x;
+        e.y = e.yStart = b.y;
+        e.target = b.g.get();
+        e.phase = TouchPhase::Began;
+        handler(e);
+        e.phase = TouchPhase::Ended;
+        handler(e);
+        return true;
+    }
+    return false;
+}
+
+void GameScene::buildKeyHints() {
+    Layers& l = layers_;
+    if (!l.keyHints) return;
+    l.keyHints->removeAll();
+    const std::string platform = gs_.svc.engine.system().platformName();
+    hintsOn_ = options_.keyHints.value_or(platform != "Android" && platform != "iPhone OS");
+    l.keyHints->visible = hintsOn_;
+    for (const auto& b : buttons_) {
+        const bool left = b.nr >= 5;
+        const size_t place = static_cast<size_t>(left ? b.nr - 5 : b.nr - 1);
+        const char* key = left ? kLeftKeys[place] : kRightKeys[place];
+        // On the inner lower corner of the button, where no thumb covers it.
+        const double x = b.x + (left ? 48 : -48), y = b.y + 44;
+        auto plate = newRoundedRect(l.keyHints.get(), x, y, 24, 24, 6);
+        plate->setFillColor(0, 0, 0, 150);
+        auto t = newText(l.keyHints.get(), key, x, y, gs_.font.empty() ? "system-bold" : gs_.font, 18, 0, 0,
+                         TextAlign::Center);
+        t->setFillColor(255, 255, 255);
+    }
+}
+
+void GameScene::setKeyHints(bool on) {
+    hintsOn_ = on;
+    if (layers_.keyHints) layers_.keyHints->visible = on;
+}
+
+bool GameScene::keyHints() const { return hintsOn_; }
+
+}  // namespace qh

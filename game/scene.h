@@ -1,0 +1,239 @@
+#pragma once
+// scene: one game, the scene "scene". It builds the field round the hen house, spawns foxes on a
+// timer, makes the game harder every wave, ends the game when the lives are gone and hands over
+// to "gameOver" a second later, and offers pause, resume, restart, back to menu and the sound
+// toggle. Everything a game shares with its actors lives in GameState; what is the scene's own
+// (the values below, the layers, the scene tween group) is built anew on every create.
+//
+// The scene runs on events only: the spawn timer (`foxTimer`), the wave timer (`levelTimer`)
+// whose ticks each schedule a wave step 5 s later, five survival-achievement timers, one
+// per-frame handler and the taps. Every timer is guarded by the scene's lifetime, so nothing
+// that fires after the scene went can reach into it.
+//
+// Skunks, bears, goose squadrons, guard hens and the power-up slots belong to actors that plug
+// into the round loop through SceneHooks: the places where they arrive, freeze, thaw and leave
+// are all here, each a hook that does nothing until its actor is there. A game without them
+// plays with foxes alone.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/GameState.h"
+#include "engine/core/Display.h"
+#include "engine/core/Input.h"
+#include "engine/core/Scenes.h"
+#include "engine/core/Timers.h"
+#include "game/fox.h"
+
+namespace qh {
+
+class Transit;
+
+// A point on the field's edge where an enemy comes in.
+struct SpawnPoint {
+    double x = 0, y = 0;
+};
+
+// The six pieces of a scarf and the colour family ("rgb", "cmyk", or "" for a mix).
+struct ColourPick {
+    std::vector<std::string> names;
+    std::string family;
+};
+
+// `pickColours(n)`: n = 1..3 for a fox (distinct colours, drawn in order), 6 for a bear (six
+// independent draws, repeats allowed). Any other n is drawn like the bear's.
+ColourPick pickColours(GameState& gs, int n);
+// `spawnPoint()`: the left, top or bottom edge with equal chance, never the right one, where a
+// fox runs off with its hen. `spawnPoint(true, side)`: 300 beyond the left (side 1) or right
+// (side 2) edge, for a goose squadron that crosses the field.
+SpawnPoint spawnPoint(GameState& gs, bool forGeese = false, int side = 0);
+
+// The scene's own values; reset on every create. The colour buttons and the power-ups read and
+// write them too.
+struct SceneValues {
+    static constexpr int64_t kFirstBearWalkMs = 8000;
+
+    int64_t lastKillTime = 0;  // ms since startGameTime of the previous kill
+    int quickKills = 1;        // counts quick kills towards the time multiplier
+    TimerId comboTimer = 0;    // resets the time multiplier when no quick kill follows
+    int rgbKills = 0, cmykKills = 0, dieHardKills = 0;
+    bool endRequested = false;  // the hand-over after the end of the game is on its way
+    bool bearPresent = false;   // taps go to the bear; spawn and wave timers stand still
+    int64_t bearWalkTime = kFirstBearWalkMs;
+    std::array<TimerId, 5> achievTimers{};
+    TimerId timeStopTimer = 0;  // ends a running Time Stop; paused with the game
+};
+
+class GameScene;
+
+// Where the later actors plug in. Each hook is optional.
+struct SceneHooks {
+    // A wave step brings a skunk: make it, put its body into the skunk layer and its clouds into
+    // the cloud layer, append it to `skunks` and give it its `id`.
+    std::function<void(GameScene&)> skunkArrives;
+    // A bear arrives: make it at the point with the walk time, the six colours and the size, put
+    // it into the bear layer (its slots into the row layer) and append it to `bears`. False when
+    // no bear was made; the wave then goes on without one, and no timer stops.
+    std::function<bool(GameScene&, SpawnPoint, int64_t walkTime, const std::vector<std::string>& colours, int size)>
+        bearArrives;
+    // Where a goose squadron's display group stands; nothing once it has left the field.
+    std::function<std::optional<SpawnPoint>(const std::shared_ptr<Goose>&)> goosePosition;
+    // The pause menu: every skunk with a body, every bear, every goose squadron and the guard
+    // hens' tweens stand still, and go on again (a bear that a Time Stop holds stays held).
+    std::function<void(GameScene&)> pauseOthers;
+    std::function<void(GameScene&)> resumeOthers;
+    // The end of the game: skunks run off without paying, bears and goose squadrons go.
+    std::function<void(GameScene&)> clearOthers;
+    // Leaving the scene: every guard hen is dismissed (its `del`), before `megaChickenT` empties.
+    std::function<void(GameScene&)> dismissGuards;
+    // The two power-up slots, drawn into the top layer when the field is built.
+    std::function<void(GameScene&, Group& layer)> powerSlots;
+};
+
+struct GameSceneOptions {
+    // Small key names beside the colour buttons. Nothing: shown where a keyboard is the rule
+    // (not on Android or iOS).
+    std::optional<bool> keyHints;
+    SceneHooks hooks;
+};
+
+// The ways a game ends: the lives are gone, or the pause menu's "Back to menu" and "restart".
+enum class EndMode { None, Menu, Restart };
+
+// One colour button as the round loop knows it: where it stands, its number and its tint.
+struct ButtonRef {
+    GroupPtr g;
+    int nr = 0;
+    Tint color;
+    double x = 0, y = 0;
+};
+
+class GameScene final : public Scene {
+public:
+    static constexpr int kLives = 3;
+    static constexpr double kHenHouseX = 463, kHenHouseY = 303;  // 17 left of and above the centre
+    static constexpr int64_t kWaveStepDelayMs = 5000;
+    static constexpr int64_t kHandOverMs = 1000;
+    static constexpr int64_t kFirstSpawnMs = 1800;
+    static constexpr int64_t kMinSpawnMs = 1000, kSpawnStepMs = 180;
+    static constexpr int kMinFoxWalkMs = 2500, kFoxWalkStepMs = 300;
+    static constexpr int64_t kMinBearWalkMs = 5000, kBearWalkStepMs = 500;
+    static constexpr int64_t kBannerDropMs = 500, kBannerStayMs = 2000, kTerrainJumpMs = 100;
+    static constexpr int kBannerFeathers = 30;
+    static constexpr double kBannerTopY = 0, kBannerY = 170;
+    // The survival achievements, by the play time each marks.
+    struct SurvivalTimer {
+        int64_t ms;
+        const char* key;
+    };
+    static constexpr std::array<SurvivalTimer, 5> kSurvival{{{60000, "sixsWonder"},
+                                                             {90000, "TwoMinutesTheCharm"},
+                                                             {120000, "ImHereToStay"},
+                                                             {150000, "ImTotallyTakingAdumpRightNow"},
+                                                             {30000, "QuickShooter"}}};
+    // Left column from the top (red, green, blue, white), then the right one (cyan, magenta,
+    // yellow, black): each column on a row of four keys.
+    static constexpr std::array<const char*, 4> kLeftKeys{"1", "2", "3", "4"};
+    static constexpr std::array<const char*, 4> kRightKeys{"7", "8", "9", "0"};
+    static constexpr const char* kPauseKey = "p";
+
+    GameScene(GameState& gs, GameSceneOptions options);
+    ~GameScene() override;
+
+    void create(Group& view) override;
+    void enter() override;
+    void exit() override;
+    void destroy() override;
+
+    // --- the round loop ---
+    // The spawn tick: one fox of a random size up to `lsize`, walking in within `lspeed` ms.
+    void obsluga();
+    // Spawns one fox of n colours walking in within walkMs, dressed and listed.
+    std::shared_ptr<Fox> spawnFox(int n, int64_t walkMs);
+    ColourPick pickColours(int n) { return qh::pickColours(gs_, n); }
+    SpawnPoint spawnPoint(bool forGeese = false, int side = 0) { return qh::spawnPoint(gs_, forGeese, side); }
+    // Ends the game. Any number of calls; only the first schedules the change of scene.
+    void gameO(EndMode mode = EndMode::None);
+
+    // --- the pause menu and the sound toggle ---
+    void pause();
+    void resume();
+    void toggleSound();
+    // What the keyboard does: a colour key taps its button, P pauses and resumes.
+    bool onKey(const KeyEvent& e);
+    // A tap that ends on colour button nr (1..8), as the key for it gives one.
+    bool pressButton(int nr);
+    void setKeyHints(bool on);
+    bool keyHints() const;
+
+    // --- what the colour buttons, the power-ups and the actors use ---
+    GameState& state() { return gs_; }
+    SceneValues& values() { return values_; }
+    const SceneValues& values() const { return values_; }
+    Transit& tweens() { return *tweens_; }
+    // The foxes' draw context: bodies, rows, effects and the guard hen's dismissal.
+    const FoxContext& foxContext() const { return foxCtx_; }
+    const std::vector<ButtonRef>& buttons() const { return buttons_; }
+
+    struct Layers {
+        std::shared_ptr<Shape> dim;
+        std::shared_ptr<Image> background;
+        GroupPtr foxes, rows, skunks, bears;
+        std::shared_ptr<Image> terrain;  // the background again, cut by the terrain mask
+        std::shared_ptr<Image> kurnik;
+        GroupPtr effects;  // eggs, feathers and slot poofs: over the hen house, under the geese
+        GroupPtr geese;
+        std::shared_ptr<Image> playB, pauseB;
+        std::shared_ptr<Image> backToMenu, restart, resume;
+        GroupPtr soundToggle;
+        std::shared_ptr<Image> muteB, unmuteB;
+        GroupPtr buttons, keyHints, hud, clouds, power;
+        GroupPtr banner;  // the wave banner and its feathers, over everything while it falls
+    };
+    const Layers& layers() const { return layers_; }
+    Group* view() const { return view_; }
+
+    // The wave banner on screen, if any.
+    std::shared_ptr<Image> waveBanner() const { return banner_.lock(); }
+
+private:
+    void build(Group& view);
+    void buildPauseMenu(Group& view, double ox, double oy);
+    void buildButtons();
+    void buildKeyHints();
+    void startSound();
+    void startTimers();
+    std::function<void(const TimerEvent&)> guarded(void (GameScene::*fn)());
+    TimerId startSpawnTimer(bool paused);
+    void waveTick();
+    void waveStep();
+    void showWaveBanner();
+    void bannerLanded(const std::shared_ptr<Image>& banner);
+    void bearArrival();
+    void onFrame();
+    void gooseSweep();
+    void handOver(EndMode mode);
+
+    GameState& gs_;
+    GameSceneOptions options_;
+    SceneValues values_;
+    std::unique_ptr<Transit> tweens_;
+    Group* view_ = nullptr;
+    Layers layers_;
+    FoxContext foxCtx_;
+    std::vector<ButtonRef> buttons_;
+    std::weak_ptr<Image> banner_;
+    ListenerId frameHandler_ = 0;
+    ListenerId keyListener_ = 0;
+    bool hintsOn_ = false;
+};
+
+// The factory the scene flow registers under "scene".
+std::unique_ptr<Scene> makeGameScene(GameState& gs, GameSceneOptions options = {});
+
+}  // namespace qh
