@@ -31,11 +31,8 @@ bool writeReport(const GameState& gs, const std::string& file) {
         log("report: cannot place " + file);
         return false;
     }
-    if (!writeFileAtomically(target, reportJson(gs).dump(2) + "\n")) {
-        log("report: cannot write " + target.string());
-        return false;
-    }
-    return true;
+    // writeFileAtomically says itself what went wrong.
+    return writeFileAtomically(target, reportJson(gs).dump(2) + "\n");
 }
 
 }  // namespace qh

@@ -36,13 +36,13 @@ bool soundShownOn(const GameScene::Layers& l) {
 
 }  // namespace
 
-GameScene::GameScene(GameState& gs, GameSceneOptions options) : gs_(gs), options_(std::move(options)) {}
+GameScene::GameScene(GameState& gs, GameSceneOptions options)
+    : gs_(gs), engine_(gs.svc.engine), options_(std::move(options)) {}
 
 GameScene::~GameScene() {
-    // The engine may outlive this scene by a whole game-over screen: nothing of ours stays there.
-    Engine& engine = gs_.svc.engine;
-    if (frameHandler_) engine.enterFrame.remove(frameHandler_);
-    if (keyListener_) engine.input.removeKeyListener(keyListener_);
+    // A scene freed without its destroy (the engine's own teardown) leaves no handler behind.
+    if (frameHandler_) engine_.enterFrame.remove(frameHandler_);
+    if (keyListener_) engine_.input.removeKeyListener(keyListener_);
 }
 
 std::unique_ptr<Scene> makeGameScene(GameState& gs, GameSceneOptions options) {
@@ -96,8 +96,7 @@ void GameScene::exit() {
     engine.timers.cancel(gs_.foxTimer);
     engine.timers.cancel(gs_.levelTimer);
     gs_.foxTimer = gs_.levelTimer = 0;
-    engine.timers.cancel(values_.comboTimer);
-    values_.comboTimer = 0;
+    if (combat_) combat_->stop();
     if (keyListener_) engine.input.removeKeyListener(keyListener_);
     keyListener_ = 0;
 }
@@ -115,7 +114,7 @@ void GameScene::destroy() {
 void GameScene::build(Group& view) {
     Engine& engine = gs_.svc.engine;
     const Letterbox& lb = engine.letterbox();
-    const double ox = lb.ox, oy = lb.oy, whW = lb.whW, whH = lb.whH;
+    const double oy = lb.oy, whW = lb.whW, whH = lb.whH;
     Layers& l = layers_;
 
     // The hen house is the point every enemy heads for, and the pause menu stands on it.
@@ -137,7 +136,10 @@ void GameScene::build(Group& view) {
     l.bears = newGroup(&view);
 
     // The terrain is the background once more, cut by the mask: where the mask lets it through
-    // it is drawn over the enemies and their rows, so they pass under bushes and fences.
+    // it is drawn over the enemies and their rows, so they pass under bushes and fences. The
+    // mask is drawn for the 960 x 640 picture and stretches with it, so that its fences and
+    // bushes stay on the picture's own: stretched any further on a wide screen, it would hide a
+    // fox behind plain grass beside a fence's end and let it walk over the fence's last post.
     l.terrain = frameAt(&view, gs_.sheet, "background", 480, 320);
     if (l.terrain) {
         l.terrain->width = whW;
@@ -145,8 +147,8 @@ void GameScene::build(Group& view) {
         if (gs_.emask) {
             auto m = std::make_shared<MaskSpec>();
             m->image = gs_.emask;
-            m->xScale = whW / (960 + ox / 2);
-            m->yScale = whH / (640 + oy / 2);
+            m->xScale = whW / Letterbox::kContentW;
+            m->yScale = whH / Letterbox::kContentH;
             l.terrain->mask = m;
         }
     }
@@ -155,7 +157,7 @@ void GameScene::build(Group& view) {
     l.effects = newGroup(&view);
     l.geese = newGroup(&view);
 
-    buildPauseMenu(view, ox, oy);
+    buildPauseMenu(view, oy);
 
     l.buttons = newGroup(&view);
     l.keyHints = newGroup(&view);
@@ -166,13 +168,18 @@ void GameScene::build(Group& view) {
 
     foxCtx_ = FoxContext{l.foxes, l.rows, l.effects, {}};
 
+    CombatContext fight;
+    fight.eggLayer = l.effects;
+    if (options_.hooks.bearHit)
+        fight.bearHit = [this](const Tint& tint, int nr) { return options_.hooks.bearHit(*this, tint, nr); };
+    fight.bearKilled = [this] { values_.bearPresent = false; };
+    combat_ = std::make_unique<Combat>(gs_, std::move(fight));
     buildButtons();
     buildKeyHints();
     if (options_.hooks.powerSlots) options_.hooks.powerSlots(*this, *l.power);
 }
 
-void GameScene::buildPauseMenu(Group& view, double ox, double oy) {
-    (void)ox;
+void GameScene::buildPauseMenu(Group& view, double oy) {
     Layers& l = layers_;
     l.playB = frameAt(&view, gs_.sheet, "playB", kPauseX, kTopBarY + oy);
     l.pauseB = frameAt(&view, gs_.sheet, "pauseB", kPauseX, kTopBarY + oy);
@@ -214,10 +221,7 @@ void GameScene::buildPauseMenu(Group& view, double ox, double oy) {
             };
 }
 
-void GameScene::buildButtons() {
-    // The eight colour buttons come from the button module; see placeButtons().
-    buttons_.clear();
-}
+void GameScene::buildButtons() { buttons_ = placeButtons(gs_, *layers_.buttons, combat_->touchHandler()); }
 
 // --- sound ----------------------------------------------------------------------------------
 
@@ -327,13 +331,13 @@ bool GameScene::onKey(const KeyEvent& e) {
 
 bool GameScene::pressButton(int nr) {
     for (const auto& b : buttons_) {
-        if (b.nr != nr || !b.g || b.g->removed() || !b.g->onTouch) continue;
+        if (b.g->nr != nr || b.g->removed() || !b.g->onTouch) continue;
         // A key is a finger that lands on the button and lifts at once: its touch handler sees
         // the same began and ended a tap gives it.
         auto handler = b.g->onTouch;
         TouchEvent e;
-        e.x = e.xStart = b.x;
-        e.y = e.yStart = b.y;
+        e.x = e.xStart = b.g->xx;
+        e.y = e.yStart = b.g->yy;
         e.target = b.g.get();
         e.phase = TouchPhase::Began;
         handler(e);
@@ -352,11 +356,12 @@ void GameScene::buildKeyHints() {
     hintsOn_ = options_.keyHints.value_or(platform != "Android" && platform != "iPhone OS");
     l.keyHints->visible = hintsOn_;
     for (const auto& b : buttons_) {
-        const bool left = b.nr >= 5;
-        const size_t place = static_cast<size_t>(left ? b.nr - 5 : b.nr - 1);
+        const int nr = b.g->nr;
+        const bool left = nr >= 5;
+        const size_t place = static_cast<size_t>(left ? nr - 5 : nr - 1);
         const char* key = left ? kLeftKeys[place] : kRightKeys[place];
         // On the inner lower corner of the button, where no thumb covers it.
-        const double x = b.x + (left ? 48 : -48), y = b.y + 44;
+        const double x = b.g->xx + (left ? 48 : -48), y = b.g->yy + 44;
         auto plate = newRoundedRect(l.keyHints.get(), x, y, 24, 24, 6);
         plate->setFillColor(0, 0, 0, 150);
         auto t = newText(l.keyHints.get(), key, x, y, gs_.font.empty() ? "system-bold" : gs_.font, 18, 0, 0,

@@ -28,6 +28,8 @@
 #include "engine/core/Input.h"
 #include "engine/core/Scenes.h"
 #include "engine/core/Timers.h"
+#include "game/button.h"
+#include "game/combat.h"
 #include "game/fox.h"
 
 namespace qh {
@@ -53,15 +55,11 @@ ColourPick pickColours(GameState& gs, int n);
 // (side 2) edge, for a goose squadron that crosses the field.
 SpawnPoint spawnPoint(GameState& gs, bool forGeese = false, int side = 0);
 
-// The scene's own values; reset on every create. The colour buttons and the power-ups read and
-// write them too.
+// The scene's own values; reset on every create. The kill records (last kill, quick kills, the
+// combo timer, the family counts) are the combat's, which lives and dies with the scene too.
 struct SceneValues {
     static constexpr int64_t kFirstBearWalkMs = 8000;
 
-    int64_t lastKillTime = 0;  // ms since startGameTime of the previous kill
-    int quickKills = 1;        // counts quick kills towards the time multiplier
-    TimerId comboTimer = 0;    // resets the time multiplier when no quick kill follows
-    int rgbKills = 0, cmykKills = 0, dieHardKills = 0;
     bool endRequested = false;  // the hand-over after the end of the game is on its way
     bool bearPresent = false;   // taps go to the bear; spawn and wave timers stand still
     int64_t bearWalkTime = kFirstBearWalkMs;
@@ -81,6 +79,9 @@ struct SceneHooks {
     // no bear was made; the wave then goes on without one, and no timer stops.
     std::function<bool(GameScene&, SpawnPoint, int64_t walkTime, const std::vector<std::string>& colours, int size)>
         bearArrives;
+    // A colour tap at the bear, the first of `bears`: its `zgas(tint)`; true when that killed it.
+    // The combat does the rest of a bear's death (points, lock, `bcounter`, the note).
+    std::function<bool(GameScene&, const Tint& tint, int nr)> bearHit;
     // Where a goose squadron's display group stands; nothing once it has left the field.
     std::function<std::optional<SpawnPoint>(const std::shared_ptr<Goose>&)> goosePosition;
     // The pause menu: every skunk with a body, every bear, every goose squadron and the guard
@@ -104,14 +105,6 @@ struct GameSceneOptions {
 
 // The ways a game ends: the lives are gone, or the pause menu's "Back to menu" and "restart".
 enum class EndMode { None, Menu, Restart };
-
-// One colour button as the round loop knows it: where it stands, its number and its tint.
-struct ButtonRef {
-    GroupPtr g;
-    int nr = 0;
-    Tint color;
-    double x = 0, y = 0;
-};
 
 class GameScene final : public Scene {
 public:
@@ -178,7 +171,9 @@ public:
     Transit& tweens() { return *tweens_; }
     // The foxes' draw context: bodies, rows, effects and the guard hen's dismissal.
     const FoxContext& foxContext() const { return foxCtx_; }
-    const std::vector<ButtonRef>& buttons() const { return buttons_; }
+    // The eight colour buttons, numbers 1..8 in order, and what a tap on one does.
+    const std::vector<Button>& buttons() const { return buttons_; }
+    Combat& combat() { return *combat_; }
 
     struct Layers {
         std::shared_ptr<Shape> dim;
@@ -199,11 +194,14 @@ public:
     Group* view() const { return view_; }
 
     // The wave banner on screen, if any.
-    std::shared_ptr<Image> waveBanner() const { return banner_.lock(); }
+    std::shared_ptr<Image> waveBanner() const {
+        auto b = banner_.lock();
+        return b && !b->removed() ? b : nullptr;
+    }
 
 private:
     void build(Group& view);
-    void buildPauseMenu(Group& view, double ox, double oy);
+    void buildPauseMenu(Group& view, double oy);
     void buildButtons();
     void buildKeyHints();
     void startSound();
@@ -220,13 +218,15 @@ private:
     void handOver(EndMode mode);
 
     GameState& gs_;
+    Engine& engine_;  // the destructor's: the state may be gone by then, the engine is not
     GameSceneOptions options_;
     SceneValues values_;
     std::unique_ptr<Transit> tweens_;
     Group* view_ = nullptr;
     Layers layers_;
     FoxContext foxCtx_;
-    std::vector<ButtonRef> buttons_;
+    std::unique_ptr<Combat> combat_;
+    std::vector<Button> buttons_;
     std::weak_ptr<Image> banner_;
     ListenerId frameHandler_ = 0;
     ListenerId keyListener_ = 0;

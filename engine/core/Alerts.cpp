@@ -58,9 +58,13 @@ void Alerts::build(Open& a) {
 
     const auto& info = a.info;
     TextMetrics rough;
+    const TextMetrics& metrics = metrics_ ? *metrics_ : rough;
     double mw = 0, mh = 0;
-    rough.measure("system", 26, info.message, kBoxW - 60, mw, mh);
-    const double boxH = 40 + 40 + 14 + std::max(34.0, mh) + kGap * 2 + kButtonH + 24;
+    const bool hasMessage = info.message.find_first_not_of(' ') != std::string::npos;
+    if (hasMessage) metrics.measure("system", 26, info.message, kBoxW - 60, mw, mh);
+    // A title-only question ("Quit the game? ") gets no empty band where the message would be.
+    const double messageH = hasMessage ? std::max(34.0, mh) + kGap : 0;
+    const double boxH = 40 + 40 + 14 + messageH + kGap + kButtonH + 24;
     const double top = 320 - boxH / 2;
     auto box = newRoundedRect(a.view.get(), 480, 320, kBoxW, boxH, 18);
     box->setFillColor(250, 246, 236);
@@ -68,9 +72,11 @@ void Alerts::build(Open& a) {
     box->strokeWidth = 4;
     auto title = newText(a.view.get(), info.title, 480, top + 40, "system-bold", 32, 0, 0, TextAlign::Center);
     title->setFillColor(40, 30, 20);
-    auto msg = newText(a.view.get(), info.message, 480, top + 94, "system", 26, kBoxW - 60, 0, TextAlign::Center);
-    msg->anchorY = 0;
-    msg->setFillColor(40, 30, 20);
+    if (hasMessage) {
+        auto msg = newText(a.view.get(), info.message, 480, top + 94, "system", 26, kBoxW - 60, 0, TextAlign::Center);
+        msg->anchorY = 0;
+        msg->setFillColor(40, 30, 20);
+    }
 
     const int n = static_cast<int>(info.buttons.size());
     const double bw = (kBoxW - 40 - kGap * (n - 1)) / n;

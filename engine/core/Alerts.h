@@ -44,6 +44,8 @@ public:
 
     // Where the screen is, so the dimming covers the letter-box bands too.
     void setScreen(double ox, double oy, double w, double h);
+    // Real text metrics, so a long message wraps inside the box it is given.
+    void setMetrics(const TextMetrics* m) { metrics_ = m; }
 
 private:
     struct Open {
@@ -64,6 +66,7 @@ private:
     int autoAnswer_ = 0;
     int64_t autoDelay_ = 500;
     double sx_ = 0, sy_ = 0, sw_ = 960, sh_ = 640;
+    const TextMetrics* metrics_ = nullptr;
 };
 
 }  // namespace qh

@@ -47,6 +47,7 @@ Engine::~Engine() = default;
 void Engine::setMetrics(const TextMetrics* m) {
     metrics_ = m ? m : &roughMetrics_;
     input.setMetrics(*metrics_);
+    alerts.setMetrics(metrics_);
 }
 
 void Engine::setWindowSize(double w, double h) {

@@ -142,10 +142,15 @@ TEST(DisplayTest, OrderingAndRemovalWithWeakHandles) {
 }
 
 TEST(DisplayTest, DeepTreesTearDownWithoutRecursion) {
-    auto root = newGroup(nullptr);
-    Group* g = root.get();
-    for (int i = 0; i < 200000; ++i) g = newGroup(g).get();
-    std::weak_ptr<Node> deepest = g->shared_from_this();
+    // Built from the bottom up, so each insert has no ancestors to check.
+    GroupPtr root = newGroup(nullptr);
+    std::weak_ptr<Node> deepest = root;
+    for (int i = 0; i < 200000; ++i) {
+        auto parent = newGroup(nullptr);
+        parent->insert(root);
+        root = parent;
+    }
+    EXPECT_FALSE(deepest.expired());
     root.reset();  // must not overflow the stack
     EXPECT_TRUE(deepest.expired());
 }

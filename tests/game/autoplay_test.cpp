@@ -1,0 +1,166 @@
+#include "game/autoplay.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/report.h"
+#include "app/sceneflow.h"
+#include "game/game_fixture.h"
+#include "game/scene.h"
+
+// The bot plays real games: the scene flow's screens around the game scene, the virtual clock,
+// and its taps go through the engine's input onto the colour buttons as a finger's would.
+
+namespace qh {
+namespace {
+
+constexpr int64_t kLongestGame = 30 * 60 * 1000;
+
+struct BotFixture : test::GameFixture {
+    explicit BotFixture(int world = 1, uint64_t seed = 7) : GameFixture(world, seed) {
+        registerScenes(gs);
+        engine.scenes.registerScene(scenes::scene, [this] { return makeGameScene(gs); });
+        engine.scenes.gotoScene(scenes::scene);
+        engine.advance(0);
+    }
+    ~BotFixture() { engine.scenes.removeAll(); }
+    // Plays on until the game-over screen shows; false when it did not within the limit.
+    bool playToTheEnd() {
+        while (engine.scenes.current() != scenes::gameOver) {
+            if (engine.now() > kLongestGame) return false;
+            engine.advance(1000);
+        }
+        return true;
+    }
+    std::string readFile(const std::filesystem::path& p) {
+        std::ifstream in(p);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+};
+
+TEST(Autoplay, PlaysAWholeGameToGameOverAndTheReportSaysHowItWent) {
+    BotFixture f;
+    Autoplay bot(f.gs, AutoplayOptions{400, 0.05, 11, {}});
+    ASSERT_TRUE(f.playToTheEnd()) << "still playing after " << kLongestGame << " ms";
+    // It fought: kills paid points, and the game lasted several waves.
+    EXPECT_GT(f.gs.fcounter2, 30);
+    EXPECT_GT(f.gs.score, f.gs.fcounter2);
+    EXPECT_GE(f.gs.waveCount, 3);
+    EXPECT_GT(bot.taps(), f.gs.fcounter2);
+    EXPECT_GT(bot.wrongTaps(), 0);
+    EXPECT_FALSE(f.gs.flawless);
+
+    const auto file = f.docs / "out" / "report.json";
+    std::ofstream(f.docs / "stale.json") << "old";
+    ASSERT_TRUE(writeReport(f.gs, file.string()));
+    const auto r = nlohmann::json::parse(f.readFile(file));
+    EXPECT_EQ(r.size(), 10u);
+    EXPECT_EQ(r.at("scene"), scenes::gameOver);
+    EXPECT_EQ(r.at("gameTimeMs"), f.engine.now());
+    ASSERT_TRUE(r.at("score").is_number_integer());
+    EXPECT_EQ(r.at("score"), f.gs.score);
+    EXPECT_EQ(r.at("lifes"), f.gs.lifes);
+    EXPECT_EQ(r.at("waveCount"), f.gs.waveCount);
+    EXPECT_EQ(r.at("fcounter2"), f.gs.fcounter2);
+    EXPECT_EQ(r.at("bcounter"), 0);
+    EXPECT_EQ(r.at("scounter"), 0);
+    EXPECT_EQ(r.at("cash"), f.gs.cash);
+    EXPECT_EQ(r.at("gamestyle"), 1);
+    // Written whole by a rename: no temporary file is left beside it.
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path())) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST(Autoplay, ReportOverAnUnwritablePlaceFailsAndLeavesWhatWasThere) {
+    BotFixture f;
+    const auto blocker = f.docs / "plain-file";
+    std::ofstream(blocker) << "kept";
+    EXPECT_FALSE(writeReport(f.gs, (blocker / "report.json").string()));
+    EXPECT_EQ(f.readFile(blocker), "kept");
+    EXPECT_FALSE(writeReport(f.gs, ""));
+    // Mid-game it tells the game scene and the clock.
+    f.engine.advance(2500);
+    const auto r = reportJson(f.gs);
+    EXPECT_EQ(r.at("scene"), scenes::scene);
+    EXPECT_EQ(r.at("gameTimeMs"), 2500);
+    EXPECT_EQ(r.at("lifes"), 3);
+}
+
+TEST(Autoplay, ReactionTimeAndErrorRateShapeItsPlay) {
+    struct Case {
+        int64_t reaction;
+        double error;
+        bool flawless;
+    };
+    for (const Case& c : {Case{300, 0.0, true}, Case{300, 0.5, false}, Case{700, 0.0, true}}) {
+        SCOPED_TRACE("reaction " + std::to_string(c.reaction) + ", error " + std::to_string(c.error));
+        BotFixture f;
+        Autoplay bot(f.gs, AutoplayOptions{c.reaction, c.error, 3, {}});
+        // The first fox comes at 1800 ms; the bot sees it on the next frame and taps one
+        // reaction time later, never sooner than 0.6 of it and never later than 1.4 of it.
+        ASSERT_TRUE(f.runUntil([&] { return bot.taps() > 0; }, 5000));
+        const int64_t first = f.engine.now();
+        EXPECT_GE(first, 1800 + c.reaction * 6 / 10);
+        EXPECT_LE(first, 1800 + c.reaction * 14 / 10 + 2 * 34);
+        // Wrong colours cost `flawless` only on a fox with a second slot, from the first wave on.
+        f.engine.advance(90000);
+        EXPECT_EQ(f.gs.flawless, c.flawless);
+        EXPECT_EQ(bot.wrongTaps() == 0, c.error == 0);
+        EXPECT_GT(f.gs.fcounter2, 0);
+    }
+    // A slower player falls behind once foxes with three colours come, and loses sooner.
+    int64_t ended[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        BotFixture f;
+        Autoplay bot(f.gs, AutoplayOptions{i == 0 ? 450 : 900, 0.0, 3, {}});
+        ASSERT_TRUE(f.playToTheEnd());
+        ended[i] = f.engine.now();
+    }
+    EXPECT_GT(ended[0], ended[1]);
+}
+
+TEST(Autoplay, SameSeedsPlayTheSameGame) {
+    auto play = [](uint64_t botSeed) {
+        BotFixture f(1, 21);
+        Autoplay bot(f.gs, AutoplayOptions{350, 0.08, botSeed, {}});
+        EXPECT_TRUE(f.playToTheEnd());
+        auto r = reportJson(f.gs);
+        r["taps"] = bot.taps();
+        return r;
+    };
+    const auto a = play(5), b = play(5), c = play(6);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+}
+
+TEST(Autoplay, IdlesWhilePausedAndOutsideTheGame) {
+    BotFixture f;
+    Autoplay bot(f.gs, AutoplayOptions{200, 0.0, 3, {}});
+    auto* scene = dynamic_cast<GameScene*>(f.engine.scenes.scene(scenes::scene));
+    ASSERT_NE(scene, nullptr);
+    f.engine.advance(1000);
+    scene->pause();
+    f.engine.advance(20000);
+    EXPECT_EQ(bot.taps(), 0);
+    scene->resume();
+    f.engine.advance(3000);
+    EXPECT_GT(bot.taps(), 0);
+    scene->gameO(EndMode::Menu);
+    const int taps = bot.taps();
+    f.engine.advance(5000);
+    EXPECT_EQ(f.engine.scenes.current(), scenes::menu);
+    EXPECT_EQ(bot.taps(), taps);
+}
+
+}  // namespace
+}  // namespace qh
