@@ -1,6 +1,7 @@
 #include "engine/sdl/Options.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <limits>
 
 namespace qh {
@@ -103,6 +104,28 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
                 r.error = "--world wants a world number, 1 to 4, not \"" + v + "\"";
                 return r;
             }
+        } else if (name == "--autoplay") {
+            if (!flag()) return r;
+            o.autoplay = true;
+        } else if (name == "--autoplay-reaction") {
+            if (!value(v)) return r;
+            if (!readNumber(v, o.autoplayReactionMs, 0, 60000)) {
+                r.error = "--autoplay-reaction wants milliseconds, 0 to 60000, not \"" + v + "\"";
+                return r;
+            }
+            o.autoplay = true;
+        } else if (name == "--autoplay-errors") {
+            if (!value(v)) return r;
+            char* end = nullptr;
+            const double rate = std::strtod(v.c_str(), &end);
+            if (end != v.c_str() + v.size() || !(rate >= 0 && rate <= 1)) {
+                r.error = "--autoplay-errors wants a share of wrong taps, 0 to 1, not \"" + v + "\"";
+                return r;
+            }
+            o.autoplayErrorRate = rate;
+            o.autoplay = true;
+        } else if (name == "--report") {
+            if (!value(o.report)) return r;
         } else {
             r.error = "unknown option \"" + args[i] + "\"";
             return r;
@@ -130,6 +153,8 @@ std::string usage(const std::string& program) {
            "  --answer-alerts K    answer every alert with its K-th button half a second after it opens\n"
            "  --scene NAME         after start-up go straight to this scene\n"
            "  --world N            play in world N (1 to 4)\n"
+           "  --autoplay           a bot plays (with --autoplay-reaction MS and --autoplay-errors P)\n"
+           "  --report FILE        write a JSON summary of the run when it ends\n"
            "  --help               this text\n"
            "keys: F11 or Alt+Enter toggles fullscreen, Escape is the back key\n";
 }

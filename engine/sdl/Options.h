@@ -21,6 +21,10 @@ struct Options {
     int answerAlerts = 0;            // 0 = alerts wait for the player
     std::string scene;               // start-up as usual, then straight to this scene
     int world = 0;                   // 0 = the stored world
+    bool autoplay = false;           // a bot plays through the same input path as a player
+    int autoplayReactionMs = 450;    // how long the bot takes to see a fox and tap
+    double autoplayErrorRate = 0.05; // share of its taps on a wrong colour, 0 to 1
+    std::string report;              // JSON summary written when the process ends, "" = none
     bool help = false;
 };
 

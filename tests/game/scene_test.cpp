@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -729,6 +730,84 @@ TEST(GameSceneEnd, ResumeButtonGoesOnWhereThePauseStopped) {
     EXPECT_TRUE(f.gs.foxes.empty());
     f.runTo(9000 + left);
     EXPECT_EQ(f.gs.foxes.size(), 1u);
+}
+
+// --- keyboard -------------------------------------------------------------------------------
+
+// A fox of one colour standing still in the middle of the field, where every tap can reach it.
+std::shared_ptr<Fox> foxOf(SceneFixture& f, GameScene& s, const std::string& colour) {
+    auto fox = Fox::create(f.gs, s.foxContext(), 300, 300, 2000);
+    f.gs.foxes.push_back(fox);
+    fox->makeScarf(std::vector<std::string>(6, colour));
+    fox->makeRect(1);
+    fox->trans->cancelAll();
+    return fox;
+}
+
+TEST(GameSceneKeys, EachHintNamesTheKeyThatTapsItsButton) {
+    for (int world = 1; world <= 4; ++world) {
+        SCOPED_TRACE("world " + std::to_string(world));
+        SceneFixture f(world);
+        f.engine.setWindowSize(1136, 640);
+        GameScene& s = f.start();
+        ASSERT_EQ(s.buttons().size(), 8u);
+        const auto& hints = s.layers().keyHints;
+        ASSERT_TRUE(hints->visible);  // a desktop has a keyboard
+        std::set<std::string> used;
+        for (const auto& b : s.buttons()) {
+            SCOPED_TRACE("button " + std::to_string(b.g->nr));
+            // The key written nearest to the button, on the button's own side of the screen.
+            std::shared_ptr<Text> nearest;
+            double best = 1e9;
+            for (const auto& n : hints->children())
+                if (auto t = std::dynamic_pointer_cast<Text>(n)) {
+                    const double d = std::hypot(t->x - b.g->xx, t->y - b.g->yy);
+                    if (d < best) best = d, nearest = t;
+                }
+            ASSERT_TRUE(nearest);
+            EXPECT_LT(best, 80);
+            used.insert(nearest->text);
+
+            // Pressing it does what a tap on the button does: the fox of its colour dies.
+            auto fox = foxOf(f, s, Button::colourName(b.g->nr));
+            const int kills = f.gs.fcounter2;
+            EXPECT_TRUE(f.engine.key(KeyEvent{nearest->text}));
+            EXPECT_TRUE(fox->dead);
+            EXPECT_EQ(f.gs.fcounter2, kills + 1);
+            f.engine.advanceToNextFrame();
+        }
+        EXPECT_EQ(used.size(), 8u);
+        // A key up does nothing; a key while paused does nothing either.
+        auto fox = foxOf(f, s, "red");
+        EXPECT_FALSE(f.engine.key(KeyEvent{"1", false}));
+        f.engine.key(KeyEvent{"p"});
+        f.engine.key(KeyEvent{"1"});
+        EXPECT_FALSE(fox->dead);
+        f.engine.key(KeyEvent{"p"});
+        f.tap(s.buttons()[4].g->xx, s.buttons()[4].g->yy);  // red, by finger
+        EXPECT_TRUE(fox->dead);
+    }
+}
+
+TEST(GameSceneKeys, HintsShowWhereAKeyboardIsTheRuleAndCanBeSwitched) {
+    struct Case {
+        const char* platform;
+        std::optional<bool> asked;
+        bool shown;
+    };
+    for (const Case& c : {Case{"Linux", std::nullopt, true}, Case{"Android", std::nullopt, false},
+                          Case{"iPhone OS", std::nullopt, false}, Case{"Linux", false, false},
+                          Case{"Android", true, true}}) {
+        SCOPED_TRACE(c.platform);
+        SceneFixture f;
+        f.system.platform = c.platform;
+        f.options.keyHints = c.asked;
+        GameScene& s = f.start();
+        EXPECT_EQ(s.layers().keyHints->visible, c.shown);
+        EXPECT_EQ(s.keyHints(), c.shown);
+        s.setKeyHints(!c.shown);
+        EXPECT_EQ(s.layers().keyHints->visible, !c.shown);
+    }
 }
 
 // --- geese ----------------------------------------------------------------------------------

@@ -31,6 +31,11 @@ TEST(Options, GoodCommandLines) {
          [](const Options& o) { return o.answerAlerts == 2 && o.scene == "storeScene" && o.world == 4; }, "hooks"},
         {{"--seed", "5", "--seed", "7"}, [](const Options& o) { return o.seed == 7u; }, "last one wins"},
         {{"-h"}, [](const Options& o) { return o.help; }, "help"},
+        {{"--autoplay", "--report", "r.json"},
+         [](const Options& o) { return o.autoplay && o.report == "r.json" && o.autoplayReactionMs == 450; }, "bot"},
+        {{"--autoplay-reaction", "200", "--autoplay-errors", "0.25"},
+         [](const Options& o) { return o.autoplay && o.autoplayReactionMs == 200 && o.autoplayErrorRate == 0.25; },
+         "bot tuning switches the bot on"},
     };
     for (const Good& c : cases) {
         ParsedOptions p = parseOptions(c.args);
@@ -62,6 +67,11 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--screenshot"}, "--screenshot needs a value"},
         {{"--scene", ""}, "--scene needs a value"},
+        {{"--autoplay-errors", "1.5"}, "--autoplay-errors wants"},
+        {{"--autoplay-errors", "x"}, "--autoplay-errors wants"},
+        {{"--autoplay-reaction", "-1"}, "--autoplay-reaction wants"},
+        {{"--autoplay=1"}, "--autoplay takes no value"},
+        {{"--report"}, "--report needs a value"},
     };
     for (const Bad& c : cases) {
         ParsedOptions p = parseOptions(c.args);
