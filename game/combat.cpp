@@ -138,7 +138,7 @@ int Combat::distanceFactor(double x, double y) {
 
 void Combat::kill(const std::shared_ptr<Fox>& fox, const Tint& tint) {
     Engine& engine = gs_.svc.engine;
-    // 1. The egg; where the fox stands is read before anything else moves it.
+    // Where the fox stands is read first: that is where it was shot, whatever moves it next.
     const GroupPtr body = fox->body();
     const int factor = body ? distanceFactor(body->x, body->y) : 1;
     if (auto layer = ctx_.eggLayer.lock())
@@ -146,11 +146,12 @@ void Combat::kill(const std::shared_ptr<Fox>& fox, const Tint& tint) {
     else
         fox->rem1();  // no egg to finish it, but a dead fox must not run on and steal a hen
 
-    // 3. Quick kills.
+    // Counted before the payment below, so the kill that raises the time multiplier is already
+    // paid at the new rate.
     const int64_t t = engine.now() - gs_.startGameTime;
     quickKill(t);
 
-    // 4.-6. The counts, then the achievements they reached.
+    // The counts first, then the achievements they reached.
     const bool dieHard = gs_.deads == kDieHardDeads;
     if (dieHard) ++dieHardKills_;
     const bool rgb = fox->typ == "rgb", cmyk = fox->typ == "cmyk";
@@ -159,7 +160,6 @@ void Combat::kill(const std::shared_ptr<Fox>& fox, const Tint& tint) {
     ++gs_.fcounter2;
     killAchievements(rgb, cmyk, dieHard);
 
-    // 7. 8.
     lastKillTime_ = t;
     const int k = gs_.toKill;
     if (k > 0 && k <= static_cast<int>(gs_.foxes.size()) && gs_.foxes[static_cast<size_t>(k - 1)] == fox)

@@ -148,7 +148,9 @@ TEST(Autoplay, IdlesWhilePausedAndOutsideTheGame) {
     Autoplay bot(f.gs, AutoplayOptions{200, 0.0, 3, {}});
     auto* scene = dynamic_cast<GameScene*>(f.engine.scenes.scene(scenes::scene));
     ASSERT_NE(scene, nullptr);
-    f.engine.advance(1000);
+    // The first fox comes at 1800 ms; the bot has seen it, but the game stops before its tap.
+    f.engine.advance(1850);
+    ASSERT_EQ(bot.taps(), 0);
     scene->pause();
     f.engine.advance(20000);
     EXPECT_EQ(bot.taps(), 0);

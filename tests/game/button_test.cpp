@@ -92,7 +92,7 @@ TEST_P(ButtonLook, DressesEveryButtonForItsWorld) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Worlds, ButtonLook,
+INSTANTIATE_TEST_SUITE_P(Button, ButtonLook,
                          ::testing::Values(LookCase{1, 0.8, 0, 0, 0}, LookCase{2, 0.88, 2, 1.1, 0},
                                            LookCase{3, 0.8, 3, 0.8, 0}, LookCase{4, 0.8, 3, 0.8, -7}),
                          [](const auto& info) { return "World" + std::to_string(info.param.world); });

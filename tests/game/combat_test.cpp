@@ -98,7 +98,7 @@ std::string noteOn(int channel, const char* file) {
 
 // --- choosing the target ------------------------------------------------------------------------
 
-struct FoxSpec {
+struct FoxSetup {
     double dx, dy;  // from the hen house
     std::string first;
     enum Kind { Walking, Escaping, Gone } kind = Walking;
@@ -107,7 +107,7 @@ struct FoxSpec {
 
 struct TargetCase {
     const char* name;
-    std::vector<FoxSpec> foxes;
+    std::vector<FoxSetup> foxes;
     std::string tapped;
     bool frenzy;
     int locked;  // 1-based in `foxes`; 0 = a miss
@@ -122,10 +122,10 @@ TEST_P(TargetChoice, LocksTheNearestFoxWhoseFirstSlotMatches) {
     f.gs.points->updateFmn();
     ASSERT_EQ(f.gs.Fmnoznik, 2);
     std::vector<std::shared_ptr<Fox>> foxes;
-    for (const FoxSpec& s : c.foxes) {
+    for (const FoxSetup& s : c.foxes) {
         auto fox = f.foxAt(f.gs.sX + s.dx, f.gs.sY + s.dy, {s.first, s.second});
-        if (s.kind == FoxSpec::Escaping) fox->faza = "faza4";
-        if (s.kind == FoxSpec::Gone) fox->rem();
+        if (s.kind == FoxSetup::Escaping) fox->faza = "faza4";
+        if (s.kind == FoxSetup::Gone) fox->rem();
         foxes.push_back(fox);
     }
     f.audio.clearCalls();
@@ -150,16 +150,16 @@ TEST_P(TargetChoice, LocksTheNearestFoxWhoseFirstSlotMatches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, TargetChoice,
+    Target, TargetChoice,
     ::testing::Values(
         TargetCase{"NearestOfTwo", {{300, 0, "red"}, {0, 100, "red"}}, "red", false, 2},
         TargetCase{"TieGoesToTheEarlier", {{200, 0, "red"}, {-200, 0, "red"}, {0, 200, "red"}}, "red", false, 1},
-        TargetCase{"SecondColourNeverCounts", {{50, 0, "blue", FoxSpec::Walking, "red"}, {400, 0, "red"}}, "red",
+        TargetCase{"SecondColourNeverCounts", {{50, 0, "blue", FoxSetup::Walking, "red"}, {400, 0, "red"}}, "red",
                    false, 2},
-        TargetCase{"OnlyASecondColourIsAMiss", {{50, 0, "blue", FoxSpec::Walking, "red"}}, "red", false, 0},
-        TargetCase{"EscapingFoxIsPastSaving", {{30, 0, "red", FoxSpec::Escaping}, {300, 0, "red"}}, "red", false,
+        TargetCase{"OnlyASecondColourIsAMiss", {{50, 0, "blue", FoxSetup::Walking, "red"}}, "red", false, 0},
+        TargetCase{"EscapingFoxIsPastSaving", {{30, 0, "red", FoxSetup::Escaping}, {300, 0, "red"}}, "red", false,
                    2},
-        TargetCase{"FoxOffTheFieldIsSkipped", {{30, 0, "red", FoxSpec::Gone}, {300, 0, "red"}}, "red", false, 2},
+        TargetCase{"FoxOffTheFieldIsSkipped", {{30, 0, "red", FoxSetup::Gone}, {300, 0, "red"}}, "red", false, 2},
         TargetCase{"NineSixtyIsOutOfReach", {{960, 0, "red"}}, "red", false, 0},
         TargetCase{"JustInsideReach", {{959, 0, "red"}}, "red", false, 1},
         TargetCase{"NoFoxAtAll", {}, "green", false, 0},

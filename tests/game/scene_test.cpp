@@ -154,7 +154,7 @@ TEST_P(GameSceneField, LayersStackInOrderAndControlsHugTheRealEdges) {
     EXPECT_EQ(fox->r.lock()->parent(), l.rows.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Windows, GameSceneField,
+INSTANTIATE_TEST_SUITE_P(GameSceneWindows, GameSceneField,
                          ::testing::Values(WindowCase{960, 640, 0, 0}, WindowCase{1136, 640, -88, 0},
                                            WindowCase{960, 800, 0, -80}),
                          [](const ::testing::TestParamInfo<WindowCase>& i) {
@@ -557,12 +557,15 @@ TEST(GameScenePause, FreezesFoxesSpawnAndWaveButNotTheSceneTweens) {
     EXPECT_DOUBLE_EQ(s.waveBanner()->y, 170);
     EXPECT_EQ(f.gs.foxes.size(), n);
     for (size_t i = 0; i < foxes.size(); ++i) {
+        ASSERT_TRUE(foxes[i]->hasDisplay()) << "fox " << i << " went during the pause";
         EXPECT_DOUBLE_EQ(foxes[i]->body()->x, where[i].first);
         EXPECT_DOUBLE_EQ(foxes[i]->body()->y, where[i].second);
     }
     EXPECT_TRUE(f.engine.timers.isPaused(f.gs.foxTimer));
     EXPECT_EQ(f.engine.timers.remaining(f.gs.levelTimer), waveLeft);
 
+    // A fox that a Time Stop holds stays held through the resume.
+    foxes.front()->bt = true;
     f.runTo(67000);
     f.tap(200, 30);
     ASSERT_FALSE(f.gs.paused);
@@ -571,8 +574,11 @@ TEST(GameScenePause, FreezesFoxesSpawnAndWaveButNotTheSceneTweens) {
     EXPECT_GT(indexIn(view, l.pauseB), indexIn(view, l.playB));
     EXPECT_FALSE(f.audio.isChannelPaused(1));
     f.runTo(67100);
+    ASSERT_TRUE(foxes.front()->hasDisplay());
+    EXPECT_DOUBLE_EQ(foxes.front()->body()->x, where.front().first);
+    EXPECT_DOUBLE_EQ(foxes.front()->body()->y, where.front().second);
     bool moved = false;
-    for (size_t i = 0; i < foxes.size(); ++i)
+    for (size_t i = 1; i < foxes.size(); ++i)
         moved = moved || (foxes[i]->body() && (foxes[i]->body()->x != where[i].first ||
                                                 foxes[i]->body()->y != where[i].second));
     EXPECT_TRUE(moved);
@@ -664,6 +670,20 @@ TEST(GameSceneEnd, LastLifeEndsTheGameOnceAndHandsOverASecondLater) {
     EXPECT_EQ(f.engine.scenes.current(), scenes::scene);
     f.runTo(end + 1000);
     EXPECT_EQ(f.engine.scenes.current(), scenes::gameOver);
+}
+
+TEST(GameSceneEnd, TheLastLifeCancelsTheSurvivalTimers) {
+    SceneFixture f;
+    loadAchiev(f.gs, f.net, [] { return std::string("06/15/2013"); });
+    f.start();
+    f.gs.lifes = kPlentyOfLives;
+    f.runTo(29500);
+    f.gs.lifes = 0;  // as a fox running off with the last hen leaves it
+    f.engine.advanceToNextFrame();
+    ASSERT_TRUE(f.gs.koniec);
+    f.runTo(30200);
+    EXPECT_EQ(f.engine.scenes.current(), scenes::scene);
+    EXPECT_FALSE(f.queued("QuickShooter"));
 }
 
 TEST(GameSceneEnd, PauseMenuExitsLeaveASecondLater) {
@@ -762,7 +782,10 @@ TEST(GameSceneKeys, EachHintNamesTheKeyThatTapsItsButton) {
             for (const auto& n : hints->children())
                 if (auto t = std::dynamic_pointer_cast<Text>(n)) {
                     const double d = std::hypot(t->x - b.g->xx, t->y - b.g->yy);
-                    if (d < best) best = d, nearest = t;
+                    if (d < best) {
+                        best = d;
+                        nearest = t;
+                    }
                 }
             ASSERT_TRUE(nearest);
             EXPECT_LT(best, 80);
@@ -829,7 +852,7 @@ TEST(GameSceneGeese, SweepCatchesFoxesStrictlyInsideTheBoxAndReleasesTheLock) {
         fox->body()->x = squad.x + c.dx;
         fox->body()->y = squad.y + c.dy;
     }
-    f.gs.toKill = 2;  // the second fox holds the lock
+    f.gs.toKill = 3;  // the third fox holds the lock
     // The squadron itself is the next issue's actor; an empty entry stands in for it here.
     f.gs.gooses.push_back(nullptr);
     f.engine.advanceToNextFrame();

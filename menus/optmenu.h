@@ -1,0 +1,78 @@
+#pragma once
+// optmenu: the options screen, "optmenu". Two rows of eight feathers set the volume of the
+// sound effects and of the music in steps of 1/8; a button opens the achievements view, another
+// the game network's own screens (signing in again first when the player is not signed in), and
+// "??" slides the credits down over everything. The volumes reach "settings.json" when the
+// scene is left, not at every step.
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameState.h"
+#include "engine/core/Display.h"
+#include "engine/core/Scenes.h"
+
+namespace qh {
+
+struct OptionsHooks {
+    // Starts the start-up's game-network sign-in again (GameNetworkSignIn::initAgain), so its
+    // handler keeps `loggedInStatus` up to date.
+    std::function<void()> signInAgain;
+    // The studio's address in the credits; the build's store page when left empty.
+    std::string projectPage;
+};
+
+// One row of feather slots: the count of filled feathers always equals the volume × 8.
+struct FeatherRow {
+    static constexpr int kSlots = 8;
+    static constexpr double kStep = 1.0 / kSlots;
+    std::array<std::weak_ptr<Image>, kSlots> filled;
+    int count = 0;
+    double volume() const { return count * kStep; }
+};
+
+// The 32 lines under "CREDITS:", top to bottom.
+std::vector<std::string> creditLines(const std::string& projectPage);
+
+class OptionsScene : public Scene {
+public:
+    static constexpr int64_t kCreditsSlideMs = 1000;
+    static constexpr double kCreditsAlpha = 0.8;
+    static constexpr int kMusicChannel = 1;
+
+    OptionsScene(GameState& gs, OptionsHooks hooks);
+    void create(Group& view) override;
+    void enter() override;
+    void exit() override;
+    void destroy() override;
+
+    const FeatherRow& soundRow() const { return sound_; }
+    const FeatherRow& musicRow() const { return music_; }
+    bool creditsOpen() const { return creditsOpen_; }
+
+private:
+    void buildRow(Group& view, FeatherRow& row, const char* label, double y, double featherY,
+                  std::function<void()> minus, std::function<void()> plus);
+    std::shared_ptr<Image> button(Group& view, SheetPtr sheet, const char* frame, double x, double y,
+                                  std::function<void()> action);
+    void soundStep(int delta);
+    void musicStep(int delta);
+    void askGameNetwork();
+    void showNetworkScreen(bool achievements);
+    void openCredits();
+    void storeVolumes();
+
+    GameState& gs_;
+    OptionsHooks hooks_;
+    Group* view_ = nullptr;
+    FeatherRow sound_, music_;
+    bool creditsOpen_ = false;
+    bool stored_ = false;
+};
+
+std::unique_ptr<Scene> makeOptionsScene(GameState& gs, OptionsHooks hooks = {});
+
+}  // namespace qh

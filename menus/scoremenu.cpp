@@ -1,0 +1,94 @@
+#include "menus/scoremenu.h"
+
+#include <string>
+
+#include "app/sceneflow.h"
+#include "engine/core/Engine.h"
+#include "menus/achiev.h"
+
+namespace qh {
+
+namespace {
+
+// The art of two worlds sits differently on the board: Cemetery's letters need room on the
+// left, Steampunk's board has a raised panel.
+void worldShift(int gamestyle, double& dx, double& dy) {
+    dx = dy = 0;
+    if (gamestyle == 4) dx = 40;
+    if (gamestyle == 2) {
+        dx = 10;
+        dy = -5;
+    }
+}
+
+}  // namespace
+
+void ScoreMenuScene::create(Group& view) {
+    const Letterbox& lb = gs_.svc.engine.letterbox();
+    const double cx = Letterbox::kContentW / 2, cy = Letterbox::kContentH / 2;
+    if (auto bg = newImage(&view, gs_.sheet, "background")) {
+        bg->x = lb.ox + lb.whW / 2;
+        bg->y = lb.oy + lb.whH / 2;
+        bg->width = lb.whW;
+        bg->height = lb.whH;
+    }
+    if (auto house = newImage(&view, gs_.sheet, "kurnik")) {
+        house->x = cx - 17;
+        house->y = cy - 17;
+        house->rotation = -90;
+    }
+    auto veil = newRect(&view, lb.ox + lb.whW / 2, lb.oy + lb.whH / 2, lb.whW, lb.whH);
+    veil->setFillColor(255, 255, 255, 80);
+    if (auto title = newImage(&view, gs_.sheet1, "High scores")) {
+        title->x = cx;
+        title->y = 50;
+        title->xScale = 1.2;
+    }
+
+    // Read once: the list on show is the one of this visit.
+    const auto& scores = getScore(gs_);
+    double dx = 0, dy = 0;
+    worldShift(gs_.gamestyle.value_or(1), dx, dy);
+    const Tint& c = gs_.fontColor;
+    for (int i = 1; i <= kRows; ++i) {
+        const double rowY = kFirstRowY + kRowStep * (i - 1);
+        double boardLeft = cx;
+        if (auto board = newImage(&view, gs_.sheet1, "board")) {
+            board->name = "board" + std::to_string(i);
+            board->x = cx;
+            board->y = rowY;
+            board->xScale = kBoardXScale;
+            board->yScale = kBoardYScale;
+            boardLeft = cx - board->width * kBoardXScale / 2;
+        }
+        const bool filled = static_cast<size_t>(i) <= scores.size();
+        const ScoreEntry* entry = filled ? &scores[static_cast<size_t>(i - 1)] : nullptr;
+        const double y = rowY - kTextRaise + dy;
+        auto put = [&](const std::string& text, double x, double anchorX, const char* name) {
+            auto t = newText(&view, text, x + dx, y, gs_.font, kTextSize);
+            t->name = name + std::to_string(i);
+            t->anchorX = anchorX;
+            t->setFillColor(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b));
+        };
+        put(std::to_string(i) + ".    ", boardLeft + kRankInset, 0, "rank");
+        put(entry ? " " + std::to_string(entry->score) : " ", boardLeft + kScoreInset, 0, "score");
+        put(entry ? entry->date : "", cx + kDateRight, 0.5, "date");
+    }
+
+    if (auto back = newImage(&view, gs_.sheet, "Back")) {
+        back->name = "Back";
+        back->x = cx;
+        back->y = 560;
+        GameState& gs = gs_;
+        back->onTap = [&gs](const TapEvent&) {
+            curtainTo(gs, scenes::menu);
+            return true;
+        };
+    }
+}
+
+void ScoreMenuScene::enter() { removePreviousScene(gs_); }
+
+std::unique_ptr<Scene> makeScoreMenuScene(GameState& gs) { return std::make_unique<ScoreMenuScene>(gs); }
+
+}  // namespace qh

@@ -1,0 +1,32 @@
+#pragma once
+// scoremenu: the high scores, the scene "scoremenu". Six rows on boards, each with its rank,
+// the score and the local date it was made; rows without a score show the rank alone. The list
+// is read once, when the scene is built, and "Back" (or the back key) returns to the menu.
+
+#include <memory>
+
+#include "app/GameState.h"
+#include "engine/core/Display.h"
+#include "engine/core/Scenes.h"
+
+namespace qh {
+
+class ScoreMenuScene : public Scene {
+public:
+    static constexpr int kRows = 6;
+    static constexpr double kFirstRowY = 140, kRowStep = 65;
+    static constexpr double kBoardXScale = 0.9, kBoardYScale = 0.7;
+    static constexpr double kTextSize = 30, kTextRaise = 4;
+    static constexpr double kRankInset = 40, kScoreInset = 52, kDateRight = 20;
+
+    explicit ScoreMenuScene(GameState& gs) : gs_(gs) {}
+    void create(Group& view) override;
+    void enter() override;
+
+private:
+    GameState& gs_;
+};
+
+std::unique_ptr<Scene> makeScoreMenuScene(GameState& gs);
+
+}  // namespace qh

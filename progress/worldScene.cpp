@@ -1,0 +1,318 @@
+#include "progress/worldScene.h"
+
+#include <array>
+
+#include "app/sceneflow.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Sheets.h"
+
+namespace qh {
+
+namespace {
+
+constexpr double kWidth = 960;  // the content area's; pages are parked relative to it
+constexpr std::array<const char*, 4> kPageImages{"graph/cl.png", "graph/st.png", "graph/zi.png", "graph/cm.png"};
+constexpr std::array<const char*, 4> kWorldNames{"Classic", "Steampunk", "Winter", "Cemetery"};
+
+// The arrows breathe for as long as they exist. Only the engine's tweens are captured: the
+// page view may be gone before the last tween of its arrow notices.
+void breathe(Tweens& tweens, const std::weak_ptr<Image>& arrow, bool grow) {
+    auto a = arrow.lock();
+    if (!a || a->removed()) return;
+    const double s = grow ? 1.2 : 1.0;
+    TweenParams p;
+    p.time = SlideView::kPulseMs;
+    p.xScale = s;
+    p.yScale = s;
+    p.onComplete = [&tweens, arrow, grow] { breathe(tweens, arrow, !grow); };
+    tweens.to(a, std::move(p));
+}
+
+}  // namespace
+
+SlideView::SlideView(GameState& gs, Group& parent, std::vector<SheetPtr> images, std::function<void(int)> onTurn)
+    : gs_(gs), group_(newGroup(&parent)), onTurn_(std::move(onTurn)) {
+    const Letterbox& lb = gs.svc.engine.letterbox();
+    group_->name = "slideView";
+    background_ = newRect(group_.get(), 480, 320, lb.whW, lb.whH);
+    background_->setFillColor(0, 0, 0);
+    background_->name = "slideBackground";
+    background_->onTouch = [this](const TouchEvent& e) { return onTouch(e); };
+    for (const SheetPtr& img : images) {
+        NodePtr page;
+        if (auto picture = img ? newImage(group_.get(), img, 1) : nullptr) {
+            picture->width = lb.whW;
+            picture->height = lb.whH;
+            page = picture;
+        } else {
+            // A missing picture still gets its page, so the numbering of the worlds holds.
+            auto plain = newRect(group_.get(), 0, 0, lb.whW, lb.whH);
+            plain->setFillColor(30, 30, 30);
+            page = plain;
+        }
+        page->y = 320;
+        page->x = parkedRight();
+        page->name = "page" + std::to_string(pages_.size() + 1);
+        pages_.push_back(page);
+    }
+    auto arrow = [&](double x, double rotation, const char* name) {
+        auto a = newImage(group_.get(), gs.shopSheet, "arrow");
+        if (!a) return a;
+        a->x = x;
+        a->y = 320;
+        a->width = 127;
+        a->height = 52;
+        a->rotation = rotation;
+        a->name = name;
+        breathe(gs.svc.engine.tweens, a, true);
+        return a;
+    };
+    rightArrow_ = arrow(kWidth - lb.ox - 40, 90, "rightArrow");
+    leftArrow_ = arrow(lb.ox + 40, -90, "leftArrow");
+    if (rightArrow_)
+        rightArrow_->onTap = [this](const TapEvent&) {
+            nextImage();
+            return true;
+        };
+    if (leftArrow_)
+        leftArrow_->onTap = [this](const TapEvent&) {
+            prevImage();
+            return true;
+        };
+}
+
+double SlideView::parkedRight() const { return 1.5 * kWidth + 200; }
+double SlideView::parkedLeft() const { return -(0.5 * kWidth + 200); }
+
+bool SlideView::onTouch(const TouchEvent& e) {
+    Input& input = gs_.svc.engine.input;
+    switch (e.phase) {
+        case TouchPhase::Began:
+            input.setFocus(background_.get(), e.id);
+            startX_ = lastX_ = e.x;
+            break;
+        case TouchPhase::Moved: {
+            cancelSlide();
+            const double dx = e.x - lastX_;
+            lastX_ = e.x;
+            for (int n = current_ - 1; n <= current_ + 1; ++n)
+                if (n >= 1 && n <= count()) pages_[static_cast<size_t>(n - 1)]->x += dx;
+            break;
+        }
+        case TouchPhase::Ended:
+        case TouchPhase::Cancelled: {
+            const double d = e.x - startX_;
+            if (d < -kSwipeThreshold && current_ < count()) {
+                slideTo(current_ + 1);
+            } else if (d > kSwipeThreshold && current_ > 1) {
+                slideTo(current_ - 1);
+            } else {
+                slideTo(current_);
+            }
+            input.setFocus(nullptr, e.id);
+            break;
+        }
+    }
+    return true;
+}
+
+void SlideView::nextImage() {
+    if (current_ < count()) slideTo(current_ + 1);
+}
+
+void SlideView::prevImage() {
+    if (current_ > 1) slideTo(current_ - 1);
+}
+
+void SlideView::cancelSlide() {
+    for (TweenId id : slide_) gs_.svc.engine.tweens.cancel(id);
+    slide_.clear();
+}
+
+void SlideView::slideTo(int n) {
+    // A new slide replaces a running one, so two quick arrow taps cannot skip a page.
+    cancelSlide();
+    Tweens& tweens = gs_.svc.engine.tweens;
+    auto move = [&](int page, double x, std::function<void()> done = {}) {
+        if (page < 1 || page > count()) return;
+        TweenParams p;
+        p.time = kSlideMs;
+        p.transition = Easing::OutExpo;
+        p.x = x;
+        p.onComplete = std::move(done);
+        slide_.push_back(tweens.to(pages_[static_cast<size_t>(page - 1)], std::move(p)));
+    };
+    const int from = current_;
+    std::weak_ptr<const int> alive = alive_;
+    if (n == from + 1) {
+        move(from, parkedLeft());
+        move(n, 480, [this, alive, n] {
+            if (!alive.expired()) turnTo(n);
+        });
+    } else if (n == from - 1) {
+        move(from, parkedRight());
+        move(n, 480, [this, alive, n] {
+            if (!alive.expired()) turnTo(n);
+        });
+    } else {
+        move(from, 480);
+        move(from - 1, parkedLeft());
+        move(from + 1, parkedRight());
+    }
+}
+
+void SlideView::turnTo(int n) {
+    slide_.clear();
+    current_ = n;
+    if (rightArrow_) rightArrow_->visible = n < count();
+    if (leftArrow_) leftArrow_->visible = n > 1;
+    if (n < count()) pages_[static_cast<size_t>(n)]->x = parkedRight();
+    if (n > 1) pages_[static_cast<size_t>(n - 2)]->x = parkedLeft();
+    if (onTurn_) onTurn_(n);
+}
+
+void SlideView::jumpToImage(int n) {
+    cancelSlide();
+    if (n < 1 || n > count()) n = 1;
+    for (int i = 1; i <= count(); ++i)
+        pages_[static_cast<size_t>(i - 1)]->x = i < n ? -0.5 * kWidth : i > n ? parkedRight() : 480;
+    turnTo(n);
+}
+
+// --- the scene ---
+
+void WorldScene::create(Group& view) {
+    view_ = &view;
+    const Letterbox& lb = gs_.svc.engine.letterbox();
+    std::vector<SheetPtr> images;
+    for (const char* path : kPageImages) images.push_back(gs_.svc.sheets.loadImage(path));
+    slides_ = std::make_unique<SlideView>(gs_, view, std::move(images), [this](int n) {
+        setSlideNumber(n);
+        // Not stored and not applied: it only makes the next visit open on this page, and it
+        // is the world the unlock dialogs speak of.
+        gs_.gamestyle = n;
+    });
+
+    balance_ = newBalance(gs_, view);
+
+    // The middle of the page chooses (or offers) the world; it is not drawn but takes taps.
+    auto centre = newRect(&view, 480, 320, 400, 200);
+    centre->name = "centre";
+    centre->visible = false;
+    centre->isHitTestable = true;
+    centre->onTap = [this](const TapEvent&) {
+        onPlay();
+        return true;
+    };
+
+    if (auto more = newImage(&view, gs_.shopSheet, "getMoreBoard")) {
+        more->name = "getMoreBoard";
+        more->rotation = -90;
+        more->x = 480;
+        more->y = lb.whH + lb.oy - 50;
+        more->onTap = [this](const TapEvent&) {
+            gs_.svc.engine.scenes.gotoScene(scenes::sliderScene, SceneEffect::CrossFade);
+            return true;
+        };
+    }
+
+    if (auto board = newImage(&view, gs_.shopSheet, "smallBoard")) {
+        board->x = 50;
+        board->y = 50;
+    }
+    auto onBoard = [&](const char* frame) {
+        auto img = newImage(&view, gs_.shopSheet, frame);
+        if (img) {
+            img->x = 50;
+            img->y = 50;
+            img->name = frame;
+        }
+        return img;
+    };
+    locker_ = onBoard("locker");
+    unlocker_ = onBoard("unlocker");
+    if (locker_)
+        locker_->onTap = [this](const TapEvent&) {
+            askUnlock(slides_->current());
+            return true;
+        };
+
+    if (auto back = newImage(&view, gs_.shopSheet, "backBtn")) {
+        back->name = "backBtn";
+        back->x = lb.ox + 60;
+        back->y = lb.whH + lb.oy - 60;
+        back->onTap = [this](const TapEvent&) {
+            curtainTo(gs_, scenes::menu);
+            return true;
+        };
+    }
+    nextBtn_ = newImage(&view, gs_.shopSheet, "nextBtn");
+    if (nextBtn_) {
+        nextBtn_->name = "nextBtn";
+        nextBtn_->x = lb.whW + lb.ox - 60;
+        nextBtn_->y = lb.whH + lb.oy - 60;
+        nextBtn_->onTap = [this](const TapEvent&) {
+            onPlay();
+            return true;
+        };
+    }
+
+    slides_->jumpToImage(gs_.gamestyle.value_or(1));
+}
+
+void WorldScene::enter() { removePreviousScene(gs_); }
+
+void WorldScene::updateCash() { balance_.show(gs_.cash); }
+
+void WorldScene::setSlideNumber(int n) {
+    const bool open = gs_.IsUnlocked(n);
+    if (nextBtn_) nextBtn_->visible = open;
+    if (unlocker_) unlocker_->visible = open;
+    if (locker_) locker_->visible = !open;
+}
+
+void WorldScene::onPlay() {
+    const int n = slides_->current();
+    if (!gs_.IsUnlocked(n)) {
+        askUnlock(n);
+        return;
+    }
+    curtainTo(gs_, scenes::storeScene);
+    // Applied even when it is the world already in use: its look is loaded afresh.
+    gs_.gamestyle = n;
+    gs_.changeGameStyle();
+    gs_.store([n](nlohmann::json& rec) { rec["gamestyle"] = n; });
+}
+
+void WorldScene::askUnlock(int n) {
+    if (n < 2 || n > 4 || gs_.IsUnlocked(n)) return;
+    const int price = unlockPrice(n);
+    std::weak_ptr<const void> alive = lifetime();
+    gs_.svc.engine.alerts.show(kWorldNames[static_cast<size_t>(n - 1)],
+                               "Would you like to spend " + std::to_string(price) + " grains to unlock this theme?",
+                               {"No", "Yes"}, [this, alive, n](int button) {
+                                   if (button == 2 && !alive.expired()) unlock(n);
+                               });
+}
+
+void WorldScene::unlock(int n) {
+    // Two dialogs for the same world can be open at once (a tap on the centre, then on the
+    // lock): only the first "Yes" may take the grains.
+    if (gs_.IsUnlocked(n)) return;
+    const int price = unlockPrice(n);
+    if (gs_.cash < price) {
+        notEnoughGrains(gs_, "theme", price, lifetime());
+        return;
+    }
+    // The world is stored before the grains are taken, so an interrupted purchase can only
+    // ever favour the player.
+    gs_.unlockWorld(n);
+    gs_.cash -= price;
+    gs_.store([cash = gs_.cash](nlohmann::json& rec) { rec["cash"] = cash; });
+    updateCash();
+    setSlideNumber(slides_->current());
+}
+
+std::unique_ptr<Scene> makeWorldScene(GameState& gs) { return std::make_unique<WorldScene>(gs); }
+
+}  // namespace qh

@@ -1,0 +1,181 @@
+#include "menus/scoremenu.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app_fixture.h"
+#include "app/save.h"
+#include "app/sceneflow.h"
+#include "engine/core/Engine.h"
+#include "engine/core/NullAudio.h"
+#include "game/game_fixture.h"
+#include "menus/achiev.h"
+#include "services/gamenet/GameNetwork.h"
+
+namespace qh {
+namespace {
+
+class Elsewhere : public Scene {
+public:
+    explicit Elsewhere(GameState& gs) : gs_(gs) {}
+    void enter() override { removePreviousScene(gs_); }
+
+private:
+    GameState& gs_;
+};
+
+struct ScoreFixture {
+    std::filesystem::path docs = test::freshDir("scores");
+    NullAudio audio;
+    FakeSystem system;
+    Engine engine{audio, system, 7};
+    test::AtlasSheets sheets;
+    Save save{docs};
+    GameNetwork net{engine.timers, [this] {
+                        GameNetworkOptions o;
+                        o.documentsDir = docs;
+                        return o;
+                    }()};
+    GameState gs{GameServices{engine, sheets, save, &net}};
+    std::string today = "03/04/2013";
+    ListenerId backKey = 0;
+
+    explicit ScoreFixture(int world = 1) {
+        system.documents = docs.string();
+        gs.gamestyle = world;
+        gs.changeGameStyle();
+        loadAchiev(gs, net, [this] { return today; });
+        engine.scenes.registerScene(scenes::menu, [this] { return std::make_unique<Elsewhere>(gs); });
+        engine.scenes.registerScene(scenes::scoremenu, [this] { return makeScoreMenuScene(gs); });
+        backKey = engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
+        go(scenes::menu);
+    }
+    ~ScoreFixture() {
+        engine.input.removeKeyListener(backKey);
+        engine.scenes.removeAll();
+        std::filesystem::remove_all(docs);
+    }
+    void go(const std::string& name) {
+        engine.scenes.gotoScene(name);
+        engine.advance(1);
+    }
+    Group& view() { return *engine.scenes.view(scenes::scoremenu); }
+    std::shared_ptr<Node> named(const std::string& name) {
+        for (const auto& c : view().children())
+            if (c->name == name) return c;
+        return nullptr;
+    }
+    std::shared_ptr<Text> text(const std::string& kind, int row) {
+        return std::static_pointer_cast<Text>(named(kind + std::to_string(row)));
+    }
+};
+
+TEST(HighScoresTest, WithNoScoreSixRanksStandAlone) {
+    ScoreFixture f;
+    f.go(scenes::scoremenu);
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(f.text("rank", i));
+        EXPECT_EQ(f.text("rank", i)->text, std::to_string(i) + ".    ");
+        EXPECT_EQ(f.text("score", i)->text, " ");
+        EXPECT_EQ(f.text("date", i)->text, "");
+    }
+    EXPECT_EQ(f.named("rank7"), nullptr);
+}
+
+TEST(HighScoresTest, ShowsTheSixBestWithTiesAndTheirFilingDates) {
+    ScoreFixture f;
+    for (int64_t s : {120, 900, 40, 900, 3000, 75, 5}) addScore(f.gs, s);
+    f.today = "12/31/2014";  // the visit is later than the filing
+    addScore(f.gs, 500);
+    f.go(scenes::scoremenu);
+    const char* scores[] = {" 3000", " 900", " 900", " 500", " 120", " 75"};
+    const char* dates[] = {"03/04/2013", "03/04/2013", "03/04/2013", "12/31/2014", "03/04/2013", "03/04/2013"};
+    for (int i = 1; i <= 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(f.text("score", i)->text, scores[i - 1]);
+        EXPECT_EQ(f.text("date", i)->text, dates[i - 1]);
+    }
+    EXPECT_EQ(f.named("score7"), nullptr) << "the seventh-best is never shown";
+}
+
+TEST(HighScoresTest, TheListOnShowIsTheOneOfTheVisit) {
+    ScoreFixture f;
+    addScore(f.gs, 10);
+    f.go(scenes::scoremenu);
+    addScore(f.gs, 99);
+    EXPECT_EQ(f.text("score", 1)->text, " 10");
+    EXPECT_EQ(f.text("score", 2)->text, " ");
+}
+
+TEST(HighScoresTest, RowsSitOnTheirBoardsWithEachWorldsShift) {
+    struct Case {
+        int world;
+        double dx, dy;
+    };
+    for (const Case& c : {Case{1, 0, 0}, Case{2, 10, -5}, Case{3, 0, 0}, Case{4, 40, 0}}) {
+        SCOPED_TRACE(c.world);
+        ScoreFixture f(c.world);
+        addScore(f.gs, 4321);
+        f.go(scenes::scoremenu);
+        for (int i = 1; i <= 6; ++i) {
+            SCOPED_TRACE(i);
+            auto board = std::static_pointer_cast<Image>(f.named("board" + std::to_string(i)));
+            ASSERT_TRUE(board);
+            EXPECT_EQ(board->frame, *f.gs.sheet1->frameOf("board"));
+            EXPECT_DOUBLE_EQ(board->x, 480);
+            EXPECT_DOUBLE_EQ(board->y, 140 + 65 * (i - 1));
+            EXPECT_DOUBLE_EQ(board->xScale, 0.9);
+            EXPECT_DOUBLE_EQ(board->yScale, 0.7);
+            const double left = 480 - board->width * 0.9 / 2;
+            const double y = 140 + 65 * (i - 1) - 4 + c.dy;
+            struct Expect {
+                const char* kind;
+                double x, anchorX;
+            };
+            for (const Expect& e : {Expect{"rank", left + 40, 0}, Expect{"score", left + 52, 0},
+                                    Expect{"date", 500, 0.5}}) {
+                SCOPED_TRACE(e.kind);
+                auto t = f.text(e.kind, i);
+                EXPECT_DOUBLE_EQ(t->x, e.x + c.dx);
+                EXPECT_DOUBLE_EQ(t->y, y);
+                EXPECT_DOUBLE_EQ(t->anchorX, e.anchorX);
+                EXPECT_DOUBLE_EQ(t->anchorY, 0.5);
+                EXPECT_EQ(t->font, f.gs.font);
+                EXPECT_DOUBLE_EQ(t->fontSize, 30);
+                const Tint& fc = f.gs.fontColor;
+                EXPECT_EQ(t->color, (Color{static_cast<uint8_t>(fc.r), static_cast<uint8_t>(fc.g),
+                                           static_cast<uint8_t>(fc.b), 255}));
+            }
+        }
+        auto back = f.named("Back");
+        ASSERT_TRUE(back);
+        EXPECT_DOUBLE_EQ(back->x, 480);
+        EXPECT_DOUBLE_EQ(back->y, 560);
+    }
+}
+
+TEST(HighScoresTest, BackAndTheBackKeyReturnToTheMenuBehindTheCurtain) {
+    for (bool key : {false, true}) {
+        SCOPED_TRACE(key ? "back key" : "Back");
+        ScoreFixture f;
+        f.go(scenes::scoremenu);
+        EXPECT_EQ(f.engine.scenes.view(scenes::menu), nullptr) << "the menu went on entering";
+        if (key) {
+            f.engine.input.key(KeyEvent{"back"});
+        } else {
+            auto back = f.named("Back");
+            f.engine.input.tap(back->x, back->y);
+        }
+        f.engine.advance(800);
+        EXPECT_EQ(f.engine.scenes.current(), scenes::scoremenu);
+        f.engine.advance(200);
+        EXPECT_EQ(f.engine.scenes.current(), scenes::menu);
+    }
+}
+
+}  // namespace
+}  // namespace qh

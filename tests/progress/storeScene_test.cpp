@@ -1,0 +1,318 @@
+// The power-up shop driven through its named controls and dialogs, with the settings file it
+// writes read back after every step that should (or should not) have reached it.
+
+#include <gtest/gtest.h>
+
+#include "app/sceneflow.h"
+#include "game/game_fixture.h"
+#include "progress/storeScene.h"
+#include "progress/worldScene.h"
+
+namespace qh::test {
+namespace {
+
+struct Shop {
+    std::filesystem::path docs = freshDir("shop");
+    NullAudio audio;
+    FakeSystem system;
+    Engine engine{audio, system, 7};
+    AtlasSheets sheets;
+    Save save{docs};
+    GameState gs{GameServices{engine, sheets, save}};
+
+    explicit Shop(int cash = 100) {
+        system.documents = docs.string();
+        static_cast<Settings&>(gs) = defaultSettings();
+        gs.cash = cash;
+        save.saveTable(gs.settingsRecord(), settingsFile);
+        gs.changeGameStyle();
+        registerScenes(gs);
+        engine.scenes.registerScene(scenes::worldScene, [this] { return makeWorldScene(gs); });
+        engine.scenes.registerScene(scenes::storeScene, [this] { return makeStoreScene(gs); });
+        engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
+        open();
+    }
+    ~Shop() {
+        engine.scenes.removeAll();
+        std::filesystem::remove_all(docs);
+    }
+    void open() {
+        engine.scenes.gotoScene(scenes::storeScene);
+        engine.advance(100);
+    }
+
+    Node* find(const std::string& name, Node* from = nullptr) {
+        if (!from) from = engine.scenes.view(engine.scenes.current());
+        if (!from) return nullptr;
+        if (from->name == name) return from;
+        if (from->type() == NodeType::Group)
+            for (const auto& c : static_cast<Group*>(from)->children())
+                if (Node* n = find(name, c.get())) return n;
+        return nullptr;
+    }
+    bool shown(const std::string& name) {
+        Node* n = find(name);
+        return n && n->effectivelyVisible();
+    }
+    void tapAt(Node* n) {
+        Bounds b = n->localBounds(engine.metrics());
+        double x, y;
+        n->localToContent((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, x, y);
+        engine.input.tap(x, y);
+        engine.advance(50);
+    }
+    void tapOn(const std::string& name) {
+        Node* n = find(name);
+        ASSERT_NE(n, nullptr) << name;
+        tapAt(n);
+    }
+    void pick(const std::string& id) { tapOn("board:" + id); }
+    std::string text(const std::string& name) {
+        auto* t = dynamic_cast<Text*>(find(name));
+        return t ? t->text : "<none>";
+    }
+    // Which frame a hand shows, "-" in front when it is mirrored.
+    std::string hand(const std::string& name) {
+        auto* img = dynamic_cast<Image*>(find(name));
+        if (!img) return "<none>";
+        std::string frame = "?";
+        for (const char* f : {"leftHand", "rightHand"})
+            if (img->sheet->frameOf(f) == img->frame) frame = f;
+        return (img->xScale < 0 ? "-" : "") + frame;
+    }
+    nlohmann::json stored() { return *save.loadTable(settingsFile); }
+};
+
+TEST(ShopScene, StartingBalanceRaisesTimeStopTwiceAndUnlocksNothing) {
+    Shop s;
+    EXPECT_EQ(s.text("caption"), "Time Stop");
+    EXPECT_EQ(s.text("cost"), "COST 20");
+    s.tapOn("levelUp");
+    EXPECT_EQ(s.gs.cash, 80);
+    EXPECT_EQ(s.text("cost"), "COST 40");
+    s.tapOn("levelUp");
+    EXPECT_EQ(s.gs.cash, 40);
+    EXPECT_EQ(s.gs.powers["BulletTime"].level, 3);
+    EXPECT_EQ(s.text("cost"), "COST 60");
+    EXPECT_EQ(s.text("cashText"), "40");
+    // Every purchase is in the file the moment it is made.
+    EXPECT_EQ(s.stored()["cash"], 40);
+    EXPECT_EQ(s.stored()["powers"]["BulletTime"]["level"], 3);
+    s.tapOn("levelUp");  // 60 with 40 left: nothing, and no word about it
+    EXPECT_EQ(s.gs.cash, 40);
+    EXPECT_EQ(s.gs.powers["BulletTime"].level, 3);
+    EXPECT_FALSE(s.engine.alerts.isOpen());
+
+    struct Locked {
+        const char* id;
+        const char* caption;
+        int price;
+    };
+    for (const Locked& l : {Locked{"HenGuard", "Hen Guard", 600}, Locked{"Frenzy", "Frenzy", 600},
+                            Locked{"Nuke", "Nuke", 1000}, Locked{"multiPoints", "Points multiplier", 400},
+                            Locked{"CDD", "Cooldowns Decreaser", 400}}) {
+        SCOPED_TRACE(l.id);
+        s.pick(l.id);
+        EXPECT_EQ(s.text("cost"), "COST " + std::to_string(l.price));
+        EXPECT_FALSE(s.shown("levelUp"));
+        s.tapOn("unlock");
+        ASSERT_NE(s.engine.alerts.top(), nullptr);
+        EXPECT_EQ(s.engine.alerts.top()->title, l.caption);
+        EXPECT_EQ(s.engine.alerts.top()->message,
+                  "Would you like to spend " + std::to_string(l.price) + " grains to unlock this power-up?");
+        s.engine.alerts.answer(2);
+        ASSERT_NE(s.engine.alerts.top(), nullptr);
+        EXPECT_EQ(s.engine.alerts.top()->title, "Not enough grains!");
+        EXPECT_EQ(s.engine.alerts.top()->message, "This power-up costs " + std::to_string(l.price) +
+                                                      " grains. \n You need " + std::to_string(l.price - 40) +
+                                                      " more grains.");
+        s.engine.alerts.answer(1);
+        EXPECT_EQ(s.gs.powers[l.id].active, 0.5);
+        EXPECT_EQ(s.gs.cash, 40);
+    }
+}
+
+TEST(ShopScene, UnlockWithTheExactPriceLeavesNothingAndOpensLevelling) {
+    Shop s(600);
+    s.pick("HenGuard");
+    s.tapOn("unlock");
+    s.engine.alerts.answer(2);
+    EXPECT_FALSE(s.engine.alerts.isOpen());
+    EXPECT_EQ(s.gs.cash, 0);
+    EXPECT_EQ(s.gs.powers["HenGuard"].active, 1);
+    EXPECT_EQ(s.text("cost"), "COST 60");
+    EXPECT_TRUE(s.shown("levelUp"));
+    EXPECT_FALSE(s.shown("unlock"));
+    EXPECT_EQ(s.find("henGuardIcon")->alpha, 1);
+    EXPECT_EQ(s.stored()["cash"], 0);
+    EXPECT_EQ(s.stored()["powers"]["HenGuard"]["active"], 1);
+}
+
+TEST(ShopScene, TwoYesAnswersForOneUnlockChargeOnce) {
+    Shop s(5000);
+    s.pick("Nuke");
+    s.tapOn("unlock");
+    dynamic_cast<StoreScene*>(s.engine.scenes.scene(scenes::storeScene))->askUnlock();
+    ASSERT_EQ(s.engine.alerts.openCount(), 2u);
+    s.engine.alerts.answer(2);
+    s.engine.alerts.answer(2);
+    EXPECT_EQ(s.gs.cash, 4000);
+}
+
+TEST(ShopScene, CostTextAndLevelUpFollowTheLevel) {
+    Shop s(10000);
+    s.gs.powers["BulletTime"].level = 9;
+    s.gs.powers["GooseSquadron"].level = 8;
+    s.engine.scenes.gotoScene(scenes::sliderScene);
+    s.engine.advance(100);
+    s.open();  // rebuilt from GameState
+    EXPECT_EQ(s.text("cost"), "MAX LEVEL");
+    EXPECT_FALSE(s.shown("levelUp"));
+    s.pick("GooseSquadron");
+    EXPECT_EQ(s.text("cost"), "COST 320");
+    s.tapOn("levelUp");
+    EXPECT_EQ(s.gs.cash, 10000 - 320);
+    EXPECT_EQ(s.text("cost"), "LEVEL MAX ");
+    EXPECT_FALSE(s.shown("levelUp"));
+    s.pick("BulletTime");
+    EXPECT_EQ(s.text("cost"), "LEVEL MAX ");
+    // Nine pips, all black at the top level.
+    auto* pip9 = dynamic_cast<Image*>(s.find("pip9"));
+    ASSERT_NE(pip9, nullptr);
+    EXPECT_EQ(pip9->frame, *pip9->sheet->frameOf("blackSeed"));
+    s.pick("Frenzy");
+    EXPECT_EQ(dynamic_cast<Image*>(s.find("pip2"))->frame, *pip9->sheet->frameOf("brownSeed"));
+}
+
+TEST(ShopScene, HandsShowWhereTheSelectedPowerUpRides) {
+    struct Case {
+        const char* id;
+        const char* left;
+        const char* right;
+    };
+    Shop s(1000);
+    s.gs.powers["Frenzy"].active = 1;
+    for (const Case& c : {Case{"BulletTime", "leftHand", "rightHand"}, Case{"GooseSquadron", "-rightHand", "-leftHand"},
+                          Case{"Frenzy", "-rightHand", "rightHand"}}) {
+        SCOPED_TRACE(c.id);
+        s.pick(c.id);
+        EXPECT_EQ(s.hand("leftSlotHand"), c.left);
+        EXPECT_EQ(s.hand("rightSlotHand"), c.right);
+    }
+}
+
+TEST(ShopScene, SlotsSwapAndNeverHoldTheSamePowerUp) {
+    Shop s;
+    s.pick("GooseSquadron");
+    s.tapOn("leftSlot");
+    EXPECT_EQ(s.gs.slot.left, "GooseSquadron");
+    EXPECT_EQ(s.gs.slot.right, "BulletTime");
+    EXPECT_EQ(s.hand("leftSlotHand"), "leftHand");
+    s.tapOn("rightSlotText");
+    EXPECT_EQ(s.gs.slot.left, "BulletTime");
+    EXPECT_EQ(s.gs.slot.right, "GooseSquadron");
+}
+
+TEST(ShopScene, LockedPowerUpsStayOutOfSlotsUntilBought) {
+    Shop s(600);
+    s.pick("Frenzy");
+    s.tapOn("leftSlot");
+    EXPECT_EQ(s.gs.slot.left, "BulletTime");
+    s.tapOn("unlock");
+    s.engine.alerts.answer(2);
+    s.tapOn("leftSlot");
+    EXPECT_EQ(s.gs.slot.left, "Frenzy");
+    EXPECT_EQ(s.gs.slot.right, "GooseSquadron");
+}
+
+TEST(ShopScene, PassivePowerUpsHideTheSlots) {
+    Shop s(1000);
+    s.gs.powers["CDD"].active = 1;
+    Node* leftSlot = s.find("leftSlot");
+    for (const char* id : {"CDD", "multiPoints"}) {
+        SCOPED_TRACE(id);
+        s.pick(id);
+        EXPECT_FALSE(s.shown("slots"));
+        s.tapAt(leftSlot);  // where the board was
+        EXPECT_EQ(s.gs.slot.left, "BulletTime");
+        EXPECT_EQ(s.gs.slot.right, "GooseSquadron");
+    }
+    s.pick("Nuke");
+    EXPECT_TRUE(s.shown("slots"));
+}
+
+TEST(ShopScene, PlayAndBackStoreTheSlotsWhileTheBackKeyKeepsThemInMemory) {
+    struct Case {
+        const char* way;
+        const char* to;
+        bool slotStored;
+    };
+    for (const Case& c : {Case{"play", scenes::scene, true}, Case{"backBtn", scenes::worldScene, true},
+                          Case{"key", scenes::worldScene, false}}) {
+        SCOPED_TRACE(c.way);
+        Shop s;
+        s.pick("GooseSquadron");
+        s.tapOn("leftSlot");
+        s.tapOn("levelUp");
+        if (std::string(c.way) == "key") {
+            s.engine.key(KeyEvent{"back", true});
+        } else {
+            s.tapOn(c.way);
+        }
+        s.engine.advance(1000);
+        EXPECT_EQ(s.engine.scenes.current(), c.to);
+        auto rec = s.stored();
+        EXPECT_EQ(rec["slot"]["left"], c.slotStored ? "GooseSquadron" : "BulletTime");
+        EXPECT_EQ(rec["cash"], 60);  // the purchase was stored when it was made
+        EXPECT_EQ(rec["powers"]["GooseSquadron"]["level"], 2);
+        EXPECT_EQ(rec["powers"]["GooseSquadron"]["name"], "Goose Squadron");
+        if (!c.slotStored) {
+            // Back in through the world selection: the unsaved choice is still there.
+            s.engine.advance(100);
+            s.tapOn("nextBtn");
+            s.engine.advance(1000);
+            ASSERT_EQ(s.engine.scenes.current(), scenes::storeScene);
+            EXPECT_EQ(s.hand("leftSlotHand"), "-rightHand");  // Time Stop now rides on the right
+            EXPECT_EQ(s.hand("rightSlotHand"), "-leftHand");
+        }
+    }
+}
+
+TEST(ShopScene, AFoxBubbleBlocksTheWaysOutAndTheSlotsButNotShopping) {
+    Shop s;
+    s.gs.foxShowed = true;
+    s.pick("GooseSquadron");
+    s.tapOn("leftSlot");
+    s.tapOn("levelUp");
+    s.tapOn("play");
+    s.tapOn("backBtn");
+    s.tapOn("getMoreBoard");
+    s.engine.advance(1000);
+    EXPECT_EQ(s.engine.scenes.current(), scenes::storeScene);
+    EXPECT_EQ(s.gs.slot.left, "BulletTime");
+    EXPECT_EQ(s.gs.powers["GooseSquadron"].level, 2);
+    // The bubble dies with the scene.
+    s.gs.foxShowed = false;
+    s.tapOn("getMoreBoard");
+    s.gs.foxShowed = true;
+    s.engine.advance(600);
+    ASSERT_EQ(s.engine.scenes.current(), scenes::sliderScene);
+    EXPECT_FALSE(s.gs.foxShowed);
+}
+
+TEST(ShopScene, GetMoreFromTheAlertAndRewardsRefreshTheBalance) {
+    Shop s;
+    s.gs.cash = 250;
+    EXPECT_TRUE(updateCash(s.gs));
+    EXPECT_EQ(s.text("cashText"), "250");
+    s.pick("Nuke");
+    s.tapOn("unlock");
+    s.engine.alerts.answer(2);
+    s.engine.alerts.answer(2);
+    s.engine.advance(600);
+    EXPECT_EQ(s.engine.scenes.current(), scenes::sliderScene);
+    EXPECT_EQ(s.stored()["cash"], 100);  // the free-grains screen, not the shop, stores the balance here
+}
+
+}  // namespace
+}  // namespace qh::test
