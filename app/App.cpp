@@ -78,7 +78,7 @@ void App::start() {
     gs.sY = 320;
 
     // 13. The hardware back key, for the whole run.
-    registerScenes(gs);
+    registerScenes(gs, &svc_.config);
     backKey_ = engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
 
     // 14. The game network.

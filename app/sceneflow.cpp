@@ -2,6 +2,14 @@
 
 #include "app/curtain.h"
 #include "app/placeholder.h"
+#include "game/scene.h"
+#include "menus/menu.h"
+#include "menus/optmenu.h"
+#include "menus/scoremenu.h"
+#include "progress/gameOver.h"
+#include "progress/storeScene.h"
+#include "progress/worldScene.h"
+#include "services/config/Config.h"
 #include "engine/core/Engine.h"
 
 namespace qh {
@@ -49,10 +57,20 @@ bool onBackKey(GameState& gs, const KeyEvent& e) {
     return true;  // the game decides: the system never closes it through the back key
 }
 
-void registerScenes(GameState& gs) {
+void registerScenes(GameState& gs, const Config* config) {
+    static const Config defaults;  // read-only built-in values, for tests that bring no configuration
+    const Config& cfg = config ? *config : defaults;
     auto& sm = gs.svc.engine.scenes;
-    sm.registerScene(scenes::tempScene, [&gs] { return std::make_unique<TempScene>(gs); });
+    // The free-grains screen still stands in with a plain screen; the others are the game's own.
     registerPlaceholderScenes(gs);
+    sm.registerScene(scenes::tempScene, [&gs] { return std::make_unique<TempScene>(gs); });
+    sm.registerScene(scenes::menu, [&gs] { return makeMenuScene(gs); });
+    sm.registerScene(scenes::worldScene, [&gs] { return makeWorldScene(gs); });
+    sm.registerScene(scenes::storeScene, [&gs] { return makeStoreScene(gs); });
+    sm.registerScene(scenes::scene, [&gs] { return makeGameScene(gs); });
+    sm.registerScene(scenes::gameOver, [&gs, &cfg] { return makeGameOverScene(gs, cfg); });
+    sm.registerScene(scenes::optmenu, [&gs] { return makeOptionsScene(gs); });
+    sm.registerScene(scenes::scoremenu, [&gs] { return makeScoreMenuScene(gs); });
 }
 
 }  // namespace qh

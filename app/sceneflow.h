@@ -44,8 +44,10 @@ void curtainTo(GameState& gs, const std::string& scene);
 // The hardware back key: acts when it goes down, by the current scene; always handled.
 bool onBackKey(GameState& gs, const KeyEvent& e);
 
-// Scene factories of the game. Screens not built yet stand in with a plain screen that shows
-// their name, their background and the ways out the flow gives them.
-void registerScenes(GameState& gs);
+class Config;
+
+// Scene factories of the game, under their names. The configuration gives the game-over screen
+// its store link; without one the built-in defaults serve.
+void registerScenes(GameState& gs, const Config* config = nullptr);
 
 }  // namespace qh

@@ -212,7 +212,14 @@ void OptionsScene::showNetworkScreen(bool achievements) {
 
     std::vector<std::string> lines;
     if (achievements) {
-        for (const auto& id : net->unlockedAchievements()) lines.push_back(id);
+        // Named as the player knows them; an id our record lacks is shown as it stands.
+        for (const auto& id : net->unlockedAchievements()) {
+            std::string shown = id;
+            if (gs_.achiev)
+                for (const auto& [key, a] : gs_.achiev->record().achievements)
+                    if (a.id == id) shown = key + ": " + a.description;
+            lines.push_back(shown);
+        }
         if (lines.empty()) lines.push_back("No achievements unlocked yet.");
     } else {
         auto best = net->highScore(GameNetwork::kHighScore);

@@ -1,5 +1,6 @@
 #include "menus/scoremenu.h"
 
+#include <algorithm>
 #include <string>
 
 #include "app/sceneflow.h"
@@ -10,8 +11,9 @@ namespace qh {
 
 namespace {
 
-// The art of two worlds sits differently on the board: Cemetery's letters need room on the
-// left, Steampunk's board has a raised panel.
+// Two worlds' boards sit their letters differently: Cemetery's rank and score move right, and
+// Steampunk's whole row moves right and up. The date stays at the board's right end, which the
+// sideways shift would push over the frame.
 void worldShift(int gamestyle, double& dx, double& dy) {
     dx = dy = 0;
     if (gamestyle == 4) dx = 40;
@@ -50,9 +52,10 @@ void ScoreMenuScene::create(Group& view) {
     double dx = 0, dy = 0;
     worldShift(gs_.gamestyle.value_or(1), dx, dy);
     const Tint& c = gs_.fontColor;
+    const TextMetrics& metrics = gs_.svc.engine.metrics();
     for (int i = 1; i <= kRows; ++i) {
         const double rowY = kFirstRowY + kRowStep * (i - 1);
-        double boardLeft = cx;
+        double boardLeft = cx, boardRight = cx;
         if (auto board = newImage(&view, gs_.sheet1, "board")) {
             board->name = "board" + std::to_string(i);
             board->x = cx;
@@ -60,19 +63,34 @@ void ScoreMenuScene::create(Group& view) {
             board->xScale = kBoardXScale;
             board->yScale = kBoardYScale;
             boardLeft = cx - board->width * kBoardXScale / 2;
+            boardRight = cx + board->width * kBoardXScale / 2;
         }
         const bool filled = static_cast<size_t>(i) <= scores.size();
         const ScoreEntry* entry = filled ? &scores[static_cast<size_t>(i - 1)] : nullptr;
         const double y = rowY - kTextRaise + dy;
         auto put = [&](const std::string& text, double x, double anchorX, const char* name) {
-            auto t = newText(&view, text, x + dx, y, gs_.font, kTextSize);
+            auto t = newText(&view, text, x, y, gs_.font, kTextSize);
             t->name = name + std::to_string(i);
             t->anchorX = anchorX;
             t->setFillColor(static_cast<uint8_t>(c.r), static_cast<uint8_t>(c.g), static_cast<uint8_t>(c.b));
+            return t;
         };
-        put(std::to_string(i) + ".    ", boardLeft + kRankInset, 0, "rank");
-        put(entry ? " " + std::to_string(entry->score) : " ", boardLeft + kScoreInset, 0, "score");
-        put(entry ? entry->date : "", cx + kDateRight, 0.5, "date");
+        auto rank = put(std::to_string(i) + ".    ", boardLeft + kRankInset + dx, 0, "rank");
+        // The rank's trailing blanks are the gap before the score: at this size a rank is wider
+        // than the 12 units between the two insets, so the score starts where the rank ends.
+        double rw = 0, rh = 0;
+        rank->contentSize(metrics, rw, rh);
+        const double scoreX = std::max(boardLeft + kScoreInset + dx, rank->x + rw);
+        auto score = put(entry ? " " + std::to_string(entry->score) : " ", scoreX, 0, "score");
+        // The date keeps to the right end of the board; centred near the middle it ran into
+        // every score of four digits or more. A score long enough to reach it makes the date
+        // smaller rather than let the two overlap.
+        auto date = put(entry ? entry->date : "", boardRight - kDateInset, 1, "date");
+        double sw = 0, sh = 0, dw = 0, dh = 0;
+        score->contentSize(metrics, sw, sh);
+        date->contentSize(metrics, dw, dh);
+        const double room = date->x - (score->x + sw + kColumnGap);
+        if (dw > 0 && dw > room) date->xScale = date->yScale = std::max(kMinDateScale, room / dw);
     }
 
     if (auto back = newImage(&view, gs_.sheet, "Back")) {

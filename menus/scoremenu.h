@@ -17,7 +17,8 @@ public:
     static constexpr double kFirstRowY = 140, kRowStep = 65;
     static constexpr double kBoardXScale = 0.9, kBoardYScale = 0.7;
     static constexpr double kTextSize = 30, kTextRaise = 4;
-    static constexpr double kRankInset = 40, kScoreInset = 52, kDateRight = 20;
+    static constexpr double kRankInset = 40, kScoreInset = 52, kDateInset = 30;
+    static constexpr double kColumnGap = 12, kMinDateScale = 0.5;
 
     explicit ScoreMenuScene(GameState& gs) : gs_(gs) {}
     void create(Group& view) override;

@@ -112,9 +112,10 @@ void GameOverScene::build(Group& view) {
         title->y = 110;
     }
 
-    // Winter's and Cemetery's score plates have a deeper rim: the numbers sit a little lower.
+    // The value windows of the plates are not at the same height in every world: Cemetery's
+    // sits a little lower, Winter's icicle rim pushes it a little up.
     const double rowY = 260;
-    const double textY = rowY + (world == 3 || world == 4 ? 6 : 0);
+    const double textY = rowY + (world == 4 ? 4 : world == 3 ? -2 : 0);
     const Color ink{static_cast<uint8_t>(gs_.fontColor.r), static_cast<uint8_t>(gs_.fontColor.g),
                     static_cast<uint8_t>(gs_.fontColor.b), 255};
     auto plate = [&](const char* frame, double x, const std::string& text, const char* name) {

@@ -138,7 +138,9 @@ GroupPtr showFox(GameState& gs, const std::string& sceneName, int side, int type
     TweenParams in;
     in.time = FoxBubbleLook::kSlideInMs;
     in.transition = Easing::OutQuad;
-    in.x = FoxBubbleLook::kShownX - lb.ox;
+    // ox is 0 or negative: on a wider screen the real left edge lies at ox, and the fox keeps
+    // to that edge rather than standing further into the field.
+    in.x = FoxBubbleLook::kShownX + lb.ox;
     std::weak_ptr<FoxBubble> weakBubble = bubble;
     in.onComplete = [weakBubble] {
         if (auto b = weakBubble.lock()) b->slideIn = 0;

@@ -25,7 +25,7 @@ struct FoxBubbleLook {
     static constexpr int64_t kFlagTailMs = 510;     // foxShowed stays up this long after a close
     static constexpr double kHeadX = -100;          // in the group
     static constexpr double kHeadAboveBottom = 100;
-    static constexpr double kShownX = 150;          // the group's x once in, before the screen origin
+    static constexpr double kShownX = 150;          // the group's x once in, from the real left edge
     static constexpr double kGoneX = -400;          // the head's own x minus 300: off to the left
 };
 

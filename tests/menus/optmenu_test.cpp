@@ -263,7 +263,7 @@ TEST(OptionsGameNetwork, ItsScreensListWhatTheNetworkHoldsAndCloseOnATap) {
     EXPECT_EQ(f.find("network leaderboard"), nullptr);
     f.tap("Connect to game center");
     f.engine.alerts.answer(1);
-    EXPECT_TRUE(has(texts("network achievements"), "10_foxes"));
+    EXPECT_TRUE(has(texts("network achievements"), "Hunter: Ten foxes down, yay!"));
 }
 
 TEST(OptionsCredits, SlidesDownOnceAndBackUpOnATap) {

@@ -119,7 +119,7 @@ TEST(HighScoresTest, RowsSitOnTheirBoardsWithEachWorldsShift) {
     for (const Case& c : {Case{1, 0, 0}, Case{2, 10, -5}, Case{3, 0, 0}, Case{4, 40, 0}}) {
         SCOPED_TRACE(c.world);
         ScoreFixture f(c.world);
-        addScore(f.gs, 4321);
+        addScore(f.gs, 123456);
         f.go(scenes::scoremenu);
         for (int i = 1; i <= 6; ++i) {
             SCOPED_TRACE(i);
@@ -130,27 +130,37 @@ TEST(HighScoresTest, RowsSitOnTheirBoardsWithEachWorldsShift) {
             EXPECT_DOUBLE_EQ(board->y, 140 + 65 * (i - 1));
             EXPECT_DOUBLE_EQ(board->xScale, 0.9);
             EXPECT_DOUBLE_EQ(board->yScale, 0.7);
-            const double left = 480 - board->width * 0.9 / 2;
+            const double left = 480 - board->width * 0.9 / 2, right = 480 + board->width * 0.9 / 2;
             const double y = 140 + 65 * (i - 1) - 4 + c.dy;
-            struct Expect {
-                const char* kind;
-                double x, anchorX;
-            };
-            for (const Expect& e : {Expect{"rank", left + 40, 0}, Expect{"score", left + 52, 0},
-                                    Expect{"date", 500, 0.5}}) {
-                SCOPED_TRACE(e.kind);
-                auto t = f.text(e.kind, i);
-                EXPECT_DOUBLE_EQ(t->x, e.x + c.dx);
+            const Tint& fc = f.gs.fontColor;
+            for (const char* kind : {"rank", "score", "date"}) {
+                SCOPED_TRACE(kind);
+                auto t = f.text(kind, i);
                 EXPECT_DOUBLE_EQ(t->y, y);
-                EXPECT_DOUBLE_EQ(t->anchorX, e.anchorX);
                 EXPECT_DOUBLE_EQ(t->anchorY, 0.5);
                 EXPECT_EQ(t->font, f.gs.font);
                 EXPECT_DOUBLE_EQ(t->fontSize, 30);
-                const Tint& fc = f.gs.fontColor;
                 EXPECT_EQ(t->color, (Color{static_cast<uint8_t>(fc.r), static_cast<uint8_t>(fc.g),
                                            static_cast<uint8_t>(fc.b), 255}));
             }
+            auto rank = f.text("rank", i);
+            EXPECT_DOUBLE_EQ(rank->x, left + 40 + c.dx);
+            EXPECT_DOUBLE_EQ(rank->anchorX, 0);
+            auto date = f.text("date", i);
+            EXPECT_DOUBLE_EQ(date->x, right - 30);
+            EXPECT_DOUBLE_EQ(date->anchorX, 1);
         }
+        // The score starts clear of its rank, and the date ends inside the board. (Whether a long
+        // score meets the date depends on the real font: the renders show it does not.)
+        auto bounds = [&](const char* kind) {
+            auto t = f.text(kind, 1);
+            Bounds b = t->localBounds(f.engine.metrics());
+            return std::pair{t->x + b.xMin, t->x + b.xMax};
+        };
+        EXPECT_EQ(f.text("score", 1)->text, " 123456");
+        EXPECT_GE(bounds("score").first, bounds("rank").second);
+        EXPECT_GE(bounds("score").first, 480 - 189 + 52 + c.dx);
+        EXPECT_LT(bounds("date").second, 480 + 189);
         auto back = f.named("Back");
         ASSERT_TRUE(back);
         EXPECT_DOUBLE_EQ(back->x, 480);

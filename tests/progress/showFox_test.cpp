@@ -245,7 +245,9 @@ TEST(FoxMessengerTest, OnAWideScreenItComesFromBeyondTheRealEdge) {
     const Bounds b = f.part(g, "bubble")->localBounds(f.engine.metrics());
     EXPECT_LT(g->x + f.part(g, "bubble")->x + b.xMax, ox) << "starts wholly off the screen";
     f.engine.advance(FoxBubbleLook::kSlideInMs + 100);
-    EXPECT_DOUBLE_EQ(g->x, FoxBubbleLook::kShownX - ox);
+    double hx, hy;
+    f.part(g, "foxhead")->localToContent(0, 0, hx, hy);
+    EXPECT_DOUBLE_EQ(hx, ox + 50) << "the head keeps 50 units from the real left edge";
 }
 
 TEST(FoxMessengerTest, NoSceneNoBubbleAndNoFlag) {
