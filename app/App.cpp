@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Sheets.h"
+#include "menus/optmenu.h"
 #include "services/analytics/Analytics.h"
 #include "services/config/Config.h"
 #include "services/gamenet/GameNetwork.h"
@@ -79,6 +80,14 @@ void App::start() {
 
     // 13. The hardware back key, for the whole run.
     registerScenes(gs, &svc_.config);
+    // The options screen signs in again through this run's sign-in, made a step further down.
+    engine.scenes.registerScene(scenes::optmenu, [this] {
+        OptionsHooks hooks;
+        hooks.signInAgain = [this] {
+            if (signIn_) signIn_->initAgain();
+        };
+        return makeOptionsScene(gs, hooks);
+    });
     backKey_ = engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
 
     // 14. The game network.

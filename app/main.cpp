@@ -8,7 +8,9 @@
 
 #include "app/App.h"
 #include "app/EngineDemo.h"
+#include "app/report.h"
 #include "app/save.h"
+#include "game/autoplay.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/sdl/Options.h"
@@ -70,5 +72,23 @@ int main(int argc, char** argv) {
                 qh::log("no scene named \"" + target + "\"; staying in the menu");
         });
     }
-    return platform.run(engine);
+    std::unique_ptr<qh::Autoplay> bot;
+    if (options.autoplay) {
+        qh::AutoplayOptions botOptions;
+        botOptions.reactionMs = options.autoplayReactionMs;
+        botOptions.errorRate = options.autoplayErrorRate;
+        bot = std::make_unique<qh::Autoplay>(app.gs, botOptions);
+        if (options.headless && !options.atMs) {
+            // An unattended bot run ends two seconds after its game is over.
+            auto overSince = std::make_shared<int64_t>(-1);
+            engine.enterFrame.add([&engine, overSince] {
+                if (engine.scenes.current() != "gameOver") return;
+                if (*overSince < 0) *overSince = engine.now();
+                if (engine.now() - *overSince >= 2000) engine.system().exitApp();
+            });
+        }
+    }
+    const int rc = platform.run(engine);
+    if (!options.report.empty() && !qh::writeReport(app.gs, options.report)) return rc ? rc : 1;
+    return rc;
 }
