@@ -112,8 +112,7 @@ public:
     static constexpr double kHenHouseX = 463, kHenHouseY = 303;  // 17 left of and above the centre
     static constexpr int64_t kWaveStepDelayMs = 5000;
     static constexpr int64_t kHandOverMs = 1000;
-    static constexpr int64_t kFirstSpawnMs = 1800;
-    static constexpr int64_t kMinSpawnMs = 1000, kSpawnStepMs = 180;
+    static constexpr int kMinSpawnMs = 1000, kSpawnStepMs = 180;
     static constexpr int kMinFoxWalkMs = 2500, kFoxWalkStepMs = 300;
     static constexpr int64_t kMinBearWalkMs = 5000, kBearWalkStepMs = 500;
     static constexpr int64_t kBannerDropMs = 500, kBannerStayMs = 2000, kTerrainJumpMs = 100;
@@ -206,7 +205,7 @@ private:
     void buildKeyHints();
     void startSound();
     void startTimers();
-    std::function<void(const TimerEvent&)> guarded(void (GameScene::*fn)());
+    std::function<void(const TimerEvent&)> call(void (GameScene::*fn)());
     TimerId startSpawnTimer(bool paused);
     void waveTick();
     void waveStep();

@@ -14,7 +14,7 @@ namespace qh {
 
 namespace {
 
-std::string colourName(const GameState& gs, int c) { return gs.getColors(c).value_or("red"); }
+std::string colourName(const GameState& gs, int c) { return gs.getColors(c).value_or(""); }
 
 std::string familyOf(const std::vector<int>& drawn) {
     const bool rgb = std::all_of(drawn.begin(), drawn.end(), [](int c) { return c <= 4; });
@@ -68,13 +68,13 @@ SpawnPoint spawnPoint(GameState& gs, bool forGeese, int side) {
 
 // --- timers ---------------------------------------------------------------------------------
 
-std::function<void(const TimerEvent&)> GameScene::guarded(void (GameScene::*fn)()) {
+std::function<void(const TimerEvent&)> GameScene::call(void (GameScene::*fn)()) {
     return [this, fn](const TimerEvent&) { (this->*fn)(); };
 }
 
 TimerId GameScene::startSpawnTimer(bool paused) {
     Engine& engine = gs_.svc.engine;
-    const TimerId id = engine.timers.performWithDelay(gs_.spawnTime, guarded(&GameScene::obsluga), 0, lifetime());
+    const TimerId id = engine.timers.performWithDelay(gs_.spawnTime, call(&GameScene::obsluga), 0, lifetime());
     if (paused) engine.timers.pause(id);
     return id;
 }
@@ -82,7 +82,7 @@ TimerId GameScene::startSpawnTimer(bool paused) {
 void GameScene::startTimers() {
     Engine& engine = gs_.svc.engine;
     gs_.foxTimer = startSpawnTimer(false);
-    gs_.levelTimer = engine.timers.performWithDelay(gs_.roundTime, guarded(&GameScene::waveTick), 0, lifetime());
+    gs_.levelTimer = engine.timers.performWithDelay(gs_.roundTime, call(&GameScene::waveTick), 0, lifetime());
 }
 
 // --- spawning -------------------------------------------------------------------------------
@@ -114,7 +114,7 @@ std::shared_ptr<Fox> GameScene::spawnFox(int n, int64_t walkMs) {
 void GameScene::waveTick() {
     // Not kept: neither the pause nor the end of the game touches it; the step looks at the
     // game itself when it comes.
-    gs_.svc.engine.timers.performWithDelay(kWaveStepDelayMs, guarded(&GameScene::waveStep), 1, lifetime());
+    gs_.svc.engine.timers.performWithDelay(kWaveStepDelayMs, call(&GameScene::waveStep), 1, lifetime());
 }
 
 void GameScene::waveStep() {
@@ -122,7 +122,7 @@ void GameScene::waveStep() {
     Engine& engine = gs_.svc.engine;
     values_.bearWalkTime = std::max(values_.bearWalkTime - kBearWalkStepMs, kMinBearWalkMs);
     gs_.lspeed = std::max(gs_.lspeed - kFoxWalkStepMs, kMinFoxWalkMs);
-    gs_.spawnTime = std::max<int>(gs_.spawnTime - static_cast<int>(kSpawnStepMs), static_cast<int>(kMinSpawnMs));
+    gs_.spawnTime = std::max(gs_.spawnTime - kSpawnStepMs, kMinSpawnMs);
     if (gs_.foxTimer && engine.timers.exists(gs_.foxTimer)) {
         // The step's delay runs through a pause, so the step can come while the game stands
         // still: the new timer then waits as the old one did, or foxes would walk in behind

@@ -138,7 +138,10 @@ SdlText::Layout SdlText::build(TTF_Font* f, const std::string& text, double boxW
     size_t start = 0;
     for (;;) {
         size_t end = text.find('\n', start);
-        const std::string para = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string para = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        // The fonts have no glyph for a tab; the game's texts use it as a wider blank.
+        for (auto& ch : para)
+            if (ch == '\t' || ch == '\r') ch = ' ';
         if (boxWidth <= 0) {
             push(para);
         } else {
