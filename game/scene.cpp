@@ -312,6 +312,10 @@ void GameScene::resume() {
 
 bool GameScene::onKey(const KeyEvent& e) {
     if (!e.down || e.alt || e.ctrl) return false;
+    if (e.keyName == kHintsKey) {
+        setKeyHints(!hintsOn_);
+        return true;
+    }
     if (e.keyName == kPauseKey) {
         if (gs_.paused)
             resume();

@@ -133,6 +133,7 @@ public:
     static constexpr std::array<const char*, 4> kLeftKeys{"1", "2", "3", "4"};
     static constexpr std::array<const char*, 4> kRightKeys{"7", "8", "9", "0"};
     static constexpr const char* kPauseKey = "p";
+    static constexpr const char* kHintsKey = "h";  // shows or hides the key hints
 
     GameScene(GameState& gs, GameSceneOptions options);
     ~GameScene() override;

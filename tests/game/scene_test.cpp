@@ -830,6 +830,8 @@ TEST(GameSceneKeys, HintsShowWhereAKeyboardIsTheRuleAndCanBeSwitched) {
         EXPECT_EQ(s.keyHints(), c.shown);
         s.setKeyHints(!c.shown);
         EXPECT_EQ(s.layers().keyHints->visible, !c.shown);
+        EXPECT_TRUE(s.onKey(KeyEvent{GameScene::kHintsKey}));  // H switches them back
+        EXPECT_EQ(s.layers().keyHints->visible, c.shown);
     }
 }
 
