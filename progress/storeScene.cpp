@@ -2,6 +2,7 @@
 
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
+#include "progress/showFox.h"
 
 namespace qh {
 
@@ -147,7 +148,27 @@ void StoreScene::create(Group& view) {
     select(powerups::BulletTime, true);
 }
 
-void StoreScene::enter() { removePreviousScene(gs_); }
+void StoreScene::enter() {
+    removePreviousScene(gs_);
+    // The first visit of the shop greets the player once. The hint waits only for the shop's own
+    // first-visit flag: the first-start flag is always cleared by the menu before anyone can
+    // get here, so asking for both would never show it.
+    if (!gs_.isFirstStore) return;
+    GameState& gs = gs_;
+    gs_.svc.engine.timers.performWithDelay(
+        kFirstVisitHintMs,
+        [&gs](const TimerEvent&) {
+            if (!gs.isFirstStore) return;
+            showFox(gs, scenes::storeScene, 1, 1, kFirstVisitHint);
+            gs.isFirstStore = false;
+            const int cash = gs.cash;
+            gs.store([cash](nlohmann::json& rec) {
+                rec["isFirstStore"] = false;
+                rec["cash"] = cash;
+            });
+        },
+        1, lifetime());
+}
 
 void StoreScene::destroy() { gs_.foxShowed = false; }
 

@@ -80,6 +80,9 @@ private:
     std::shared_ptr<Image> leftHand_, rightHand_;
 };
 
+inline constexpr int64_t kFirstVisitHintMs = 1000;
+inline constexpr const char* kFirstVisitHint = "Choose your weapons wisely!";
+
 std::unique_ptr<Scene> makeStoreScene(GameState& gs);
 
 }  // namespace qh

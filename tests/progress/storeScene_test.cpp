@@ -20,10 +20,11 @@ struct Shop {
     Save save{docs};
     GameState gs{GameServices{engine, sheets, save}};
 
-    explicit Shop(int cash = 100) {
+    explicit Shop(int cash = 100, bool firstVisit = false) {
         system.documents = docs.string();
         static_cast<Settings&>(gs) = defaultSettings();
         gs.cash = cash;
+        gs.isFirstStore = firstVisit;  // the greeting has its own test; the rest shop without it
         save.saveTable(gs.settingsRecord(), settingsFile);
         gs.changeGameStyle();
         registerScenes(gs);
@@ -312,6 +313,27 @@ TEST(ShopScene, GetMoreFromTheAlertAndRewardsRefreshTheBalance) {
     s.engine.advance(600);
     EXPECT_EQ(s.engine.scenes.current(), scenes::sliderScene);
     EXPECT_EQ(s.stored()["cash"], 100);  // the free-grains screen, not the shop, stores the balance here
+}
+
+TEST(ShopFirstVisit, GreetsOnceASecondAfterEnteringAndStoresTheFlagWithTheBalance) {
+    Shop shop(150, true);
+    shop.engine.advance(850);  // the shop was opened 100 ms ago: 50 ms before the greeting
+    EXPECT_FALSE(shop.gs.foxShowed);
+    shop.engine.advance(100);
+    EXPECT_TRUE(shop.gs.foxShowed) << "the fox messenger is up";
+    EXPECT_FALSE(shop.gs.isFirstStore);
+    auto stored = shop.save.loadTable(settingsFile);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["isFirstStore"], false);
+    EXPECT_EQ((*stored)["cash"], 150);
+    // Later visits stay quiet.
+    shop.engine.advance(11000);
+    ASSERT_FALSE(shop.gs.foxShowed);
+    shop.engine.scenes.gotoScene(scenes::worldScene);
+    shop.engine.advance(100);
+    shop.open();
+    shop.engine.advance(3000);
+    EXPECT_FALSE(shop.gs.foxShowed);
 }
 
 }  // namespace
