@@ -3,7 +3,7 @@
 the waveform's level along the bottom) - a way to look at what the recipes
 make: notes show as horizontal lines, drums as vertical strokes.
 
-    python3 tools/gen_sound/spectrogram.py IN.mp3|IN.wav OUT.png [--seconds A B]
+    python3 tools/gen_sound/sound_picture.py IN.mp3|IN.wav OUT.png [--seconds A B]
 """
 
 import os
