@@ -5,7 +5,7 @@
 #include "app/GameState.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "services/gamenet/AtomicFile.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh {
 

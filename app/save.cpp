@@ -1,5 +1,7 @@
 #include "app/save.h"
 
+#include "services/files/AtomicFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -94,87 +96,16 @@ std::optional<json> decodeRecord(const std::string& text, const fs::path& where)
     return value;
 }
 
-bool writeAll(int fd, const std::string& content) {
-    const char* p = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Makes the rename itself survive a power loss; a failure here does not undo the save.
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 Save::Save(fs::path documentsDir) : dir_(std::move(documentsDir)) {}
 
 bool Save::writeAtomically(const std::string& fileName, const std::string& content) {
-    const fs::path target = dir_ / fileName;
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) {
-        logLine("settings store: cannot create " + target.parent_path().string() + ": " +
-                ec.message());
-        return false;
-    }
-    // The temporary file sits beside the target so that the rename never crosses devices.
-    std::string tmpName = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    std::vector<char> tmpl(tmpName.begin(), tmpName.end());
-    tmpl.push_back('\0');
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        logLine("settings store: cannot write " + target.string() + ": " + std::strerror(errno));
-        return false;
-    }
-    const std::string tmp(tmpl.data());
-    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        logLine("settings store: cannot write " + target.string() + ": " + std::strerror(err));
-        return false;
-    }
-    syncFolder(target.parent_path());
-    return true;
+    return qh::writeFileAtomically(dir_ / fileName, content);
 }
 
 std::optional<std::string> Save::readWhole(const std::string& fileName) {
-    const fs::path path = dir_ / fileName;
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) return std::nullopt;  // a first start, nothing to say
-    if (!fs::is_regular_file(status)) {
-        logLine("settings store: " + path.string() + " is not a file, not loaded");
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.is_open() || in.bad()) {
-        logLine("settings store: cannot read " + path.string());
-        return std::nullopt;
-    }
-    return content;
+    return qh::readWholeFile(dir_ / fileName);
 }
 
 bool Save::saveTable(const json& record, const std::string& fileName) {
@@ -229,14 +160,5 @@ bool Save::keepAside(const std::string& fileName) {
     const fs::path path = dir_ / fileName;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
-    fs::path aside = path;
-    aside += ".bad";
-    fs::rename(path, aside, ec);
-    if (ec) {
-        logLine("settings store: cannot move " + path.string() + " aside: " + ec.message());
-        return false;
-    }
-    logLine("settings store: kept the damaged " + path.string() + " as " + aside.string());
-    syncFolder(path.parent_path());
-    return true;
+    return qh::keepAside(path);
 }

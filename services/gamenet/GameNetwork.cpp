@@ -8,7 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "services/config/Config.h"
-#include "services/gamenet/AtomicFile.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh {
 

@@ -1,4 +1,4 @@
-#include "services/gamenet/AtomicFile.h"
+#include "services/files/AtomicFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,7 @@
 #pragma once
 
-// Small file helpers for the local services' state files.
+// Small file helpers for every state file of the game: settings, achievements, the local
+// services' files and run reports.
 //
 // writeFileAtomically puts the text into a temporary file beside the target, flushes it to the
 // device and renames it over the target, so a crash mid-write leaves the old file or the new
