@@ -15,3 +15,5 @@ cmake --build build/asan -j "$jobs" --target quillhaven_tests quillhaven
 echo "== tests: address + undefined sanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900
+echo "== fuzzing: 30 s per target (the long run: bash tools/fuzz.sh 600)"
+bash tools/fuzz.sh 30

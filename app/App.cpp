@@ -2,15 +2,19 @@
 
 #include <filesystem>
 
+#include "ads/adstack.h"
 #include "app/save.h"
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Sheets.h"
+#include "game/scene.h"
 #include "menus/optmenu.h"
+#include "progress/gameOver.h"
 #include "services/analytics/Analytics.h"
 #include "services/config/Config.h"
 #include "services/gamenet/GameNetwork.h"
+#include "social/sharing.h"
 #include "services/gamenet/GameNetworkSignIn.h"
 
 namespace qh {
@@ -20,6 +24,7 @@ App::App(AppServices services)
 
 App::~App() {
     if (backKey_) svc_.engine.input.removeKeyListener(backKey_);
+    if (suspend_) svc_.engine.suspended.remove(suspend_);
     // The scenes hold references to this state: they go before it does.
     svc_.engine.scenes.removeAll();
 }
@@ -88,7 +93,23 @@ void App::start() {
         };
         return makeOptionsScene(gs, hooks);
     });
+    // Game over ends with an ad from our ad service (when no rating prompt is due).
+    ads_ = std::make_unique<ads::AdStack>(engine, svc_.sheets, svc_.config);
+    engine.scenes.registerScene(scenes::gameOver, [this] {
+        ads::Clouds& clouds = ads_->clouds();
+        return makeGameOverScene(gs, svc_.config,
+                                 GameOverAds{[&clouds](int game) { clouds.initCloud(game); }, [&clouds] { clouds.getAd(); }});
+    });
+    // The free-grains screen's cards post through this run's Facebook and Twitter clients.
+    sharing_ = std::make_unique<Sharing>(engine, gs, svc_.config);
+    engine.scenes.registerScene(scenes::sliderScene, [this] { return makeSliderScene(gs, sharing_->hooks()); });
     backKey_ = engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
+    // A player who turns away from a game finds it paused on return, its menu open.
+    suspend_ = engine.suspended.add([this] {
+        Engine& e = svc_.engine;
+        if (e.scenes.current() != scenes::scene) return;
+        if (auto* game = dynamic_cast<GameScene*>(e.scenes.scene(scenes::scene))) game->pause();
+    });
 
     // 14. The game network.
     signIn_ = std::make_unique<GameNetworkSignIn>(svc_.gamenet, [this](int status) { gs.loggedInStatus = status; });

@@ -15,6 +15,10 @@ class Analytics;
 class Config;
 class GameNetwork;
 class GameNetworkSignIn;
+class Sharing;
+namespace ads {
+class AdStack;
+}
 
 struct AppServices {
     Engine& engine;
@@ -44,7 +48,10 @@ private:
     void startMenuMusic();
     AppServices svc_;
     std::unique_ptr<GameNetworkSignIn> signIn_;
+    std::unique_ptr<ads::AdStack> ads_;  // the ad client and what it runs on, made at start-up
+    std::unique_ptr<Sharing> sharing_;   // Facebook and Twitter rewards, made at start-up
     ListenerId backKey_ = 0;
+    ListenerId suspend_ = 0;
 };
 
 }  // namespace qh

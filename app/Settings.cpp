@@ -183,6 +183,7 @@ json toJson(const Settings& s) {
     };
     if (s.twitted) j["twitted"] = *s.twitted;
     if (s.gamestyle) j["gamestyle"] = *s.gamestyle;
+    if (s.keyHints) j["keyHints"] = *s.keyHints;
     return j;
 }
 
@@ -254,6 +255,11 @@ std::optional<Settings> settingsFromJson(const json& stored) {
         r.flag(stored, "rated", "", s.rated);
         r.whole(stored, "gamestyle", "", s.gamestyle);
         r.whole(stored, "gameplayed", "", s.gameplayed);
+        if (r.find(stored, "keyHints")) {
+            bool hints = true;
+            r.flag(stored, "keyHints", "", hints);
+            s.keyHints = hints;
+        }
 
         if (!r.ok) return std::nullopt;
         s.soundVolume = clampVolume(s.soundVolume, "soundVolume");
@@ -288,6 +294,12 @@ bool writeBack(Save& save, const json& currentRecord, const std::function<void(j
             }
         }
         if (!record->is_object()) *record = json::object();  // an empty record comes back as []
+        if (save.isBehind(settingsFile) && currentRecord.is_object()) {
+            // An earlier save failed (a full or read-only disk), so the file lacks changes the
+            // player has made since: a level bought, a game's pay. Building on it would undo
+            // them, so what the game holds goes over it first; keys only the file knows stay.
+            for (const auto& [key, value] : currentRecord.items()) (*record)[key] = value;
+        }
         change(*record);
         return save.saveTable(*record, settingsFile);
     } catch (const std::exception& e) {

@@ -68,6 +68,9 @@ struct Settings {
     bool rated = false;
     std::optional<int> gamestyle = 1;  // absent in some stored records; read as world 1
     int gameplayed = 0;
+    // The desktop's key hints in a game, as the options screen last set them; absent until then,
+    // which means shown wherever a keyboard is the rule.
+    std::optional<bool> keyHints;
 
     bool operator==(const Settings&) const = default;
 };

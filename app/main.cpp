@@ -1,10 +1,14 @@
-// The desktop game: parse the command line, bring up the platform, start the game (or, with
-// --scene demo, the engine demo) and run.
+// The desktop game: parse the command line, open the log file, bring up the platform, start the
+// game (or, with --scene demo, the engine demo) and run.
 
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 
 #include "app/App.h"
 #include "app/EngineDemo.h"
@@ -13,16 +17,40 @@
 #include "game/autoplay.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/sdl/LogFile.h"
 #include "engine/sdl/Options.h"
 #include "engine/sdl/Platform.h"
+#include "engine/sdl/SdlSystem.h"
 #include "services/analytics/Analytics.h"
 #include "services/config/Config.h"
 #include "services/gamenet/GameNetwork.h"
 
+#ifndef QH_VERSION
+#define QH_VERSION "unknown"
+#endif
+
+namespace {
+
+// The documents folder, made when it is missing. Empty (and the reason in `why`) when the
+// folder cannot be had: the game would lose every score it wrote there.
+std::string dataFolder(const qh::Options& options, std::string& why) {
+    namespace fs = std::filesystem;
+    const std::string dir = options.dataDir.empty()
+                                ? qh::SdlSystem::defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
+                                : options.dataDir;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (!ec && !fs::is_directory(dir, ec)) why = "it is not a folder";
+    else if (ec) why = ec.message();
+    return why.empty() ? dir : std::string();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const qh::ParsedOptions parsed = qh::parseOptions(argc, argv);
     if (!parsed.ok()) {
-        std::fprintf(stderr, "quillhaven: %s\n%s", parsed.error.c_str(), qh::usage("quillhaven").c_str());
+        std::fprintf(stderr, "quillhaven: %s (quillhaven --help lists the options)\n", parsed.error.c_str());
         return 2;
     }
     const qh::Options& options = parsed.options;
@@ -30,8 +58,25 @@ int main(int argc, char** argv) {
         std::fputs(qh::usage("quillhaven").c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::puts("quillhaven " QH_VERSION);
+        return 0;
+    }
 
-    qh::Platform platform(options);
+    std::string why;
+    const std::string dataDir = dataFolder(options, why);
+    if (dataDir.empty()) {
+        std::fprintf(stderr, "quillhaven: --data-dir: cannot keep the game's files in \"%s\": %s\n",
+                     options.dataDir.empty() ? "the default data folder" : options.dataDir.c_str(), why.c_str());
+        return 2;
+    }
+    qh::Options platformOptions = options;
+    platformOptions.dataDir = dataDir;
+    // First, so that even the platform's start-up lines reach the file.
+    qh::LogFile logFile(dataDir);
+    qh::log("quillhaven " QH_VERSION " starting, data in " + dataDir);
+
+    qh::Platform platform(platformOptions);
     if (!platform.ok()) return 1;
     // Without --seed a windowed game differs each time; a headless run repeats itself.
     const uint64_t seed = options.seed ? *options.seed : options.headless ? 1 : SDL_GetPerformanceCounter();
@@ -47,12 +92,23 @@ int main(int argc, char** argv) {
 
     const std::string docs = platform.system().documentsDir();
     const std::string res = platform.system().resourceDir();
+    qh::log("game data from " + res);
     Save save(docs);
-    const qh::Config config = qh::Config::load(res, docs);
+    qh::Config config = qh::Config::load(res, docs);
+    if (!options.adServer.empty()) {
+        // The command line goes over the files and the environment, for this run only.
+        const std::string name = qh::Config::envName("ad_server_base");
+        config.applyEnvironment([&](const std::string& n) -> std::optional<std::string> {
+            if (n == name) return options.adServer;
+            return std::nullopt;
+        });
+    }
     qh::Analytics analytics(docs, [] { return std::chrono::system_clock::now(); });
     qh::GameNetwork gamenet(engine.timers, qh::GameNetworkOptions::fromConfig(config, docs));
     qh::App app(qh::AppServices{engine, platform.sheets(), save, config, analytics, gamenet});
 
+    // Scenes built after a resize lay themselves out for the new screen.
+    platform.onWindowResized = [&app, &engine] { app.gs.wh = {engine.letterbox().whW, engine.letterbox().whH}; };
     app.start();
     if (options.world >= 1 && options.world <= 4) {
         // A look at another world for this run only; the stored choice stays as it was.

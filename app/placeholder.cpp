@@ -79,10 +79,6 @@ void registerPlaceholderScenes(GameState& gs) {
             {"Get More", [&engine] { engine.scenes.gotoScene(scenes::sliderScene, SceneEffect::CrossFade); }},
             {"Back", [&gs] { curtainTo(gs, scenes::worldScene); }}};
     });
-    add(scenes::sliderScene, "Free grains", [&gs, &engine] {
-        return std::vector<PlaceholderButton>{
-            {"Back", [&gs, &engine] { curtainTo(gs, engine.scenes.previous()); }}};
-    });
     add(scenes::scene, "The game", [&gs, later] {
         return std::vector<PlaceholderButton>{{"Game over", later(scenes::gameOver)},
                                               {"Back to menu", later(scenes::menu)},

@@ -5,12 +5,23 @@
 #include "app/GameState.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "game/bear.h"
+#include "game/skunk.h"
 #include "services/files/AtomicFile.h"
 
 namespace qh {
 
 nlohmann::json reportJson(const GameState& gs) {
     const Engine& engine = gs.svc.engine;
+    // What is on the field: a bear or a skunk that left it may still be listed.
+    int skunks = 0, bears = 0, bearSlots = 0;
+    for (const auto& s : gs.skunks)
+        if (s && s->img.lock()) ++skunks;
+    for (const auto& b : gs.bears)
+        if (b && b->hasDisplay()) {
+            if (!bears) bearSlots = b->size;
+            ++bears;
+        }
     return nlohmann::json{{"scene", engine.scenes.current()},
                           {"gameTimeMs", engine.now()},
                           {"score", gs.score},
@@ -20,7 +31,14 @@ nlohmann::json reportJson(const GameState& gs) {
                           {"bcounter", gs.bcounter},
                           {"scounter", gs.scounter},
                           {"cash", gs.cash},
-                          {"gamestyle", gs.gamestyle.value_or(1)}};
+                          {"gamestyle", gs.gamestyle.value_or(1)},
+                          {"skunks", skunks},
+                          {"bears", bears},
+                          {"bearSlots", bearSlots},
+                          {"gooses", gs.gooses.size()},
+                          {"guardHens", gs.megaChickenT.size()},
+                          {"isBulletTime", gs.isBulletTime},
+                          {"frenzyMode", gs.frenzyMode}};
 }
 
 bool writeReport(const GameState& gs, const std::string& file) {

@@ -3,10 +3,14 @@
 // how the game stood when the process ended, as one JSON object in a file.
 //
 //   {"scene": "gameOver", "gameTimeMs": 184233, "score": 1210, "lifes": -1, "waveCount": 7,
-//    "fcounter2": 143, "bcounter": 0, "scounter": 0, "cash": 117, "gamestyle": 1}
+//    "fcounter2": 143, "bcounter": 0, "scounter": 0, "cash": 117, "gamestyle": 1,
+//    "skunks": 0, "bears": 0, "bearSlots": 0, "gooses": 0, "guardHens": 0,
+//    "isBulletTime": false, "frenzyMode": false}
 //
 // "scene" is the current scene's name ("" between scenes), "gameTimeMs" the engine's clock and
-// the rest the GameState fields of the same names; "score" is always a number.
+// the rest the GameState fields of the same names; "score" is always a number. The last seven
+// tell what is on the field at that moment (skunks and bears on it, the first one's slots, goose
+// squadrons and guard hens, Time Stop and Frenzy), so a screenshot run can say what it shows.
 
 #include <string>
 

@@ -101,7 +101,12 @@ std::optional<json> decodeRecord(const std::string& text, const fs::path& where)
 Save::Save(fs::path documentsDir) : dir_(std::move(documentsDir)) {}
 
 bool Save::writeAtomically(const std::string& fileName, const std::string& content) {
-    return qh::writeFileAtomically(dir_ / fileName, content);
+    const bool ok = qh::writeFileAtomically(dir_ / fileName, content);
+    if (ok)
+        behind_.erase(fileName);
+    else
+        behind_.insert(fileName);
+    return ok;
 }
 
 std::optional<std::string> Save::readWhole(const std::string& fileName) {

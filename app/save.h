@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -35,8 +36,13 @@ public:
 
     const std::filesystem::path& documentsDir() const { return dir_; }
 
+    // True while the last save of that file through this store failed: the file on disk is
+    // behind what the game holds, so a write-back must not build on it.
+    bool isBehind(const std::string& fileName) const { return behind_.count(fileName) > 0; }
+
 private:
     std::filesystem::path dir_;
+    std::set<std::string> behind_;
 
     bool writeAtomically(const std::string& fileName, const std::string& content);
     std::optional<std::string> readWhole(const std::string& fileName);

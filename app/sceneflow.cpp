@@ -7,6 +7,7 @@
 #include "menus/optmenu.h"
 #include "menus/scoremenu.h"
 #include "progress/gameOver.h"
+#include "progress/sliderScene.h"
 #include "progress/storeScene.h"
 #include "progress/worldScene.h"
 #include "services/config/Config.h"
@@ -61,13 +62,19 @@ void registerScenes(GameState& gs, const Config* config) {
     static const Config defaults;  // read-only built-in values, for tests that bring no configuration
     const Config& cfg = config ? *config : defaults;
     auto& sm = gs.svc.engine.scenes;
-    // The free-grains screen still stands in with a plain screen; the others are the game's own.
+    // The stand-ins first; every scene below replaces its own. The free-grains screen's cards
+    // reach Facebook and Twitter only through the hooks the application gives it.
     registerPlaceholderScenes(gs);
     sm.registerScene(scenes::tempScene, [&gs] { return std::make_unique<TempScene>(gs); });
     sm.registerScene(scenes::menu, [&gs] { return makeMenuScene(gs); });
     sm.registerScene(scenes::worldScene, [&gs] { return makeWorldScene(gs); });
     sm.registerScene(scenes::storeScene, [&gs] { return makeStoreScene(gs); });
-    sm.registerScene(scenes::scene, [&gs] { return makeGameScene(gs); });
+    sm.registerScene(scenes::sliderScene, [&gs] { return makeSliderScene(gs); });
+    sm.registerScene(scenes::scene, [&gs] {
+        GameSceneOptions options;
+        options.keyHints = gs.keyHints;  // the options screen's choice; unset, the platform decides
+        return makeGameScene(gs, options);
+    });
     sm.registerScene(scenes::gameOver, [&gs, &cfg] { return makeGameOverScene(gs, cfg); });
     sm.registerScene(scenes::optmenu, [&gs] { return makeOptionsScene(gs); });
     sm.registerScene(scenes::scoremenu, [&gs] { return makeScoreMenuScene(gs); });

@@ -5,6 +5,8 @@
 //
 // Each frame ends with a one-pixel read-back, so the time includes the GPU finishing its work.
 // Runs on whatever renderer SDL picks; SDL_RENDER_DRIVER=software selects the software one.
+// Naming a driver that way also turns SDL's command batching off unless SDL_RENDER_BATCHING=1 is
+// set with it; the game names no driver, so it batches (tools/bench.sh sets both).
 // Under Xvfb: xvfb-run -a ./render_bench
 
 #include <SDL.h>
@@ -218,6 +220,7 @@ int main(int argc, char** argv) {
 
     std::printf("\nrenderer: %s, %dx%d\n%8s %12s %12s %8s\n", bench.rendererName.c_str(), kW, kH, "sprites",
                 "engine ms", "plain ms", "ratio");
+    std::vector<std::string> results;
     for (int64_t n : counts) {
         // Registered names carry the argument once more: "engine/100/100".
         const std::string suffix = std::to_string(n) + "/" + std::to_string(n);
@@ -225,6 +228,11 @@ int main(int argc, char** argv) {
         if (e == reporter.seconds.end() || p == reporter.seconds.end()) continue;
         std::printf("%8lld %12.3f %12.3f %8.2f\n", static_cast<long long>(n), e->second * 1e3, p->second * 1e3,
                     e->second / p->second);
+        results.push_back("RESULT render n=" + std::to_string(n) + " engine=" + std::to_string(e->second * 1e3) +
+                          " plain=" + std::to_string(p->second * 1e3) + " ratio=" + std::to_string(e->second / p->second) +
+                          " renderer=" + bench.rendererName);
     }
+    // One line each for tools/bench.sh, after the table a reader looks at.
+    for (const std::string& line : results) std::printf("%s\n", line.c_str());
     return 0;
 }

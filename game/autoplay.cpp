@@ -5,8 +5,11 @@
 
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
+#include "game/bear.h"
 #include "game/fox.h"
+#include "game/power.h"
 #include "game/scene.h"
+#include "game/skunk.h"
 
 namespace qh {
 
@@ -15,6 +18,7 @@ namespace {
 // Keeps the bot's draws apart from the game's when both come from one seed.
 constexpr uint64_t kSeedSalt = 0xB07B07B07ull;
 constexpr double kFastest = 0.6, kSpread = 0.8;  // reaction times from 0.6 to 1.4 times the mean
+constexpr int kEnoughGuards = 5;
 
 GameScene* gameOn(Engine& engine) {
     if (engine.scenes.current() != scenes::scene) return nullptr;
@@ -33,7 +37,11 @@ Autoplay::Autoplay(GameState& gs, AutoplayOptions options)
 Autoplay::~Autoplay() { gs_.svc.engine.enterFrame.remove(frame_); }
 
 std::optional<Tint> Autoplay::wanted() const {
-    if (!gs_.bears.empty()) return options_.bearColour ? options_.bearColour(gs_) : std::nullopt;
+    if (!gs_.bears.empty()) {
+        if (options_.bearColour) return options_.bearColour(gs_);
+        const auto& bear = gs_.bears.front();
+        return bear && bear->hasDisplay() && !bear->dead ? bear->slotColour(bear->count) : std::nullopt;
+    }
     // The locked fox first: every tap goes to it anyway.
     const int k = gs_.toKill;
     if (k >= 1 && k <= static_cast<int>(gs_.foxes.size())) {
@@ -58,6 +66,47 @@ std::optional<Tint> Autoplay::wanted() const {
     return best;
 }
 
+bool Autoplay::chance(double perSecond) {
+    return perSecond > 0 && rnd_.uniform() < perSecond / Engine::kFps;
+}
+
+int64_t Autoplay::reactionDelay() {
+    return static_cast<int64_t>(
+        std::lround(static_cast<double>(options_.reactionMs) * (kFastest + kSpread * rnd_.uniform())));
+}
+
+void Autoplay::carryOut(const Plan& plan, GameScene& scene) {
+    Engine& engine = gs_.svc.engine;
+    switch (plan.aim) {
+        case Aim::Colour:
+            for (const auto& b : scene.buttons())
+                if (b.g->nr == plan.nr) {
+                    ++taps_;
+                    engine.input.tap(b.g->xx, b.g->yy, kFinger);
+                    break;
+                }
+            return;
+        case Aim::Skunk: {
+            // Where the skunk is now: the finger follows it while the bot makes up its mind.
+            auto s = plan.skunk.lock();
+            auto body = s && !s->dead ? s->img.lock() : nullptr;
+            if (!body) return;
+            ++taps_;
+            ++skunkTaps_;
+            engine.input.tap(body->x, body->y, kFinger);
+            return;
+        }
+        case Aim::Slot: {
+            auto stone = scene.powerUps().stone(plan.nr == 0 ? PowerUps::Left : PowerUps::Right);
+            if (!stone) return;
+            ++taps_;
+            ++powerTaps_;
+            engine.input.tap(stone->x, stone->y, kFinger);
+            return;
+        }
+    }
+}
+
 void Autoplay::onFrame() {
     Engine& engine = gs_.svc.engine;
     GameScene* scene = gameOn(engine);
@@ -67,18 +116,52 @@ void Autoplay::onFrame() {
     }
     const auto& buttons = scene->buttons();
     if (buttons.empty()) return;
+    // The urges come at their rates per second of play, busy or not; they are acted on when
+    // the bot is free.
+    if (chance(options_.powerRate)) powerWanted_ = true;
+    if (chance(options_.skunkRate)) skunkWanted_ = true;
     if (plan_) {
         if (engine.now() < plan_->at) return;
-        const int nr = plan_->nr;
+        const Plan plan = *plan_;
         plan_.reset();
-        for (const auto& b : buttons)
-            if (b.g->nr == nr) {
-                ++taps_;
-                engine.input.tap(b.g->xx, b.g->yy, kFinger);
-                break;
-            }
+        carryOut(plan, *scene);
         return;
     }
+
+    // A power-up, now and then, when there is something to use it on.
+    bool enemies = !gs_.bears.empty();
+    for (const auto& f : gs_.foxes)
+        if (f && f->hasDisplay() && !f->dead) enemies = true;
+    if (enemies && powerWanted_) {
+        std::vector<int> ready;
+        for (int side : {0, 1}) {
+            const PowerUps::Side which = side == 0 ? PowerUps::Left : PowerUps::Right;
+            // Nobody sends more guard hens while a flock of them still waits round the house.
+            if (scene->powerUps().id(which) == powerups::HenGuard &&
+                static_cast<int>(gs_.megaChickenT.size()) >= kEnoughGuards)
+                continue;
+            if (scene->powerUps().ready(which)) ready.push_back(side);
+        }
+        if (!ready.empty()) {
+            powerWanted_ = false;
+            const int side = ready[static_cast<size_t>(rnd_.random(0, static_cast<int>(ready.size()) - 1))];
+            plan_ = Plan{engine.now() + reactionDelay(), Aim::Slot, side, {}};
+            return;
+        }
+    }
+    // A skunk, now and then: only one on its circle, well away from every control.
+    if (skunkWanted_) {
+        std::vector<std::shared_ptr<Skunk>> circling;
+        for (const auto& s : gs_.skunks)
+            if (s && !s->dead && s->faza == "faza2" && s->img.lock()) circling.push_back(s);
+        skunkWanted_ = false;  // none to tap now: the urge passes
+        if (!circling.empty()) {
+            auto s = circling[static_cast<size_t>(rnd_.random(0, static_cast<int>(circling.size()) - 1))];
+            plan_ = Plan{engine.now() + reactionDelay(), Aim::Skunk, 0, s};
+            return;
+        }
+    }
+
     const std::optional<Tint> colour = wanted();
     if (!colour) return;
     int nr = 0;
@@ -92,9 +175,7 @@ void Autoplay::onFrame() {
         nr = other;
         ++wrong_;
     }
-    const auto delay = static_cast<int64_t>(std::lround(static_cast<double>(options_.reactionMs) *
-                                                        (kFastest + kSpread * rnd_.uniform())));
-    plan_ = Plan{engine.now() + delay, nr};
+    plan_ = Plan{engine.now() + reactionDelay(), Aim::Colour, nr, {}};
 }
 
 }  // namespace qh

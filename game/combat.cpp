@@ -207,9 +207,13 @@ void Combat::hitBear(const Tint& tint, int nr) {
     // A bear pays the same whatever its size.
     if (gs_.points) gs_.points->updateP(kBearPoints);
     gs_.toKill = 0;
-    ++gs_.bcounter;
-    if (gs_.bcounter >= 1 && gs_.bcounter <= static_cast<int>(kBearKeys.size()))
-        showAchiev(gs_, kBearKeys[static_cast<size_t>(gs_.bcounter - 1)]);
+    countBearKill(gs_);
+}
+
+void countBearKill(GameState& gs) {
+    ++gs.bcounter;
+    if (gs.bcounter >= 1 && gs.bcounter <= static_cast<int>(kBearKeys.size()))
+        showAchiev(gs, kBearKeys[static_cast<size_t>(gs.bcounter - 1)]);
 }
 
 }  // namespace qh

@@ -50,6 +50,10 @@ struct CombatContext {
     std::function<void()> bearKilled;
 };
 
+// A bear went down, by taps or by the Nuke: `bcounter` + 1, and the first three of a game earn
+// `Camper`, `Grylls` and `Daddy`.
+void countBearKill(GameState& gs);
+
 class Combat {
 public:
     // A fox must stand nearer than this to the hen house to be chosen.

@@ -5,7 +5,12 @@
 
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
+#include "game/bear.h"
+#include "game/goose.h"
+#include "game/megaChicken.h"
 #include "game/pointSys.h"
+#include "game/power.h"
+#include "game/skunk.h"
 #include "game/transit.h"
 #include "menus/achiev.h"
 
@@ -89,8 +94,10 @@ void GameScene::enter() {
 
 void GameScene::exit() {
     Engine& engine = gs_.svc.engine;
-    if (options_.hooks.dismissGuards) options_.hooks.dismissGuards(*this);
+    dismissGuards();
     gs_.megaChickenT.clear();
+    // A Frenzy cut short by leaving: its end timer goes with the scene.
+    gs_.frenzyMode = false;
     // Cleared and stopped: a spawn due between leaving and being freed must not add a fox to the
     // next scene's lists.
     engine.timers.cancel(gs_.foxTimer);
@@ -166,17 +173,26 @@ void GameScene::build(Group& view) {
     l.power = newGroup(&view);
     l.banner = newGroup(&view);
 
-    foxCtx_ = FoxContext{l.foxes, l.rows, l.effects, {}};
+    foxCtx_ = FoxContext{l.foxes, l.rows, l.effects, [](const std::shared_ptr<MegaChicken>& hen) {
+                             if (hen) hen->del();
+                         }};
 
     CombatContext fight;
     fight.eggLayer = l.effects;
-    if (options_.hooks.bearHit)
-        fight.bearHit = [this](const Tint& tint, int nr) { return options_.hooks.bearHit(*this, tint, nr); };
+    fight.bearHit = [this](const Tint& tint, int nr) {
+        if (options_.hooks.bearHit) return options_.hooks.bearHit(*this, tint, nr);
+        const auto bear = gs_.bears.empty() ? nullptr : gs_.bears.front();
+        return bear && bear->zgas(tint);
+    };
     fight.bearKilled = [this] { values_.bearPresent = false; };
     combat_ = std::make_unique<Combat>(gs_, std::move(fight));
     buildButtons();
+    powers_ = std::make_unique<PowerUps>(*this);
+    if (options_.hooks.powerSlots)
+        options_.hooks.powerSlots(*this, *l.power);
+    else
+        powers_->build(*l.power);
     buildKeyHints();
-    if (options_.hooks.powerSlots) options_.hooks.powerSlots(*this, *l.power);
 }
 
 void GameScene::buildPauseMenu(Group& view, double oy) {
@@ -283,7 +299,7 @@ void GameScene::pause() {
         }
     for (const auto& f : gs_.foxes)
         if (f && f->hasDisplay()) f->pause();
-    if (options_.hooks.pauseOthers) options_.hooks.pauseOthers(*this);
+    pauseOthers();
     for (TimerId t : values_.achievTimers) engine.timers.pause(t);
 }
 
@@ -303,9 +319,13 @@ void GameScene::resume() {
     engine.audio().resume(1);
     for (const auto& f : gs_.foxes)
         if (f && f->hasDisplay() && !f->bt) f->play();
-    if (options_.hooks.resumeOthers) options_.hooks.resumeOthers(*this);
+    resumeOthers();
     for (TimerId t : values_.achievTimers) engine.timers.resume(t);
     gs_.paused = false;
+    if (values_.bearDue) {
+        values_.bearDue = false;
+        bearArrival();
+    }
 }
 
 // --- keyboard -------------------------------------------------------------------------------
@@ -321,6 +341,10 @@ bool GameScene::onKey(const KeyEvent& e) {
             resume();
         else
             pause();
+        return true;
+    }
+    if (e.keyName == kLeftPowerKey || e.keyName == kRightPowerKey) {
+        pressPowerSlot(e.keyName == kLeftPowerKey ? PowerUps::Left : PowerUps::Right);
         return true;
     }
     for (size_t i = 0; i < 4; ++i) {
@@ -352,6 +376,19 @@ bool GameScene::pressButton(int nr) {
     return false;
 }
 
+bool GameScene::pressPowerSlot(int side) {
+    if (!powers_) return false;
+    auto stone = powers_->stone(side == PowerUps::Left ? PowerUps::Left : PowerUps::Right);
+    if (!stone || !stone->onTap) return false;
+    // The stone's own tap handler, as a finger on it would reach it.
+    TapEvent e;
+    e.x = stone->x;
+    e.y = stone->y;
+    e.target = stone.get();
+    stone->onTap(e);
+    return true;
+}
+
 void GameScene::buildKeyHints() {
     Layers& l = layers_;
     if (!l.keyHints) return;
@@ -370,6 +407,19 @@ void GameScene::buildKeyHints() {
         plate->setFillColor(0, 0, 0, 150);
         auto t = newText(l.keyHints.get(), key, x, y, gs_.font.empty() ? "system-bold" : gs_.font, 18, 0, 0,
                          TextAlign::Center);
+        t->setFillColor(255, 255, 255);
+    }
+    // The two power-up slots: just off the stone's inner side, since the stones lie above the
+    // hints and would hide them, and level with its middle, clear of the lowest colour key.
+    for (PowerUps::Side side : {PowerUps::Left, PowerUps::Right}) {
+        auto stone = powers_ ? powers_->stone(side) : nullptr;
+        if (!stone) continue;
+        const bool left = side == PowerUps::Left;
+        const double x = stone->x + (left ? 80 : -80), y = stone->y;
+        auto plate = newRoundedRect(l.keyHints.get(), x, y, 24, 24, 6);
+        plate->setFillColor(0, 0, 0, 150);
+        auto t = newText(l.keyHints.get(), left ? kLeftPowerKey : kRightPowerKey, x, y,
+                         gs_.font.empty() ? "system-bold" : gs_.font, 18, 0, 0, TextAlign::Center);
         t->setFillColor(255, 255, 255);
     }
 }

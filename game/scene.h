@@ -10,10 +10,10 @@
 // per-frame handler and the taps. Every timer is guarded by the scene's lifetime, so nothing
 // that fires after the scene went can reach into it.
 //
-// Skunks, bears, goose squadrons, guard hens and the power-up slots belong to actors that plug
-// into the round loop through SceneHooks: the places where they arrive, freeze, thaw and leave
-// are all here, each a hook that does nothing until its actor is there. A game without them
-// plays with foxes alone.
+// Skunks, bears, goose squadrons, guard hens and the two power-up slots (game/power.h) take
+// part in the round loop here: a skunk comes with every wave step, a bear with every second one
+// and stops the field until it dies, the per-frame sweep lets the geese catch foxes, and the
+// pause menu, the end of the game and leaving the scene reach every one of them.
 
 #include <array>
 #include <cstdint>
@@ -65,18 +65,23 @@ struct SceneValues {
     int64_t bearWalkTime = kFirstBearWalkMs;
     std::array<TimerId, 5> achievTimers{};
     TimerId timeStopTimer = 0;  // ends a running Time Stop; paused with the game
+    bool bearDue = false;       // a wave step behind the pause menu asked for a bear
 };
 
 class GameScene;
+class PowerUps;
 
-// Where the later actors plug in. Each hook is optional.
+// Stand-ins for tests and tools. A hook that is set takes the place of the scene's own step (the
+// first four and the last), or runs after it (pauseOthers .. dismissGuards); unset, the scene
+// does the real thing alone.
 struct SceneHooks {
     // A wave step brings a skunk: make it, put its body into the skunk layer and its clouds into
     // the cloud layer, append it to `skunks` and give it its `id`.
     std::function<void(GameScene&)> skunkArrives;
     // A bear arrives: make it at the point with the walk time, the six colours and the size, put
     // it into the bear layer (its slots into the row layer) and append it to `bears`. False when
-    // no bear was made; the wave then goes on without one, and no timer stops.
+    // no bear was made; the wave then goes on without one, and no timer stops. A test that
+    // answers true without making a bear plays the bear's part itself.
     std::function<bool(GameScene&, SpawnPoint, int64_t walkTime, const std::vector<std::string>& colours, int size)>
         bearArrives;
     // A colour tap at the bear, the first of `bears`: its `zgas(tint)`; true when that killed it.
@@ -134,6 +139,9 @@ public:
     static constexpr std::array<const char*, 4> kRightKeys{"7", "8", "9", "0"};
     static constexpr const char* kPauseKey = "p";
     static constexpr const char* kHintsKey = "h";  // shows or hides the key hints
+    // The two power-up slots, between the two rows of colour keys.
+    static constexpr const char* kLeftPowerKey = "5";
+    static constexpr const char* kRightPowerKey = "6";
 
     GameScene(GameState& gs, GameSceneOptions options);
     ~GameScene() override;
@@ -161,6 +169,8 @@ public:
     bool onKey(const KeyEvent& e);
     // A tap that ends on colour button nr (1..8), as the key for it gives one.
     bool pressButton(int nr);
+    // A tap on the stone of a power-up slot (0 left, 1 right), as its key gives one.
+    bool pressPowerSlot(int side);
     void setKeyHints(bool on);
     bool keyHints() const;
 
@@ -174,6 +184,14 @@ public:
     // The eight colour buttons, numbers 1..8 in order, and what a tap on one does.
     const std::vector<Button>& buttons() const { return buttons_; }
     Combat& combat() { return *combat_; }
+    PowerUps& powerUps() { return *powers_; }
+
+    // --- the other actors' arrivals ---
+    // A wave step's skunk: made, its body in the skunk layer and its clouds in the cloud layer,
+    // listed in `skunks` with its position there as its `id`.
+    void skunkArrives();
+    // The bear of a wave step, listed in `bears`; false when none could be made.
+    bool bearArrives(SpawnPoint at, int64_t walkTime, const std::vector<std::string>& colours, int size);
 
     struct Layers {
         std::shared_ptr<Shape> dim;
@@ -215,6 +233,10 @@ private:
     void bearArrival();
     void onFrame();
     void gooseSweep();
+    void pauseOthers();
+    void resumeOthers();
+    void clearOthers();
+    void dismissGuards();
     void handOver(EndMode mode);
 
     GameState& gs_;
@@ -226,6 +248,7 @@ private:
     Layers layers_;
     FoxContext foxCtx_;
     std::unique_ptr<Combat> combat_;
+    std::unique_ptr<PowerUps> powers_;
     std::vector<Button> buttons_;
     std::weak_ptr<Image> banner_;
     ListenerId frameHandler_ = 0;

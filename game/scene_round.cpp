@@ -5,8 +5,12 @@
 
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
+#include "game/bear.h"
 #include "game/fox.h"
+#include "game/goose.h"
+#include "game/megaChicken.h"
 #include "game/pointSys.h"
+#include "game/skunk.h"
 #include "game/scene.h"
 #include "game/transit.h"
 
@@ -132,10 +136,20 @@ void GameScene::waveStep() {
         gs_.foxTimer = startSpawnTimer(wasPaused);
     }
     if (gs_.waveCount % 2 == 1 && gs_.lsize < 3) ++gs_.lsize;
-    if (options_.hooks.skunkArrives) options_.hooks.skunkArrives(*this);
+    if (options_.hooks.skunkArrives)
+        options_.hooks.skunkArrives(*this);
+    else
+        skunkArrives();
     ++gs_.waveCount;
     if (gs_.waveCount > 2) showWaveBanner();
-    if (gs_.waveCount > 2 && gs_.waveCount % 2 == 1) bearArrival();
+    if (gs_.waveCount > 2 && gs_.waveCount % 2 == 1) {
+        // The step's delay runs through a pause. A bear that came then would walk in behind the
+        // pause menu and send the frozen foxes running: it comes with the resume instead.
+        if (gs_.paused)
+            values_.bearDue = true;
+        else
+            bearArrival();
+    }
 }
 
 void GameScene::showWaveBanner() {
@@ -202,16 +216,33 @@ void GameScene::bannerLanded(const std::shared_ptr<Image>& banner) {
     }
 }
 
+void GameScene::skunkArrives() {
+    auto skunk = Skunk::create(gs_, layers_.skunks, layers_.clouds);
+    if (!skunk) return;
+    gs_.skunks.push_back(skunk);
+    skunk->id = static_cast<int>(gs_.skunks.size());
+}
+
+bool GameScene::bearArrives(SpawnPoint at, int64_t walkTime, const std::vector<std::string>& colours, int size) {
+    auto bear = Bear::create(gs_, BearContext{layers_.bears, layers_.rows, layers_.effects}, at.x, at.y, walkTime,
+                             colours, size);
+    if (!bear || !bear->hasDisplay()) return false;
+    gs_.bears.push_back(bear);
+    return true;
+}
+
 void GameScene::bearArrival() {
     if (gs_.koniec || values_.bearPresent) return;
-    // Without a bear actor there is nothing to stop the field for: the wave goes on as it is.
-    if (!options_.hooks.bearArrives) return;
     Engine& engine = gs_.svc.engine;
     gs_.toKill = 0;
     const SpawnPoint at = spawnPoint();
     const ColourPick pick = pickColours(6);
     const int size = engine.random.random(2, 6);
-    if (!options_.hooks.bearArrives(*this, at, values_.bearWalkTime, pick.names, size)) return;
+    const bool made = options_.hooks.bearArrives
+                          ? options_.hooks.bearArrives(*this, at, values_.bearWalkTime, pick.names, size)
+                          : bearArrives(at, values_.bearWalkTime, pick.names, size);
+    // No bear after all: nothing to stop the field for, the wave goes on as it is.
+    if (!made) return;
     values_.bearPresent = true;
     if (engine.timers.exists(gs_.foxTimer) && engine.timers.exists(gs_.levelTimer)) {
         engine.timers.pause(gs_.foxTimer);
@@ -237,11 +268,15 @@ void GameScene::onFrame() {
 }
 
 void GameScene::gooseSweep() {
-    if (!options_.hooks.goosePosition) return;
     // A copy: a catch may end in anything, and the list must not move under the loop.
     const auto squads = gs_.gooses;
     for (const auto& g : squads) {
-        const std::optional<SpawnPoint> at = options_.hooks.goosePosition(g);
+        std::optional<SpawnPoint> at;
+        if (options_.hooks.goosePosition) {
+            at = options_.hooks.goosePosition(g);
+        } else if (g) {
+            if (auto p = g->position()) at = SpawnPoint{p->x, p->y};
+        }
         if (!at) continue;
         for (size_t i = 0; i < gs_.foxes.size(); ++i) {
             const auto fox = gs_.foxes[i];
@@ -266,7 +301,7 @@ void GameScene::gameO(EndMode mode) {
     gs_.paused = true;
     for (const auto& f : gs_.foxes)
         if (f && f->hasDisplay()) f->rem1();
-    if (options_.hooks.clearOthers) options_.hooks.clearOthers(*this);
+    clearOthers();
     for (TimerId& t : values_.achievTimers) {
         engine.timers.cancel(t);
         t = 0;
@@ -287,6 +322,67 @@ void GameScene::handOver(EndMode mode) {
     Engine& engine = gs_.svc.engine;
     engine.timers.performWithDelay(
         kHandOverMs, [&engine, to](const TimerEvent&) { engine.scenes.gotoScene(to); }, 1, lifetime());
+}
+
+}  // namespace qh
+
+namespace qh {
+
+// --- the other actors and the pause menu, the end and the way out ----------------------------
+
+void GameScene::pauseOthers() {
+    for (const auto& s : gs_.skunks)
+        if (s && s->img.lock()) s->pause();
+    for (const auto& b : gs_.bears)
+        if (b) b->pause();
+    for (const auto& g : gs_.gooses)
+        if (g) g->pause();
+    for (const auto& h : gs_.megaChickenT)
+        if (h) h->pause();
+    if (options_.hooks.pauseOthers) options_.hooks.pauseOthers(*this);
+}
+
+void GameScene::resumeOthers() {
+    for (const auto& s : gs_.skunks) {
+        if (!s || !s->img.lock()) continue;
+        // A skunk a Time Stop holds stays where it stands; only its clouds swell on, as they
+        // did before the pause.
+        if (s->frozen && gs_.isBulletTime)
+            s->animStash->resumeAll();
+        else
+            s->resume();
+    }
+    for (const auto& b : gs_.bears)
+        if (b && !b->bt) b->resume();
+    for (const auto& g : gs_.gooses)
+        if (g) g->resume();
+    for (const auto& h : gs_.megaChickenT)
+        if (h) h->resume();
+    if (options_.hooks.resumeOthers) options_.hooks.resumeOthers(*this);
+}
+
+void GameScene::clearOthers() {
+    // Copies: each of these may take itself off its list.
+    const auto skunks = gs_.skunks;
+    for (const auto& s : skunks) {
+        if (!s || !s->img.lock()) continue;
+        s->stop(true);  // runs off, unpaid
+        s->transitionStash->cancelAll();
+    }
+    const auto bears = gs_.bears;
+    for (const auto& b : bears)
+        if (b) b->rem();
+    const auto squads = gs_.gooses;
+    for (const auto& g : squads)
+        if (g) g->rem();
+    if (options_.hooks.clearOthers) options_.hooks.clearOthers(*this);
+}
+
+void GameScene::dismissGuards() {
+    const auto hens = gs_.megaChickenT;
+    for (const auto& h : hens)
+        if (h) h->del();
+    if (options_.hooks.dismissGuards) options_.hooks.dismissGuards(*this);
 }
 
 }  // namespace qh

@@ -145,6 +145,42 @@ void OptionsScene::create(Group& view) {
     double creditsW = 80;
     if (auto probe = newImage(nullptr, gs_.sheet, "??")) creditsW = probe->width;
     button(view, gs_.sheet, "??", kW - creditsW - 10, kH - 70, [this] { openCredits(); });
+    buildKeyHintsSwitch(view);
+}
+
+void OptionsScene::buildKeyHintsSwitch(Group& view) {
+    const std::string platform = gs_.svc.engine.system().platformName();
+    const bool keyboard = platform != "Android" && platform != "iPhone OS";
+    hintsOn_ = gs_.keyHints.value_or(keyboard);
+    if (!keyboard) return;  // a phone has no keys to hint at
+    // Drawn rather than taken from a sheet: no world's art has a plank for it. Wood like the
+    // buttons above, the text in the signs' cream.
+    auto plank = newRoundedRect(&view, kW / 2, kHintsY, 300, 56, 14);
+    plank->name = "key hints";
+    plank->setFillColor(150, 96, 48);
+    plank->setStrokeColor(84, 50, 22);
+    plank->strokeWidth = 4;
+    auto label = newText(&view, "", kW / 2, kHintsY, gs_.font.empty() ? "system-bold" : gs_.font, 28, 0, 0,
+                         TextAlign::Center);
+    label->setFillColor(255, 240, 214);
+    hintsLabel_ = label;
+    plank->onTap = [this](const TapEvent&) {
+        if (!gs_.showViewOn) toggleKeyHints();
+        return true;
+    };
+    showKeyHints();
+}
+
+void OptionsScene::showKeyHints() {
+    if (auto l = hintsLabel_.lock()) l->text = hintsOn_ ? "Key hints: on" : "Key hints: off";
+}
+
+void OptionsScene::toggleKeyHints() {
+    hintsOn_ = !hintsOn_;
+    gs_.keyHints = hintsOn_;
+    showKeyHints();
+    const bool on = hintsOn_;
+    gs_.store([on](nlohmann::json& rec) { rec["keyHints"] = on; });
 }
 
 void OptionsScene::enter() {

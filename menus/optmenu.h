@@ -4,6 +4,9 @@
 // the game network's own screens (signing in again first when the player is not signed in), and
 // "??" slides the credits down over everything. The volumes reach "settings.json" when the
 // scene is left, not at every step.
+//
+// On the desktop a switch below the buttons shows or hides the key hints beside the colour
+// buttons in a game; it is stored (`keyHints`) the moment it changes.
 
 #include <array>
 #include <functional>
@@ -52,6 +55,10 @@ public:
     const FeatherRow& soundRow() const { return sound_; }
     const FeatherRow& musicRow() const { return music_; }
     bool creditsOpen() const { return creditsOpen_; }
+    // The key-hints switch: what it shows, and a tap on it. Only where a keyboard is the rule.
+    bool keyHintsOn() const { return hintsOn_; }
+    void toggleKeyHints();
+    static constexpr double kHintsY = 490;
 
 private:
     void buildRow(Group& view, FeatherRow& row, const char* label, double y, double featherY,
@@ -64,6 +71,8 @@ private:
     void showNetworkScreen(bool achievements);
     void openCredits();
     void storeVolumes();
+    void buildKeyHintsSwitch(Group& view);
+    void showKeyHints();
 
     GameState& gs_;
     OptionsHooks hooks_;
@@ -71,6 +80,8 @@ private:
     FeatherRow sound_, music_;
     bool creditsOpen_ = false;
     bool stored_ = false;
+    bool hintsOn_ = false;
+    std::weak_ptr<Text> hintsLabel_;
 };
 
 std::unique_ptr<Scene> makeOptionsScene(GameState& gs, OptionsHooks hooks = {});

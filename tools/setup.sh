@@ -9,6 +9,10 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   xvfb xauth
+  # fuzzing: clang with libFuzzer and its sanitizer runtimes (tools/fuzz.sh)
+  clang libclang-rt-14-dev
+  # benchmarks: libxml2's HTML parser as the side-by-side reference, profilers
+  libxml2-dev valgrind linux-perf
   # game data generator: vector art, synthesised sound, MP3 encoding, bundled fonts
   python3 python3-cairo python3-numpy lame
   fonts-dejavu-core fonts-leckerli-one fonts-sil-gentiumplus

@@ -204,7 +204,17 @@ void Shape::contentSize(const TextMetrics&, double& w, double& h) const {
 }
 
 void Text::contentSize(const TextMetrics& m, double& w, double& h) const {
-    m.measure(font, fontSize, text, boxWidth, w, h);
+    Measured& c = measured_;
+    if (c.metrics != &m || c.fontSize != fontSize || c.boxWidth != boxWidth || c.text != text || c.font != font) {
+        m.measure(font, fontSize, text, boxWidth, c.w, c.h);
+        c.metrics = &m;
+        c.fontSize = fontSize;
+        c.boxWidth = boxWidth;
+        c.text = text;
+        c.font = font;
+    }
+    w = c.w;
+    h = c.h;
     if (boxHeight > 0) h = boxHeight;
 }
 

@@ -182,6 +182,16 @@ public:
     TextAlign align = TextAlign::Left;
     void setFillColor(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { color = {r, g, b, a}; }
     void contentSize(const TextMetrics& m, double& w, double& h) const override;
+
+private:
+    // The last measure, kept with what it was measured from: a tap hit-tests every text on the
+    // screen, and the renderer sizes each one every frame, while a text rarely changes.
+    struct Measured {
+        const TextMetrics* metrics = nullptr;
+        std::string font, text;
+        double fontSize = 0, boxWidth = 0, w = 0, h = 0;
+    };
+    mutable Measured measured_;
 };
 
 struct SpriteSequence {

@@ -82,6 +82,9 @@ public:
     Tweens tweens{&clock_};
     SpriteAnimator sprites{&clock_};
     FrameHandlers enterFrame;
+    // Run when the player turns away from the game (the window loses the focus or is minimised):
+    // a game pauses itself there and waits for the player to resume it.
+    FrameHandlers suspended;
     Input input{*stage_, *metrics_};
     SceneManager scenes{*sceneLayer_, tweens};
     Alerts alerts{*overlay_, timers};

@@ -1,6 +1,7 @@
 #include "engine/sdl/Options.h"
 
 #include <charconv>
+#include <string>
 #include <cstdlib>
 #include <limits>
 
@@ -17,6 +18,21 @@ bool readNumber(const std::string& s, T& out, T min, T max) {
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (ec != std::errc{} || end != s.data() + s.size() || v < min || v > max) return false;
     out = v;
+    return true;
+}
+
+// An ad server is reached by plain HTTP(S) GETs with paths appended, so only an absolute http or
+// https address with a host is taken; a blank or control character inside it would end up in a
+// request line.
+bool readServer(const std::string& s, std::string& out) {
+    std::string rest;
+    for (const char* scheme : {"http://", "https://"})
+        if (s.rfind(scheme, 0) == 0) rest = s.substr(std::char_traits<char>::length(scheme));
+    if (rest.empty() || rest[0] == '/' || rest[0] == ':') return false;
+    for (unsigned char c : s)
+        if (c <= ' ' || c == 0x7f) return false;
+    out = s;
+    if (out.back() != '/') out += '/';  // the paths "addecision/" and the rest are appended to it
     return true;
 }
 
@@ -62,6 +78,21 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
         } else if (name == "--help" || name == "-h") {
             if (!flag()) return r;
             o.help = true;
+        } else if (name == "--version") {
+            if (!flag()) return r;
+            o.version = true;
+        } else if (name == "--fullscreen" || name == "--windowed") {
+            if (!flag()) return r;
+            o.fullscreen = name == "--fullscreen";
+        } else if (name == "--mute") {
+            if (!flag()) return r;
+            o.mute = true;
+        } else if (name == "--ad-server") {
+            if (!value(v)) return r;
+            if (!readServer(v, o.adServer)) {
+                r.error = "--ad-server wants an http:// or https:// address, like http://localhost:8780/, not \"" + v + "\"";
+                return r;
+            }
         } else if (name == "--screenshot") {
             if (!value(o.screenshot)) return r;
         } else if (name == "--at") {
@@ -144,19 +175,24 @@ std::string usage(const std::string& program) {
     return "usage: " + program +
            " [options]\n"
            "  --window WxH         window size in pixels (default 960x640); in headless mode the frame size\n"
+           "  --fullscreen         start in fullscreen; --windowed starts in a window (the default)\n"
            "  --headless           no window: the game clock runs as fast as it can\n"
            "  --screenshot FILE    write the frame at --at as a PNG and exit\n"
            "  --at MS              game time in milliseconds of the screenshot (or of the exit)\n"
            "  --data-dir DIR       documents directory (default $XDG_DATA_HOME/quillhaven)\n"
            "  --resources DIR      folder that holds graph/, soundsWithBooost/ and fonts/\n"
            "  --seed N             seed of the gameplay generator\n"
+           "  --mute               no sound in this run (the stored sound setting stays as it is)\n"
+           "  --ad-server URL      address of the ad server for this run (ad_server_base in quillhaven.conf)\n"
            "  --answer-alerts K    answer every alert with its K-th button half a second after it opens\n"
            "  --scene NAME         after start-up go straight to this scene\n"
            "  --world N            play in world N (1 to 4)\n"
            "  --autoplay           a bot plays (with --autoplay-reaction MS and --autoplay-errors P)\n"
            "  --report FILE        write a JSON summary of the run when it ends\n"
+           "  --version            the game's version\n"
            "  --help               this text\n"
-           "keys: F11 or Alt+Enter toggles fullscreen, Escape is the back key\n";
+           "keys: colour buttons 1 2 3 4 (left) and 7 8 9 0 (right), power-ups 5 and 6, P pause, H key hints,\n"
+           "Escape back, Enter or Space answers an alert, F11 or Alt+Enter fullscreen; gamepads work too\n";
 }
 
 }  // namespace qh

@@ -25,7 +25,11 @@ struct Options {
     int autoplayReactionMs = 450;    // how long the bot takes to see a fox and tap
     double autoplayErrorRate = 0.05; // share of its taps on a wrong colour, 0 to 1
     std::string report;              // JSON summary written when the process ends, "" = none
+    std::optional<bool> fullscreen;  // --fullscreen / --windowed; none = a window
+    bool mute = false;               // silent for this run; the stored sound setting stays
+    std::string adServer;            // overrides ad_server_base of quillhaven.conf, "" = keep
     bool help = false;
+    bool version = false;
 };
 
 struct ParsedOptions {
@@ -34,7 +38,8 @@ struct ParsedOptions {
     bool ok() const { return error.empty(); }
 };
 
-// args without the program name. Accepts "--name value" and "--name=value".
+// args without the program name. Accepts "--name value" and "--name=value". An error is one line
+// that names the option.
 ParsedOptions parseOptions(const std::vector<std::string>& args);
 ParsedOptions parseOptions(int argc, char** argv);
 std::string usage(const std::string& program);

@@ -8,8 +8,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/NullAudio.h"
+#include "engine/sdl/ScreenFit.h"
 #include "engine/sdl/Screenshot.h"
-#include "engine/sdl/SdlAudio.h"
 
 namespace qh {
 
@@ -33,13 +33,22 @@ Platform::Platform(const Options& options) : options_(options) {
     }
     sdl_ = true;
     image_ = (IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) != 0;
+    // Pads are a comfort, never a requirement: without the subsystem the game plays on.
+    if (!options_.headless) {
+        controllers_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+        if (!controllers_) log(std::string("gamepads are off: ") + SDL_GetError());
+    }
     if (!image_) log(std::string("cannot start SDL_image for PNG: ") + IMG_GetError());
 
     // A headless run is silent and its sounds behave exactly as in the tests.
     if (options_.headless)
         audio_ = std::make_unique<NullAudio>();
-    else
-        audio_ = std::make_unique<SdlAudio>();
+    else {
+        auto real = std::make_unique<SdlAudio>();
+        sdlAudio_ = real.get();
+        audio_ = std::move(real);
+    }
+    if (options_.mute) audio_->setMasterVolume(0);
 
     SDL_Renderer* r = nullptr;
     if (options_.headless) {
@@ -47,7 +56,9 @@ Platform::Platform(const Options& options) : options_(options) {
         if (target_) r = SDL_CreateSoftwareRenderer(target_.get());
     } else {
         window_ = SDL_CreateWindow("Quillhaven", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options_.windowW,
-                                   options_.windowH, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                   options_.windowH,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                       (options_.fullscreen.value_or(false) ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
         if (!window_) {
             log(std::string("cannot open a window: ") + SDL_GetError());
             return;
@@ -76,13 +87,16 @@ Platform::Platform(const Options& options) : options_(options) {
 
 Platform::~Platform() {
     // Textures before their renderer, the renderer before its window, SDL last.
+    pads_.reset();
     drawer_.reset();
     sheets_.reset();
     text_.reset();
     sdlRenderer_.reset();
     if (window_) SDL_DestroyWindow(window_);
     target_.reset();
+    sdlAudio_ = nullptr;
     audio_.reset();
+    if (controllers_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (image_) IMG_Quit();
     if (sdl_) SDL_Quit();
 }
@@ -90,17 +104,55 @@ Platform::~Platform() {
 void Platform::attach(Engine& engine) {
     if (text_) engine.setMetrics(text_.get());
     if (options_.answerAlerts > 0) engine.alerts.setAutoAnswer(options_.answerAlerts, 500);
-    windowResized(engine);
+    pads_ = std::make_unique<Gamepads>([&engine](const KeyEvent& k) { return engine.key(k); },
+                                       [&engine] { return engine.alerts.isOpen(); });
+    if (controllers_) pads_->openAll();
+    outputSize(outW_, outH_);
+    engine.setWindowSize(outW_, outH_);
+    pinnedView_.reset();
+}
+
+void Platform::outputSize(int& w, int& h) const {
+    w = options_.windowW;
+    h = options_.windowH;
+    if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_.get(), &w, &h);
 }
 
 void Platform::windowResized(Engine& engine) {
-    int w = options_.windowW, h = options_.windowH;
-    if (sdlRenderer_) SDL_GetRendererOutputSize(sdlRenderer_.get(), &w, &h);
+    int w = 0, h = 0;
+    outputSize(w, h);
+    if (w != outW_ || h != outH_) outputResized(engine, w, h);
+}
+
+void Platform::outputResized(Engine& engine, int w, int h) {
+    if (w <= 0 || h <= 0) return;  // minimised: nothing to lay out for
+    // The scene on show keeps the screen it was built for (the first resize since it was built
+    // decides which one that was); scenes built from now on get the new one.
+    const std::string& current = engine.scenes.current();
+    Group* view = current.empty() ? nullptr : engine.scenes.view(current);
+    if (view && pinnedView_.lock().get() != view) {
+        pinnedView_ = view->shared_from_this();
+        pinnedLayout_ = engine.letterbox();
+    }
+    outW_ = w;
+    outH_ = h;
     engine.setWindowSize(w, h);
+    dirty_ = true;
+    if (onWindowResized) onWindowResized();
+}
+
+Letterbox Platform::screen(Engine& engine) {
+    if (auto pinned = pinnedView_.lock()) {
+        const std::string& current = engine.scenes.current();
+        if (!current.empty() && engine.scenes.view(current) == pinned.get() && !pinned->removed())
+            return fitScreen(pinnedLayout_, outW_, outH_);
+        pinnedView_.reset();  // another scene is on show: it was built for the window as it is
+    }
+    return engine.letterbox();
 }
 
 void Platform::draw(Engine& engine) {
-    if (drawer_) drawer_->drawFrame(engine.stage(), engine.letterbox());
+    if (drawer_) drawer_->drawFrame(engine.stage(), screen(engine));
 }
 
 bool Platform::writeScreenshot(Engine& engine, const std::string& file) {
@@ -150,11 +202,9 @@ int Platform::runWindowed(Engine& engine) {
     Uint64 last = SDL_GetPerformanceCounter();
     double carry = 0;  // the part of a millisecond not yet handed to the clock
     int64_t drawnFrame = -1;
-    bool quit = false, dirty = true;
-    while (!quit && !system_.exitRequested()) {
+    while (!quit_ && !system_.exitRequested()) {
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) handle(ev, engine, quit, dirty);
-        if (quit || system_.exitRequested()) break;
+        if (!pumpEvents(engine) || system_.exitRequested()) break;
 
         const Uint64 now = SDL_GetPerformanceCounter();
         double ms = static_cast<double>(now - last) / ticksPerMs + carry;
@@ -165,31 +215,53 @@ int Platform::runWindowed(Engine& engine) {
         engine.advance(whole);
 
         if (options_.atMs && engine.now() >= *options_.atMs) return finishAt(engine);
-        if (engine.frameCount() != drawnFrame || dirty) {
+        if (engine.frameCount() != drawnFrame || dirty_) {
             draw(engine);
             SDL_RenderPresent(sdlRenderer_.get());
             drawnFrame = engine.frameCount();
-            dirty = false;
+            dirty_ = false;
         }
-        // Sleep until the next frame is due, waking for input on the way.
+        // Sleep until the next frame is due, waking for input on the way. Minimised, nothing is
+        // seen: the game waits for events (the restore) a frame at a time.
         const double wait = static_cast<double>(Engine::frameTime(engine.frameCount() + 1) - engine.now()) - carry;
-        if (wait >= 1 && SDL_WaitEventTimeout(&ev, static_cast<int>(wait))) handle(ev, engine, quit, dirty);
+        if (wait >= 1 && SDL_WaitEventTimeout(&ev, static_cast<int>(wait))) handle(ev, engine, quit_, dirty_);
     }
     return 0;
+}
+
+bool Platform::pumpEvents(Engine& engine) {
+    SDL_Event ev;
+    while (!quit_ && SDL_PollEvent(&ev)) handle(ev, engine, quit_, dirty_);
+    // Fullscreen, or a move to a screen of another pixel density, can change the output size
+    // without a size event of the window's own.
+    if (!quit_) windowResized(engine);
+    return !quit_;
 }
 
 void Platform::setActive(Engine& engine, bool active) {
     if (active == active_) return;
     active_ = active;
     if (!active) {
-        const Letterbox& lb = engine.letterbox();
+        const Letterbox lb = screen(engine);
         for (const PointerEvent& p : pointers_.cancelAll()) {
             double cx, cy;
             lb.toContent(p.x, p.y, cx, cy);
             engine.touch(p.phase, p.id, cx, cy);
         }
+        if (pads_) pads_->releaseAll();
+        engine.suspended.run();
+        engine.scenes.applyPending();
+        dirty_ = true;
     }
     if (onActiveChange) onActiveChange(active);
+}
+
+void Platform::setMinimised(bool minimised) {
+    if (minimised == minimised_) return;
+    minimised_ = minimised;
+    // The device itself stands still: every channel keeps its own paused or playing state, so
+    // the restore brings back exactly what was heard (a paused game stays silent).
+    if (sdlAudio_) sdlAudio_->suspendOutput(minimised);
 }
 
 void Platform::handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dirty) {
@@ -201,18 +273,26 @@ void Platform::handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dir
             switch (ev.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     windowResized(engine);
-                    if (onWindowResized) onWindowResized();
                     dirty = true;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
                     dirty = true;
                     break;
-                case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_MINIMIZED:
                     setActive(engine, false);
+                    setMinimised(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    setActive(engine, false);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    setMinimised(false);
+                    dirty = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
-                case SDL_WINDOWEVENT_RESTORED:
+                    setMinimised(false);
                     setActive(engine, true);
                     break;
                 default:
@@ -231,15 +311,17 @@ void Platform::handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dir
             return;
         }
         default:
+            if (pads_ && pads_->handle(ev)) return;
             break;
     }
-    int winW = 1, winH = 1, outW = 1, outH = 1;
-    SDL_GetWindowSize(window_, &winW, &winH);
-    SDL_GetRendererOutputSize(sdlRenderer_.get(), &outW, &outH);
+    int outW = 1, outH = 1;
+    outputSize(outW, outH);
+    int winW = outW, winH = outH;  // headless: window units are pixels
+    if (window_) SDL_GetWindowSize(window_, &winW, &winH);
     const double sx = winW > 0 ? static_cast<double>(outW) / winW : 1, sy = winH > 0 ? static_cast<double>(outH) / winH : 1;
     if (auto p = pointers_.translate(ev, sx, sy, outW, outH)) {
         double cx, cy;
-        engine.letterbox().toContent(p->x, p->y, cx, cy);
+        screen(engine).toContent(p->x, p->y, cx, cy);
         engine.touch(p->phase, p->id, cx, cy);
     }
 }

@@ -10,6 +10,12 @@
 // Headless, there is no window and no pacing: the clock runs as fast as it can, and a frame is
 // drawn only when it must be written. SDL's software renderer needs tens of milliseconds for a
 // busy frame, so drawing every frame would make a headless minute last a minute.
+//
+// Input: the mouse and touch screens arrive as touches (each finger its own, so two thumbs on
+// two colour buttons both count), keys by name, gamepads as the same key names (Gamepad.h).
+// When the player turns away (focus lost, window minimised) every finger and pad button is let
+// go and the engine's `suspended` handlers run, so a game pauses itself; only the player resumes
+// it. While the window is minimised the audio device stands still as well.
 
 #include <SDL.h>
 
@@ -18,7 +24,9 @@
 
 #include "engine/core/Audio.h"
 #include "engine/core/Engine.h"
+#include "engine/sdl/Gamepad.h"
 #include "engine/sdl/Options.h"
+#include "engine/sdl/SdlAudio.h"
 #include "engine/sdl/SdlEvents.h"
 #include "engine/sdl/SdlRenderer.h"
 #include "engine/sdl/SdlSheets.h"
@@ -43,12 +51,22 @@ public:
     SdlSheetLoader& sheets() { return *sheets_; }
     SdlRenderer& renderer() { return *drawer_; }
     const Options& options() const { return options_; }
+    SDL_Window* window() const { return window_; }  // none when headless
 
     // Hooks an engine to this desktop: real text metrics, the window's letter-box, and the
     // automatic answer of alerts when the command line asks for it.
     void attach(Engine& engine);
     // Runs until the game ends; the process's exit code.
     int run(Engine& engine);
+
+    // Handles every event that is waiting (the windowed loop's, and the tests' after
+    // SDL_PushEvent). False once the player closed the window.
+    bool pumpEvents(Engine& engine);
+    // The letter-box the scene on show is drawn and touched through: the engine's own, or, after
+    // a resize, the scene's old screen fitted to the window (ScreenFit.h) until the next scene.
+    Letterbox screen(Engine& engine);
+    // The output changed to w x h pixels (a resize, fullscreen, another monitor's pixel density).
+    void outputResized(Engine& engine, int w, int h);
 
     // Draws the engine's stage as it stands now.
     void draw(Engine& engine);
@@ -57,8 +75,8 @@ public:
     // The window went to the background (false) or came back (true): where the game will pause
     // its music and its play. Touches that were down are cancelled before it is called.
     std::function<void(bool active)> onActiveChange;
-    // The window changed size (the engine's letter-box is already recomputed): where a scene that
-    // hugs the screen edges can lay itself out again.
+    // The window changed size (the engine's letter-box is already recomputed): where the game
+    // takes the new screen size for the scenes it builds from now on.
     std::function<void()> onWindowResized;
 
     void toggleFullscreen();
@@ -69,6 +87,8 @@ private:
     void handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dirty);
     void windowResized(Engine& engine);
     void setActive(Engine& engine, bool active);
+    void setMinimised(bool minimised);
+    void outputSize(int& w, int& h) const;
     // The --at hand-over: the screenshot (if any) and the exit code.
     int finishAt(Engine& engine);
 
@@ -76,6 +96,8 @@ private:
     SdlSystem system_;
     bool sdl_ = false, image_ = false;
     std::unique_ptr<Audio> audio_;
+    SdlAudio* sdlAudio_ = nullptr;  // the same backend, when it is the real one
+    bool controllers_ = false;      // SDL's game-controller subsystem is up
     SDL_Window* window_ = nullptr;
     SurfacePtr target_;  // headless: what the software renderer draws into
     RendererRef sdlRenderer_;
@@ -83,7 +105,13 @@ private:
     std::unique_ptr<SdlSheetLoader> sheets_;
     std::unique_ptr<SdlRenderer> drawer_;
     Pointers pointers_;
-    bool active_ = true;
+    std::unique_ptr<Gamepads> pads_;
+    bool active_ = true, minimised_ = false;
+    bool quit_ = false, dirty_ = true;
+    int outW_ = 0, outH_ = 0;  // the output size the letter-box was last computed for
+    // The scene on show when the window last changed size, and the letter-box it was built for.
+    std::weak_ptr<Node> pinnedView_;
+    Letterbox pinnedLayout_;
 };
 
 }  // namespace qh

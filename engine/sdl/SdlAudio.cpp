@@ -86,6 +86,11 @@ SdlAudio::SdlAudio() {
     for (int ch = 1; ch <= kChannels; ++ch) applyVolume(ch);
 }
 
+void SdlAudio::suspendOutput(bool suspend) {
+    // SDL_mixer plays through SDL's first audio device, the one SDL_PauseAudio acts on.
+    if (open_) SDL_PauseAudio(suspend ? 1 : 0);
+}
+
 SdlAudio::~SdlAudio() {
     if (open_) {
         // Unhook first: the halts below must not report into a queue nobody will read.

@@ -35,6 +35,9 @@ public:
 
     // False when running silent because no device could be opened.
     bool hasDevice() const { return open_; }
+    // Stops (true) or restarts (false) the whole output, as while the window is minimised. No
+    // channel's own state changes, so a channel paused before stays paused after.
+    void suspendOutput(bool suspend);
 
     SoundId loadSound(const std::string& path) override;
     SoundId loadStream(const std::string& path) override;

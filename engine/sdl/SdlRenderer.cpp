@@ -13,6 +13,10 @@ namespace {
 constexpr size_t kMaxBatchVertices = 4 * 8192;
 constexpr int64_t kMaskKeepFrames = 90;  // a masked texture unused for 3 s is let go
 constexpr int kMaxMaskSide = 4096;
+constexpr int kMaskTile = 32;
+// Linear filtering reads the texels next to where a pixel lands: a tile is empty only when these
+// are transparent too.
+constexpr int kMaskTileMargin = 2;
 
 SDL_Color vertexColor(Color c, double alpha) {
     const double a = std::clamp(alpha * c.a, 0.0, 255.0);
@@ -95,6 +99,8 @@ double maskAt(const SDL_Surface& m, double x, double y) {
 SdlRenderer::SdlRenderer(RendererRef renderer, SdlText& text) : renderer_(std::move(renderer)), text_(text) {
     verts_.reserve(kMaxBatchVertices);
     indices_.reserve(kMaxBatchVertices / 4 * 6);
+    SDL_RendererInfo info{};
+    software_ = !renderer_ || SDL_GetRendererInfo(renderer_.get(), &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 SdlRenderer::~SdlRenderer() = default;
@@ -218,12 +224,24 @@ void SdlRenderer::frameQuad(const Sheet& sheet, int frame, double w, double h, c
 void SdlRenderer::drawImage(const Image& img, const Affine& m, double alpha) {
     if (!img.sheet) return;
     if (img.mask && img.mask->image) {
-        SDL_Texture* t = maskedTexture(img);
+        const Masked* cut = maskedTexture(img);
+        SDL_Texture* t = cut ? cut->texture.get() : nullptr;
         if (!t) return;  // a mask that cannot be cut hides its image: better than covering all
         const double x0 = -img.anchorX * img.width, y0 = -img.anchorY * img.height;
         if (!onScreen(m, x0, y0, x0 + img.width, y0 + img.height)) return;
         ++stats_.objects;
-        quad(t, m, x0, y0, x0 + img.width, y0 + img.height, 0, 0, 1, 1, vertexColor(img.fill, alpha));
+        const SDL_Color c = vertexColor(img.fill, alpha);
+        // Runs only where their edges are sure to meet without a crack: upright on screen.
+        const bool upright = std::abs(m.b) < 1e-12 && std::abs(m.c) < 1e-12;
+        if (software_ || runsOff_ || !upright || cut->texW <= 0 || cut->texH <= 0) {
+            quad(t, m, x0, y0, x0 + img.width, y0 + img.height, 0, 0, 1, 1, c);
+            return;
+        }
+        const double sx = img.width / cut->texW, sy = img.height / cut->texH;
+        const float tw = static_cast<float>(cut->texW), th = static_cast<float>(cut->texH);
+        for (const TexelRun& r : cut->runs)
+            quad(t, m, x0 + r.x0 * sx, y0 + r.y0 * sy, x0 + r.x1 * sx, y0 + r.y1 * sy, static_cast<float>(r.x0) / tw,
+                 static_cast<float>(r.y0) / th, static_cast<float>(r.x1) / tw, static_cast<float>(r.y1) / th, c);
         return;
     }
     frameQuad(*img.sheet, img.frame, img.width, img.height, img, m, img.fill, alpha);
@@ -317,7 +335,7 @@ void SdlRenderer::drawText(const Text& t, const Affine& m, double alpha) {
 
 // --- masks ----------------------------------------------------------------------------------
 
-SDL_Texture* SdlRenderer::maskedTexture(const Image& img) {
+const SdlRenderer::Masked* SdlRenderer::maskedTexture(const Image& img) {
     const MaskSpec& cut = *img.mask;
     auto it = masked_.find(&img);
     if (it != masked_.end()) {
@@ -328,7 +346,7 @@ SDL_Texture* SdlRenderer::maskedTexture(const Image& img) {
                           e.h == img.height;
         if (same) {
             e.lastUsed = frame_;
-            return e.texture.get();
+            return &e;
         }
         masked_.erase(it);
     }
@@ -377,13 +395,44 @@ SDL_Texture* SdlRenderer::maskedTexture(const Image& img) {
                 SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
                 e.texture.reset(t);
+                e.texW = tw;
+                e.texH = th;
+                e.runs = visibleRuns(*out);
             }
         }
         ++stats_.masksBuilt;
     }
     if (!e.texture) log("cannot cut the mask " + cut.image->path + " into " + img.sheet->path + "; the image is hidden");
     // A failure is remembered too, so it is tried (and logged) once, not on every frame.
-    return masked_.emplace(&img, std::move(e)).first->second.texture.get();
+    return &masked_.emplace(&img, std::move(e)).first->second;
+}
+
+std::vector<SdlRenderer::TexelRun> SdlRenderer::visibleRuns(const SDL_Surface& s) {
+    const int cols = (s.w + kMaskTile - 1) / kMaskTile, rows = (s.h + kMaskTile - 1) / kMaskTile;
+    std::vector<char> keep(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+    for (int y = 0; y < s.h; ++y) {
+        const auto* row = static_cast<const Uint8*>(s.pixels) + y * s.pitch;
+        const int r0 = std::max(0, y - kMaskTileMargin) / kMaskTile, r1 = std::min(s.h - 1, y + kMaskTileMargin) / kMaskTile;
+        for (int x = 0; x < s.w; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            const int c0 = std::max(0, x - kMaskTileMargin) / kMaskTile;
+            const int c1 = std::min(s.w - 1, x + kMaskTileMargin) / kMaskTile;
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) keep[static_cast<size_t>(r) * cols + c] = 1;
+        }
+    }
+    std::vector<TexelRun> runs;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols;) {
+            if (!keep[static_cast<size_t>(r) * cols + c]) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            while (c < cols && keep[static_cast<size_t>(r) * cols + c]) ++c;
+            runs.push_back({start * kMaskTile, r * kMaskTile, std::min(c * kMaskTile, s.w), std::min((r + 1) * kMaskTile, s.h)});
+        }
+    return runs;
 }
 
 // --- batching -------------------------------------------------------------------------------

@@ -15,6 +15,12 @@
 // image's origin (its x, y) moved by the mask's x, y, its pixels scaled by the mask's xScale and
 // yScale; white lets the image through, black hides it, and so does everything outside the mask.
 // Only images are cut by masks; a mask on any other object is ignored.
+//
+// A cut image is mostly transparent (the terrain keeps about a tenth of the screen). On an
+// accelerated renderer it is drawn as the runs of 32 x 32 texel tiles that hold anything visible,
+// so the rasteriser never blends the empty rest, which would leave every pixel as it was anyway.
+// The software renderer keeps the one quad: it draws axis-aligned quads as rectangles rounded on
+// their own, and neighbouring runs could then part by a pixel at a scale that is not whole.
 
 #include <SDL.h>
 
@@ -56,11 +62,18 @@ public:
     void drawTree(Node& root, const Affine& toPixels, double textScale = 1);
 
     const Stats& stats() const { return stats_; }
+    // Masked images as their visible runs (the default on an accelerated renderer) or as one
+    // quad: for comparing the two pictures, which must be the same.
+    void setMaskedRuns(bool on) { runsOff_ = !on; }
     size_t maskedTextures() const { return masked_.size(); }
     SDL_Renderer* sdl() const { return renderer_.get(); }
 
 private:
     using Pt = SDL_FPoint;
+    // Texels [x0, x1) x [y0, y1) of a masked texture that may show something.
+    struct TexelRun {
+        int x0, y0, x1, y1;
+    };
     struct Masked {
         std::weak_ptr<Node> node;
         std::weak_ptr<const Sheet> sheet, maskSheet;
@@ -68,6 +81,8 @@ private:
         MaskSpec cut;
         double w = 0, h = 0;
         TexturePtr texture;
+        int texW = 0, texH = 0;
+        std::vector<TexelRun> runs;  // where the texture is not wholly transparent
         int64_t lastUsed = 0;
     };
 
@@ -80,7 +95,8 @@ private:
     void drawText(const Text& t, const Affine& m, double alpha);
     void frameQuad(const Sheet& sheet, int frame, double w, double h, const Node& n, const Affine& m, Color tint,
                    double alpha);
-    SDL_Texture* maskedTexture(const Image& img);
+    const Masked* maskedTexture(const Image& img);
+    static std::vector<TexelRun> visibleRuns(const SDL_Surface& cut);
 
     // Batching.
     bool onScreen(const Affine& m, double x0, double y0, double x1, double y1) const;
@@ -93,6 +109,8 @@ private:
     void setClip(const std::optional<SDL_Rect>& clip);
 
     RendererRef renderer_;
+    bool software_ = false;  // SDL's software renderer: masked images stay one quad
+    bool runsOff_ = false;
     SdlText& text_;
     int outW_ = 0, outH_ = 0;
     double textScale_ = 1;

@@ -77,6 +77,9 @@ public:
 
     std::string analyticsKey() const { return text("analytics_key"); }
     std::string facebookAppId() const { return text("facebook_app_id"); }
+    std::string facebookDialogBase() const { return text("facebook_dialog_base"); }
+    std::string facebookGraphBase() const { return text("facebook_graph_base"); }
+    std::string facebookRedirectUrl() const { return text("facebook_redirect_url"); }
     std::string twitterConsumerKey() const { return text("twitter_consumer_key"); }
     std::string twitterConsumerSecret() const { return text("twitter_consumer_secret"); }
     std::string twitterCallbackUrl() const { return text("twitter_callback_url"); }

@@ -19,6 +19,10 @@ AsyncHttp::~AsyncHttp() {
 AsyncHttp::RequestId AsyncHttp::get(Request request, Done done) {
     request.method = "GET";
     request.body.clear();
+    return send(std::move(request), std::move(done));
+}
+
+AsyncHttp::RequestId AsyncHttp::send(Request request, Done done) {
     std::lock_guard<std::mutex> lock(mutex_);
     const RequestId id = nextId_++;
     jobs_.push_back(Job{id, std::move(request), std::move(done)});

@@ -34,6 +34,8 @@ public:
 
     // Queues a GET (the request's method is ignored). done runs later, from poll().
     RequestId get(Request request, Done done);
+    // Queues the request as it is, method and body included (a Graph upload is a POST).
+    RequestId send(Request request, Done done);
     // Drops a request: its callback will not run. Returns false when it was already delivered.
     bool cancel(RequestId id);
 

@@ -191,7 +191,13 @@ Response HttpClient::perform(const Request& request) const {
     if (!acceptEncoding.empty()) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, acceptEncoding.c_str());
 
     const CURLcode code = curl_easy_perform(h);
-    const Failure failure = classify(code, transfer.tooLarge);
+    Failure failure = classify(code, transfer.tooLarge);
+    if (failure == Failure::BadRequest) {
+        // curl names a peer that answers without HTTP (an "HTTP/0.9" reply, plain garbage) an
+        // unsupported protocol too; once a connection was made, the fault is the peer's.
+        char* ip = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip && *ip) failure = Failure::Other;
+    }
     if (failure != Failure::None) {
         std::string why = errorBuffer[0] ? std::string(errorBuffer) : std::string(curl_easy_strerror(code));
         if (failure == Failure::TooLarge) why = "answer larger than " + std::to_string(request.maxResponseBytes) + " bytes";

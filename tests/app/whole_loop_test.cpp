@@ -282,7 +282,7 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
         EXPECT_TRUE(tap("getMoreBoard"));
         crossFadeTo(scenes::sliderScene);
         expectAlone();
-        tapThroughCurtain("button:Back", scenes::worldScene);
+        tapThroughCurtain("backBtn", scenes::worldScene);
         EXPECT_TRUE(tap("getMoreBoard"));
         crossFadeTo(scenes::sliderScene);
         backThroughCurtain(scenes::worldScene);
@@ -304,7 +304,7 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
         engine().alerts.answer(2);  // Get More
         engine().advance(1);
         crossFadeTo(scenes::sliderScene);
-        tapThroughCurtain("button:Back", scenes::worldScene);
+        tapThroughCurtain("backBtn", scenes::worldScene);
         EXPECT_NE(find("locker"), nullptr) << "the page last shown comes back";
         EXPECT_EQ(stored()["gamestyle"], 1) << "a page looked at is not a world chosen";
     }
@@ -331,7 +331,7 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
         EXPECT_TRUE(tap("getMoreBoard"));
         crossFadeTo(scenes::sliderScene);
         expectAlone();
-        tapThroughCurtain("button:Back", scenes::storeScene);
+        tapThroughCurtain("backBtn", scenes::storeScene);
         EXPECT_TRUE(tap("getMoreBoard"));
         crossFadeTo(scenes::sliderScene);
         backThroughCurtain(scenes::storeScene);
@@ -350,7 +350,7 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
         engine().alerts.answer(2);  // Get More
         engine().advance(1);
         crossFadeTo(scenes::sliderScene);
-        tapThroughCurtain("button:Back", scenes::storeScene);
+        tapThroughCurtain("backBtn", scenes::storeScene);
     }
     // storeScene -> worldScene by the back key and by "backBtn"; the level bought before
     // survives both, and "backBtn" leaves it in the file.

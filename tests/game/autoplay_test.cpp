@@ -22,6 +22,7 @@ constexpr int64_t kLongestGame = 30 * 60 * 1000;
 
 struct BotFixture : test::GameFixture {
     explicit BotFixture(int world = 1, uint64_t seed = 7) : GameFixture(world, seed) {
+        gs.powers = defaultSettings().powers;  // the slots' power-ups and their cooldowns
         registerScenes(gs);
         engine.scenes.registerScene(scenes::scene, [this] { return makeGameScene(gs); });
         engine.scenes.gotoScene(scenes::scene);
@@ -55,12 +56,17 @@ TEST(Autoplay, PlaysAWholeGameToGameOverAndTheReportSaysHowItWent) {
     EXPECT_GT(bot.taps(), f.gs.fcounter2);
     EXPECT_GT(bot.wrongTaps(), 0);
     EXPECT_FALSE(f.gs.flawless);
+    // Bears were answered with their colours, skunks tapped away, power-ups fired.
+    EXPECT_GT(f.gs.bcounter, 0);
+    EXPECT_GT(f.gs.scounter, 0);
+    EXPECT_GT(bot.skunkTaps(), 0);
+    EXPECT_GT(bot.powerTaps(), 0);
 
     const auto file = f.docs / "out" / "report.json";
     std::ofstream(f.docs / "stale.json") << "old";
     ASSERT_TRUE(writeReport(f.gs, file.string()));
     const auto r = nlohmann::json::parse(f.readFile(file));
-    EXPECT_EQ(r.size(), 10u);
+    EXPECT_EQ(r.size(), 17u);
     EXPECT_EQ(r.at("scene"), scenes::gameOver);
     EXPECT_EQ(r.at("gameTimeMs"), f.engine.now());
     ASSERT_TRUE(r.at("score").is_number_integer());
@@ -68,10 +74,16 @@ TEST(Autoplay, PlaysAWholeGameToGameOverAndTheReportSaysHowItWent) {
     EXPECT_EQ(r.at("lifes"), f.gs.lifes);
     EXPECT_EQ(r.at("waveCount"), f.gs.waveCount);
     EXPECT_EQ(r.at("fcounter2"), f.gs.fcounter2);
-    EXPECT_EQ(r.at("bcounter"), 0);
-    EXPECT_EQ(r.at("scounter"), 0);
+    EXPECT_EQ(r.at("bcounter"), f.gs.bcounter);
+    EXPECT_EQ(r.at("scounter"), f.gs.scounter);
     EXPECT_EQ(r.at("cash"), f.gs.cash);
     EXPECT_EQ(r.at("gamestyle"), 1);
+    // The field at the end: the game took everything off it but the guard hens, who stay on
+    // duty until the scene is left.
+    EXPECT_EQ(r.at("bears"), 0);
+    EXPECT_EQ(r.at("gooses"), 0);
+    EXPECT_EQ(r.at("guardHens"), f.gs.megaChickenT.size());
+    EXPECT_EQ(r.at("isBulletTime"), f.gs.isBulletTime);
     // Written whole by a rename: no temporary file is left beside it.
     int files = 0;
     for (const auto& e : std::filesystem::directory_iterator(file.parent_path())) {
@@ -94,6 +106,9 @@ TEST(Autoplay, ReportOverAnUnwritablePlaceFailsAndLeavesWhatWasThere) {
     EXPECT_EQ(r.at("scene"), scenes::scene);
     EXPECT_EQ(r.at("gameTimeMs"), 2500);
     EXPECT_EQ(r.at("lifes"), 3);
+    EXPECT_EQ(r.at("skunks"), 0);
+    EXPECT_EQ(r.at("bearSlots"), 0);
+    EXPECT_EQ(r.at("frenzyMode"), false);
 }
 
 TEST(Autoplay, ReactionTimeAndErrorRateShapeItsPlay) {
@@ -127,6 +142,29 @@ TEST(Autoplay, ReactionTimeAndErrorRateShapeItsPlay) {
         ended[i] = f.engine.now();
     }
     EXPECT_GT(ended[0], ended[1]);
+}
+
+TEST(Autoplay, SkunksAndSlotsOnlyAsOftenAsItIsToldAndSlotsOnlyWhenReady) {
+    struct Case {
+        double skunkRate, powerRate;
+        bool skunks, slots;
+    };
+    for (const Case& c : {Case{0, 0, false, false}, Case{1, 0, true, false}, Case{0, 1, false, true}}) {
+        SCOPED_TRACE("skunks " + std::to_string(c.skunkRate) + ", slots " + std::to_string(c.powerRate));
+        BotFixture f;
+        AutoplayOptions o{300, 0.0, 3, {}};
+        o.skunkRate = c.skunkRate;
+        o.powerRate = c.powerRate;
+        Autoplay bot(f.gs, o);
+        f.gs.lifes = 100000;
+        f.engine.advance(120000);
+        EXPECT_EQ(bot.skunkTaps() > 0, c.skunks);
+        EXPECT_EQ(f.gs.scounter > 0, c.skunks);
+        EXPECT_EQ(bot.powerTaps() > 0, c.slots);
+        // Each slot fires once per cooldown at most (54 s with the catalogue's levels): no tap
+        // is wasted on a stone that is still cooling down.
+        EXPECT_LE(bot.powerTaps(), 2 * (120000 / 54000 + 1));
+    }
 }
 
 TEST(Autoplay, SameSeedsPlayTheSameGame) {

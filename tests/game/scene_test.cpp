@@ -526,6 +526,11 @@ TEST(GameSceneWaves, BearStopsTheFieldAndTheWaveTimerGoesOnWithWhatItHadLeft) {
 
 TEST(GameScenePause, FreezesFoxesSpawnAndWaveButNotTheSceneTweens) {
     SceneFixture f;
+    // The pause alone: the bear of the step at 65 s stays away (the bear due behind a pause is
+    // BearInPlay's).
+    f.options.hooks.bearArrives = [](GameScene&, SpawnPoint, int64_t, const std::vector<std::string>&, int) {
+        return false;
+    };
     GameScene& s = f.start();
     f.gs.lifes = kPlentyOfLives;
     f.runTo(62000);

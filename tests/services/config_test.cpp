@@ -195,7 +195,7 @@ TEST_F(ConfigTest, MissingOrUnreadableFilesLeaveTheBuiltInDefaults) {
         EXPECT_EQ(c.analyticsKey(), "");
         EXPECT_EQ(c.twitterConsumerKey(), "");
         EXPECT_EQ(c.twitterConsumerSecret(), "");
-        EXPECT_EQ(c.adServerBase(), "http://localhost:8780/");
+        EXPECT_EQ(c.adServerBase(), "http://localhost:8782/");
     }
     {
         fs::create_directories(resources / Config::kFileName);  // a folder where the file should be

@@ -36,6 +36,13 @@ TEST(Options, GoodCommandLines) {
         {{"--autoplay-reaction", "200", "--autoplay-errors", "0.25"},
          [](const Options& o) { return o.autoplay && o.autoplayReactionMs == 200 && o.autoplayErrorRate == 0.25; },
          "bot tuning switches the bot on"},
+        {{"--fullscreen", "--mute"}, [](const Options& o) { return o.fullscreen == true && o.mute; }, "fullscreen"},
+        {{"--fullscreen", "--windowed"}, [](const Options& o) { return o.fullscreen == false; }, "windowed wins last"},
+        {{"--version"}, [](const Options& o) { return o.version && !o.fullscreen && !o.mute; }, "version"},
+        {{"--ad-server", "https://ads.example:8443/qh"},
+         [](const Options& o) { return o.adServer == "https://ads.example:8443/qh/"; }, "the paths go after a slash"},
+        {{"--ad-server=http://localhost:8780/"},
+         [](const Options& o) { return o.adServer == "http://localhost:8780/"; }, "ad server inline"},
     };
     for (const Good& c : cases) {
         ParsedOptions p = parseOptions(c.args);
@@ -49,7 +56,16 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         std::vector<std::string> args;
         const char* fragment;
     } cases[] = {
-        {{"--fullscreen"}, "unknown option \"--fullscreen\""},
+        {{"--fulscreen"}, "unknown option \"--fulscreen\""},
+        {{"--fullscreen=yes"}, "--fullscreen takes no value"},
+        {{"--version=2"}, "--version takes no value"},
+        {{"--ad-server"}, "--ad-server needs a value"},
+        {{"--ad-server", "ftp://ads.example/"}, "--ad-server wants"},
+        {{"--ad-server", "localhost:8780"}, "--ad-server wants"},
+        {{"--ad-server", "http://"}, "--ad-server wants"},
+        {{"--ad-server", "http:///path"}, "--ad-server wants"},
+        {{"--ad-server", "http://a b/"}, "--ad-server wants"},
+        {{"--ad-server", "http://ads/\r\nHost: evil"}, "--ad-server wants"},
         {{"game.lua"}, "unknown option"},
         {{"--at"}, "--at needs a value"},
         {{"--at", "-5"}, "--at wants"},

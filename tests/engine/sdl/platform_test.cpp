@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "sdl_fixture.h"
@@ -112,6 +117,60 @@ TEST(QuillhavenCommand, BadOptionsExitWithTwo) {
     EXPECT_EQ(runGame("--bogus"), 2);
     EXPECT_EQ(runGame("--headless --at soon"), 2);
     EXPECT_EQ(runGame("--help"), 0);
+}
+
+// What the command prints (stdout and stderr together) and its exit code.
+std::pair<int, std::string> runCapture(const std::string& args) {
+    const std::string cmd = "'" + executable() + "' " + args + " 2>&1";
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        const int status = pclose(p);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    }
+    return {-1, out};
+}
+
+TEST(QuillhavenCommand, ABadValueIsOneLineNamingItsOption) {
+    ASSERT_TRUE(fs::exists(executable()));
+    TempDir t;
+    t.write("afile", "not a folder");
+    struct Case {
+        std::string args;
+        const char* option;
+    } cases[] = {
+        {"--ad-server ftp://ads/", "--ad-server"},
+        {"--window 0x0", "--window"},
+        {"--fullscreen=1", "--fullscreen"},
+        {"--data-dir '" + t.file("afile") + "' --headless", "--data-dir"},
+        {"--data-dir '" + t.file("afile/below") + "' --headless", "--data-dir"},
+    };
+    for (const Case& c : cases) {
+        auto [rc, out] = runCapture(c.args);
+        EXPECT_EQ(rc, 2) << c.args;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_NE(out.find(c.option), std::string::npos) << out;
+    }
+    auto [rc, out] = runCapture("--version");
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out.rfind("quillhaven ", 0), 0u) << out;
+}
+
+TEST(QuillhavenCommand, ARunLogsToTheDataFolderAndKeepsTheConfiguredSecretsOut) {
+    ASSERT_TRUE(fs::exists(executable()));
+    TempDir t;
+    const std::string docs = t.file("docs");
+    ASSERT_EQ(runGame("--headless --mute --answer-alerts 1 --at 1500 --ad-server http://127.0.0.1:9/ --data-dir '" +
+                      docs + "'"),
+              0);
+    std::ifstream in(fs::path(docs) / "quillhaven.log");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(text.find("quillhaven "), std::string::npos) << text;
+    EXPECT_NE(text.find("starting, data in " + docs), std::string::npos) << text;
+    // The shipped configuration's secret is not in it, whatever was logged.
+    EXPECT_EQ(text.find("QuillhavenLocalConsumerSecretForTesting01"), std::string::npos);
+    EXPECT_TRUE(fs::exists(fs::path(docs) / "settings.json"));
 }
 
 }  // namespace

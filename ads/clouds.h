@@ -1,0 +1,150 @@
+#pragma once
+// clouds: the game's client of our ad service. After a game over it tells the service the game's
+// number and asks which network serves this player now; by the answer it shows the partner
+// network's full-screen ad, a house ad of ours, or a video ad.
+//
+// A house ad is described by a small HTML page from the ad server (read with velmoraparser). It
+// is either a web page in a web view of ours (a banner at the bottom of the screen or a page over
+// the whole screen) or a push ad: a local notification some seconds later whose page opens when
+// the player opens it. The client also holds an exit prompt that offers a free app before the
+// game closes (the game itself does not use it).
+//
+// Every request to the ad server goes through AsyncHttp: off the main thread, with timeouts, the
+// answer delivered between frames. A server that is down, slow or talks nonsense costs the
+// player nothing but the ad; the log says "Network error!" when the request failed.
+//
+// Lives in its own namespace: game/clouds.h is the skunk's stink clouds.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Input.h"
+#include "engine/core/Timers.h"
+#include "services/adnets/AdNetworks.h"
+#include "services/http/AsyncHttp.h"
+#include "services/notify/Notifications.h"
+#include "services/webview/PageView.h"
+
+namespace qh {
+class Engine;
+class Config;
+class Text;
+}  // namespace qh
+
+namespace qh::ads {
+
+struct CloudsSettings {
+    std::string serverBase = "http://localhost:8782/";  // scheme and host, ending with "/"
+    std::string partnerWord;                            // the decision's word for the partner network
+    std::string videoWord;                              // ... and for the video network
+    std::string partnerAndroidId, partnerIosId;         // the game's ids at the partner network
+    std::string videoAppId;                             // the game's app id at the video network
+    std::string closeUrl = "quillhaven-ad:close";       // a house-ad page loads this to close itself
+    int64_t connectTimeoutMs = 5000;
+    int64_t timeoutMs = 10000;
+
+    static CloudsSettings fromConfig(const Config& config);
+};
+
+// What a house-ad description says, once every element was found.
+struct AdDescription {
+    std::string imagelink, ad_type, ad_id, ad_country, adlink, adtarget;
+    double width = 0, height = 0, aspect = 0;
+};
+// Reads the description page; nothing when one of its elements is missing (or its size is no
+// positive number).
+std::optional<AdDescription> readDescription(const std::string& page);
+
+// An event the house-ad path may be started with: an app opened from a push-ad notification.
+struct AdEvent {
+    std::optional<notify::Notification> notification;
+};
+
+struct CloudsPlatform {
+    Engine& engine;
+    http::AsyncHttp& http;
+    webview::ImageDecoder decodeImage;
+    notify::Notifications& notifications;
+    adnets::PartnerNetwork& partnerNetwork;
+    adnets::VideoNetwork& videoNetwork;
+};
+
+class Clouds {
+public:
+    static constexpr const char* kHouseWord = "orrowick";
+    static constexpr int64_t kPushHoldMs = 280000;
+    static constexpr int64_t kMarketClearMs = 5000;
+    static constexpr int64_t kPushMarketClearMs = 2000;
+    static constexpr int64_t kSlideMs = 1000;
+    static constexpr int64_t kFadeMs = 500;
+    static constexpr double kOutOfSightY = 1500;
+    static constexpr int64_t kVideoRetryMs = 5000;
+
+    Clouds(CloudsPlatform platform, CloudsSettings settings);
+    ~Clouds();
+    Clouds(const Clouds&) = delete;
+    Clouds& operator=(const Clouds&) = delete;
+
+    void initCloud(int number);
+    void getAd();
+    void _getAd(const AdEvent* event = nullptr);
+    void onNotification(const notify::Notification& n);
+    void getVideoAd();
+    void setExitAd();
+    void exitAd();
+
+    // The client's state, as the game and its tests read it.
+    std::optional<int> applicationNumber() const { return number_; }
+    bool marketloaded() const { return marketloaded_; }
+    int lastPush() const { return lastPush_; }
+    std::optional<int> exiting() const { return exiting_; }
+    const std::string& AdLink() const { return AdLink_; }
+    // The house-ad views still on screen, oldest first, and the open push-ad view (if any).
+    std::vector<std::shared_ptr<webview::PageView>> adViews() const;
+    std::shared_ptr<webview::PageView> pushView() const;
+    // The video ad's status text, while there is one.
+    std::shared_ptr<Text> videoStatus() const { return status_.lock(); }
+
+private:
+    struct AdView {
+        std::shared_ptr<webview::PageView> view;
+        std::string page;  // the ad page's own address
+        std::string target;
+        double home = 0;   // where its centre comes to rest
+    };
+
+    std::string path(const std::string& what) const;
+    http::Request request(const std::string& url) const;
+    void onDecision(const http::Response& r);
+    void onDescription(const http::Response& r);
+    void showInView(const AdDescription& ad);
+    void schedulePush(const AdDescription& ad);
+    bool onAdViewUrl(const std::weak_ptr<webview::PageView>& view, const std::string& url);
+    bool onPushViewUrl(const std::weak_ptr<webview::PageView>& view, const std::string& url);
+    void leaveThrough(const std::shared_ptr<webview::PageView>& view, const std::string& url);
+    void clearMarketLater(int64_t ms);
+    void startPartner();
+    void showVideo();
+    bool onKey(const KeyEvent& e);
+    void prune();
+
+    CloudsPlatform p_;
+    CloudsSettings s_;
+    std::optional<int> number_;
+    bool marketloaded_ = false;
+    int lastPush_ = -1;
+    std::optional<int> exiting_;
+    std::string AdLink_;
+    std::vector<AdView> views_;
+    std::weak_ptr<webview::PageView> pushView_;
+    std::shared_ptr<webview::PageView> pushViewOwner_;
+    std::weak_ptr<Text> status_;
+    bool videoStarted_ = false;
+    ListenerId exitKeys_ = 0;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // guards our timers
+};
+
+}  // namespace qh::ads

@@ -1,0 +1,457 @@
+// What one frame of a crowded game costs. The field is the worst the game can show at once and
+// more: 60 foxes with three-slot rows, 8 skunks with their clouds and skulls, a bear with six
+// slots lunging, two goose squadrons sweeping, the HUD, the colour buttons, the wave banner and
+// a Time Stop clock, all in the real game scene with the real art of the Classic world. It runs
+// for 3000 frames (100 s of play) twice: once updating only (timers, tweens, sprites, the
+// per-frame handler), once updating and drawing the 960 x 640 frame through the accelerated
+// renderer and presenting it. Each frame's time is kept, and p50, p99 and the worst frame are
+// printed.
+//
+// The field is kept full between frames, outside the timed part: foxes that ran off or were
+// caught are replaced, a formation that left is sent again, the clock is thrown again when its
+// spin ends, and the lives never run out. So every measured frame carries the whole load.
+//
+//   xvfb-run -s "-screen 0 1280x800x24" ./frame_bench          (both runs)
+//   ./frame_bench --update-only                                 (no window needed)
+//   ./frame_bench --frames 600                                  (shorter)
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameState.h"
+#include "app/save.h"
+#include "app/sceneflow.h"
+#include "engine/core/Engine.h"
+#include "engine/core/NullAudio.h"
+#include "engine/sdl/SdlRenderer.h"
+#include "engine/sdl/SdlSheets.h"
+#include "engine/sdl/SdlSystem.h"
+#include "engine/sdl/SdlText.h"
+#include "game/bear.h"
+#include "game/goose.h"
+#include "game/scene.h"
+#include "game/skunk.h"
+#include "game/transit.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFoxes = 60, kSkunks = 8, kBearSlots = 6, kFormations = 2;
+constexpr int kLives = 1'000'000;
+int warmUpFrames = 90;  // the field fills and the skunks start stinking
+constexpr int64_t kClockSpinMs = 800;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// CPU time of every thread of the process: the rasteriser's threads included. Less at the mercy
+// of a busy machine than the wall clock, since waiting for a core is not counted.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+struct Percentiles {
+    double p50 = 0, p99 = 0, worst = 0, mean = 0;
+};
+
+Percentiles percentiles(std::vector<double> v) {
+    Percentiles p;
+    if (v.empty()) return p;
+    std::sort(v.begin(), v.end());
+    auto at = [&v](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))]; };
+    p.p50 = at(0.50);
+    p.p99 = at(0.99);
+    p.worst = v.back();
+    double sum = 0;
+    for (double x : v) sum += x;
+    p.mean = sum / static_cast<double>(v.size());
+    return p;
+}
+
+// The SDL side, shared by both runs: window, renderer, text and sheets.
+struct Screen {
+    SDL_Window* window = nullptr;
+    qh::RendererRef renderer;
+    std::unique_ptr<qh::SdlText> text;
+    std::unique_ptr<qh::SdlSheetLoader> sheets;
+    std::unique_ptr<qh::SdlRenderer> drawer;
+    std::string rendererName = "none";
+
+    bool open(const std::string& res, bool withWindow, const std::string& driver) {
+        if (SDL_Init(withWindow ? SDL_INIT_VIDEO | SDL_INIT_EVENTS : SDL_INIT_EVENTS) != 0) return fail("SDL_Init");
+        IMG_Init(IMG_INIT_PNG);
+        if (withWindow) {
+            // The accelerated renderer, as the windowed game asks for it, but without vsync: the
+            // point is the raw cost of a frame. Naming a driver turns SDL's command batching off
+            // unless it is asked for again; the game names none, so it batches, and so do we.
+            SDL_SetHint(SDL_HINT_RENDER_DRIVER, driver.c_str());
+            SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+            window = SDL_CreateWindow("frame_bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 640, 0);
+            if (!window) return fail("SDL_CreateWindow");
+            SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+            if (!r) return fail("SDL_CreateRenderer");
+            renderer = qh::makeRendererRef(r);
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(r, &info);
+            rendererName = info.name;
+        }
+        text = std::make_unique<qh::SdlText>((std::filesystem::path(res) / "fonts").string());
+        if (renderer) text->setRenderer(renderer);
+        sheets = std::make_unique<qh::SdlSheetLoader>(res, renderer);
+        if (renderer) drawer = std::make_unique<qh::SdlRenderer>(renderer, *text);
+        return true;
+    }
+    bool fail(const char* what) {
+        std::fprintf(stderr, "frame_bench: %s failed: %s\n", what, SDL_GetError());
+        return false;
+    }
+    ~Screen() {
+        drawer.reset();
+        sheets.reset();
+        text.reset();
+        renderer.reset();
+        if (window) SDL_DestroyWindow(window);
+        IMG_Quit();
+        SDL_Quit();
+    }
+    // Waits for the GPU: a pixel cannot be read back before the frame is drawn.
+    void sync() const {
+        Uint32 px = 0;
+        SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(renderer.get(), &one, SDL_PIXELFORMAT_RGBA32, &px, 4);
+    }
+};
+
+// One game in the game scene, crowded.
+struct Field {
+    qh::NullAudio audio;
+    qh::SdlSystem system;
+    qh::Engine engine{audio, system, 11};
+    std::filesystem::path docs;
+    Save save;
+    qh::GameState gs;
+    qh::GameScene* scene = nullptr;
+    std::weak_ptr<qh::Image> clock;
+
+    Field(Screen& screen, const std::string& res, const std::filesystem::path& dir)
+        : docs(dir), save(dir), gs(qh::GameServices{engine, *screen.sheets, save}) {
+        system.setHeadless(true);
+        system.setResourceDir(res);
+        system.setDocumentsDir(dir.string());
+        engine.setMetrics(screen.text.get());
+        engine.setWindowSize(960, 640);
+        gs.gamestyle = 1;
+        gs.muted = true;
+        gs.wh = {engine.letterbox().whW, engine.letterbox().whH};
+        gs.changeGameStyle();
+        gs.emask = screen.sheets->loadImage("graph/terenmaska.png");
+        gs.restart();
+
+        qh::registerScenes(gs);
+        engine.scenes.registerScene(qh::scenes::scene, [this] {
+            qh::GameSceneOptions options;
+            options.hooks.goosePosition = [](const std::shared_ptr<qh::Goose>& g) -> std::optional<qh::SpawnPoint> {
+                auto p = g ? g->position() : std::nullopt;
+                if (!p) return std::nullopt;
+                return qh::SpawnPoint{p->x, p->y};
+            };
+            return qh::makeGameScene(gs, options);
+        });
+        engine.scenes.gotoScene(qh::scenes::scene);
+        engine.advance(0);
+        scene = dynamic_cast<qh::GameScene*>(engine.scenes.scene(qh::scenes::scene));
+
+        const auto& l = scene->layers();
+        for (int i = 0; i < kSkunks; ++i) {
+            auto s = qh::Skunk::create(gs, l.skunks, l.clouds);
+            gs.skunks.push_back(s);
+            s->id = static_cast<int>(gs.skunks.size());
+        }
+        qh::BearContext bc{l.bears, l.rows, l.effects};
+        gs.bears.push_back(qh::Bear::create(gs, bc, 0, 320, 2000, scene->pickColours(6).names, kBearSlots));
+        // The wave banner where it lands, for the whole run.
+        if (auto b = qh::newImage(l.banner.get(), gs.shopSheet, "level")) {
+            b->x = 480;
+            b->y = qh::GameScene::kBannerY;
+        }
+    }
+    ~Field() {
+        engine.scenes.removeAll();
+        gs.points.reset();
+        gs.foxes.clear();
+        gs.skunks.clear();
+        gs.bears.clear();
+        gs.gooses.clear();
+    }
+
+    // Between frames, untimed: everything the field should hold is there again.
+    void keepFull() {
+        gs.lifes = kLives;
+        int onField = 0;
+        for (const auto& f : gs.foxes)
+            if (f && f->hasDisplay() && !f->dead) ++onField;
+        // Foxes that left stay in the list without a display, as in a game; a long run would
+        // grow it without end, so the empty ones are let go here.
+        std::erase_if(gs.foxes, [](const auto& f) { return !f || !f->hasDisplay(); });
+        if (gs.toKill > static_cast<int>(gs.foxes.size())) gs.toKill = 0;
+        for (; onField < kFoxes; ++onField) scene->spawnFox(3, gs.lspeed);
+
+        std::erase_if(gs.gooses, [](const auto& g) { return !g || g->removed(); });
+        while (static_cast<int>(gs.gooses.size()) < kFormations) {
+            const int side = gs.gooses.empty() ? 1 : 2;
+            const qh::SpawnPoint at = scene->spawnPoint(true, side);
+            gs.gooses.push_back(qh::Goose::create(gs, scene->layers().geese.get(), at.x, at.y,
+                                                  qh::Goose::kSquadSize, qh::Goose::flightTimeAt(5)));
+        }
+
+        auto c = clock.lock();
+        if (!c || c->removed()) {
+            // The Time Stop clock: spun, blown up to eight times and faded out.
+            auto img = qh::newImage(scene->view(), gs.sheet1, "clock");
+            if (img) {
+                img->x = 480;
+                img->y = 320;
+                qh::TweenParams p;
+                p.time = kClockSpinMs;
+                p.rotation = 1440 + engine.cosmetic.random(1, 360);
+                p.xScale = 8;
+                p.yScale = 8;
+                p.alpha = 0;
+                p.transition = qh::Easing::OutExpo;
+                std::weak_ptr<qh::Image> w = img;
+                p.onComplete = [w] {
+                    if (auto i = w.lock()) i->removeSelf();
+                };
+                scene->tweens().add(img, std::move(p));
+                clock = img;
+            }
+        }
+    }
+
+    // A layer of the scene by name, made invisible (analysis only: what it costs to draw).
+    void hide(const std::string& name) {
+        const auto& l = scene->layers();
+        const std::pair<const char*, qh::NodePtr> all[] = {
+            {"dim", l.dim},       {"background", l.background}, {"foxes", l.foxes},     {"rows", l.rows},
+            {"skunks", l.skunks}, {"bears", l.bears},           {"terrain", l.terrain}, {"kurnik", l.kurnik},
+            {"effects", l.effects}, {"geese", l.geese},         {"buttons", l.buttons}, {"hud", l.hud},
+            {"clouds", l.clouds}, {"power", l.power},           {"banner", l.banner}};
+        for (const auto& [n, node] : all)
+            if (name == n && node) node->visible = false;
+        if (name == "clock")
+            if (auto c = clock.lock()) c->visible = false;
+        // The two halves of every fox's slots: the rounded squares, the "rect" frames.
+        if (name == "squares" || name == "slotframes")
+            for (const auto& f : gs.foxes)
+                for (const auto& slot : f->slots()) {
+                    qh::NodePtr n = name == "squares" ? qh::NodePtr(slot.square.lock()) : qh::NodePtr(slot.frame.lock());
+                    if (n) n->visible = false;
+                }
+    }
+
+    int live(const std::vector<std::shared_ptr<qh::Fox>>& foxes) const {
+        int n = 0;
+        for (const auto& f : foxes) n += f && f->hasDisplay();
+        return n;
+    }
+};
+
+// One frame drawn and waited for; a function of its own so a profiler can count just this.
+__attribute__((noinline)) void drawAndWait(Screen& screen, Field& field, Clock::time_point& ts, Clock::time_point& tf) {
+    screen.drawer->drawFrame(field.engine.stage(), field.engine.letterbox());
+    ts = Clock::now();
+    screen.sync();
+    tf = Clock::now();
+}
+
+struct RunResult {
+    Percentiles update, total;
+    Percentiles submit, finish, present, cpu;  // the parts of drawing: the tree walk and SDL's
+                                          // queue, waiting for the rasteriser, the swap
+    int foxes = 0, skunks = 0, geese = 0, objects = 0, drawCalls = 0;
+    size_t nodes = 0, tweens = 0, timers = 0, sprites = 0;  // means over the measured frames
+};
+
+size_t countNodes(const qh::Node& n) {
+    size_t c = 1;
+    if (const auto* g = dynamic_cast<const qh::Group*>(&n))
+        for (const auto& child : g->children()) c += countNodes(*child);
+    return c;
+}
+
+RunResult run(Screen& screen, const std::string& res, int frames, bool draw, const std::vector<std::string>& hidden) {
+    const auto dir = std::filesystem::temp_directory_path() / ("qh_frame_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    RunResult out;
+    {
+        Field field(screen, res, dir);
+        std::vector<double> update, total, submit, finish, present, cpu;
+        update.reserve(static_cast<size_t>(frames));
+        total.reserve(static_cast<size_t>(frames));
+        size_t samples = 0;
+        for (int i = -warmUpFrames; i < frames; ++i) {
+            field.keepFull();
+            for (const std::string& name : hidden) field.hide(name);
+            const double c0 = cpuMs();
+            const auto t0 = Clock::now();
+            field.engine.advanceToNextFrame();
+            const auto t1 = Clock::now();
+            auto ts = t1, tf = t1;
+            if (draw) {
+                drawAndWait(screen, field, ts, tf);
+                SDL_RenderPresent(screen.renderer.get());
+                SDL_Event ev;
+                while (SDL_PollEvent(&ev)) {
+                }
+            }
+            const auto t2 = Clock::now();
+            const double c1 = cpuMs();
+            if (i >= 0) cpu.push_back(c1 - c0);
+            if (draw && i >= 0) {
+                submit.push_back(ms(ts - t1));
+                finish.push_back(ms(tf - ts));
+                present.push_back(ms(t2 - tf));
+            }
+            if (i < 0) continue;
+            // Sampled every 100th frame: walking the tree is not part of what is measured.
+            if (i % 100 == 0) {
+                out.nodes += countNodes(field.engine.stage());
+                out.tweens += field.engine.tweens.count();
+                out.timers += field.engine.timers.count();
+                out.sprites += field.engine.sprites.tracked();
+                ++samples;
+            }
+            update.push_back(ms(t1 - t0));
+            total.push_back(ms(t2 - t0));
+        }
+        if (samples) {
+            out.nodes /= samples;
+            out.tweens /= samples;
+            out.timers /= samples;
+            out.sprites /= samples;
+        }
+        out.update = percentiles(update);
+        out.total = percentiles(total);
+        out.submit = percentiles(submit);
+        out.finish = percentiles(finish);
+        out.present = percentiles(present);
+        out.cpu = percentiles(cpu);
+        out.foxes = field.live(field.gs.foxes);
+        out.skunks = static_cast<int>(field.gs.skunks.size());
+        out.geese = static_cast<int>(field.gs.gooses.size());
+        if (draw) {
+            out.objects = screen.drawer->stats().objects;
+            out.drawCalls = screen.drawer->stats().drawCalls;
+        }
+    }
+    std::filesystem::remove_all(dir);
+    return out;
+}
+
+std::vector<Uint32> readAll(Screen& screen) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(screen.renderer.get(), &w, &h);
+    std::vector<Uint32> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+    SDL_RenderReadPixels(screen.renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4);
+    return px;
+}
+
+// Frames of a fresh field drawn both ways; the number of pixels that differ in any of them.
+int compareMaskedRuns(Screen& screen, const std::string& res) {
+    const auto dir = std::filesystem::temp_directory_path() / ("qh_frame_check_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    int differ = 0;
+    {
+        Field field(screen, res, dir);
+        for (int i = 0; i < 120; ++i) {
+            field.keepFull();
+            field.engine.advanceToNextFrame();
+            if (i % 20 != 19) continue;
+            std::vector<Uint32> frames[2];
+            for (int way = 0; way < 2; ++way) {
+                screen.drawer->setMaskedRuns(way == 0);
+                screen.drawer->drawFrame(field.engine.stage(), field.engine.letterbox());
+                frames[way] = readAll(screen);
+            }
+            for (size_t k = 0; k < frames[0].size(); ++k) differ += frames[0][k] != frames[1][k];
+        }
+        screen.drawer->setMaskedRuns(true);
+    }
+    std::filesystem::remove_all(dir);
+    return differ;
+}
+
+void print(const char* what, const Percentiles& p, double target) {
+    std::printf("%-14s %9.3f %9.3f %9.3f %9.3f %9.1f  %s\n", what, p.p50, p.p99, p.worst, p.mean, target,
+                p.p99 <= target ? "ok" : "OVER");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 3000;
+    bool updateOnly = false;
+    std::vector<std::string> hidden;  // layers left out, to see what each costs to draw
+    std::string driver = "opengl";
+    bool check = false;  // compare the terrain's runs with its one quad, pixel by pixel
+    bool oneQuad = false;  // the terrain as one quad, as before it was drawn in runs
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--update-only")) updateOnly = true;
+        else if (!std::strcmp(argv[i], "--hide") && i + 1 < argc) hidden.push_back(argv[++i]);
+        else if (!std::strcmp(argv[i], "--warmup") && i + 1 < argc) warmUpFrames = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--driver") && i + 1 < argc) driver = argv[++i];
+        else if (!std::strcmp(argv[i], "--check")) check = true;
+        else if (!std::strcmp(argv[i], "--one-quad")) oneQuad = true;
+        else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--one-quad]\n", argv[0]);
+            return 2;
+        }
+    }
+    const std::string res = QH_SOURCE_DIR;
+    Screen screen;
+    if (!screen.open(res, !updateOnly, driver)) return 1;
+    if (oneQuad && screen.drawer) screen.drawer->setMaskedRuns(false);
+
+    const RunResult u = run(screen, res, frames, false, hidden);
+    std::printf("frames: %d after %d of warm-up; on the field at the end: %d foxes, %d skunks, %d formations\n",
+                frames, warmUpFrames, u.foxes, u.skunks, u.geese);
+    std::printf("load, mean over the run: %zu display objects, %zu tweens, %zu timers, %zu animated sprites\n",
+                u.nodes, u.tweens, u.timers, u.sprites);
+    std::printf("%-14s %9s %9s %9s %9s %9s\n", "ms per frame", "p50", "p99", "worst", "mean", "target");
+    print("update", u.update, 0.5);
+    std::printf("RESULT frame.update p50=%.4f p99=%.4f worst=%.4f\n", u.update.p50, u.update.p99, u.update.worst);
+    if (updateOnly) return 0;
+
+    const RunResult d = run(screen, res, frames, true, hidden);
+    if (check) {
+        // The terrain drawn as its visible runs must give the very picture of the one quad.
+        const int diff = compareMaskedRuns(screen, res);
+        std::printf("masked runs against one quad: %d pixels differ\n", diff);
+        if (diff) return 1;
+    }
+    print("update+draw", d.total, 8.0);
+    print("  of it update", d.update, 0.5);
+    print("  draw: submit", d.submit, 8.0);
+    print("  draw: finish", d.finish, 8.0);
+    print("  present", d.present, 8.0);
+    print("cpu, all threads", d.cpu, 8.0);
+    std::printf("renderer: %s, %d objects in %d draw calls in the last frame\n", screen.rendererName.c_str(),
+                d.objects, d.drawCalls);
+    std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f renderer=%s\n", d.total.p50, d.total.p99,
+                d.total.worst, screen.rendererName.c_str());
+    return 0;
+}

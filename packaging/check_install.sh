@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Checks the install and the package made from a build folder, without leaving anything behind:
+#   packaging/check_install.sh install BUILD   cmake --install into a fresh prefix, then start the
+#                                              installed game from there (headless) and look at
+#                                              the desktop entry and icons
+#   packaging/check_install.sh deb BUILD       cpack -G DEB, then read the package's control data
+#                                              and file list
+# ctest runs both; tools/check_package.sh goes further and installs the package on a fresh Debian.
+set -euo pipefail
+mode=${1:?install or deb}
+build=$(cd "${2:?build folder}" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/qh-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check_install: $*" >&2; exit 1; }
+
+case "$mode" in
+install)
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  for f in bin/quillhaven share/quillhaven/quillhaven.conf share/quillhaven/graph/tmap1.png \
+           share/quillhaven/fonts/LeckerliOne-Regular.ttf share/quillhaven/Icon-72@2x.png \
+           share/applications/quillhaven.desktop share/icons/hicolor/48x48/apps/quillhaven.png \
+           share/icons/hicolor/256x256/apps/quillhaven.png; do
+    [ -e "$work/prefix/$f" ] || fail "missing $f"
+  done
+  ls "$work/prefix/share/quillhaven/soundsWithBooost/"*.mp3 >/dev/null || fail "no sounds installed"
+  ls "$work/prefix/share/quillhaven/achievements/"* >/dev/null || fail "no achievement images installed"
+  grep -q '^Exec=quillhaven$' "$work/prefix/share/applications/quillhaven.desktop" || fail "desktop entry runs something else"
+  grep -q '^Icon=quillhaven$' "$work/prefix/share/applications/quillhaven.desktop" || fail "desktop entry without the icon"
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$work/prefix/share/applications/quillhaven.desktop"
+  fi
+  # From a folder that holds no game data, so only the install prefix can serve it.
+  (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$work/prefix/bin/quillhaven" --headless \
+     --answer-alerts 1 --screenshot "$work/menu.png" --at 3000 --data-dir "$work/data" >"$work/out.txt" 2>&1) ||
+    { cat "$work/out.txt"; fail "the installed game did not run"; }
+  grep -q "no graph/ folder found" "$work/out.txt" && fail "the installed game did not find its data"
+  [ "$(head -c 8 "$work/menu.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG written"
+  [ "$(stat -c %s "$work/menu.png")" -gt 100000 ] || fail "the picture is too small to show the menu"
+  grep -q "starting, data in $work/data" "$work/data/quillhaven.log" || fail "no log file in the data folder"
+  echo "check_install: installed game runs from $work/prefix"
+  ;;
+deb)
+  (cd "$build" && cpack -G DEB -B "$work/deb" >"$work/cpack.txt" 2>&1) || { cat "$work/cpack.txt"; fail "cpack failed"; }
+  deb=$(ls "$work/deb/"*.deb)
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  for lib in libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libcurl4 libsqlite3-0 libc6; do
+    case ", $depends" in *", $lib "* | *", $lib,"* | *", $lib") ;; *) fail "Depends lacks $lib" ;; esac
+  done
+  case "$depends" in *-dev*) fail "Depends names a development package" ;; esac
+  [ "$(dpkg-deb -f "$deb" Package)" = quillhaven ] || fail "wrong package name"
+  [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "wrong section"
+  files=$(dpkg-deb -c "$deb")
+  for f in ./usr/bin/quillhaven ./usr/share/quillhaven/graph/tmap1.json ./usr/share/quillhaven/quillhaven.conf \
+           ./usr/share/applications/quillhaven.desktop ./usr/share/icons/hicolor/128x128/apps/quillhaven.png \
+           ./usr/share/doc/quillhaven/copyright; do
+    grep -q " $f\$" <<<"$files" || fail "the package lacks $f"
+  done
+  echo "check_install: $(basename "$deb") is complete"
+  ;;
+*) fail "unknown mode $mode" ;;
+esac

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The README's pictures, taken from the real game: the main menu and a game in each of the four
+# worlds, played by the bot (same seed every time, so a refresh only changes what the code
+# changed). Headless, so no display is needed.
+#
+#   tools/screenshots.sh            builds build/release (as ./run.sh does) and writes docs/screenshots/
+#   QH_BIN=path/to/quillhaven tools/screenshots.sh    uses that executable instead of building
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bin=${QH_BIN:-}
+if [ -z "$bin" ]; then
+  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build/release --target quillhaven
+  bin=build/release/quillhaven
+fi
+out=docs/screenshots
+size=1280x720
+mkdir -p "$out"
+data=$(mktemp -d "${TMPDIR:-/tmp}/qh-shots-XXXXXX")
+trap 'rm -rf "$data"' EXIT
+shot() {  # name, then the game's options
+  local name=$1
+  shift
+  SDL_AUDIODRIVER=dummy "$bin" --headless --answer-alerts 1 --window "$size" --seed 7 \
+    --screenshot "$out/$name.png" "$@" >"$data/$name.log" 2>&1 || { cat "$data/$name.log"; exit 1; }
+  echo "screenshots: $out/$name.png"
+}
+
+# A first start (the sound question, the welcome fox) once, so the menu shows as players see it
+# every day after.
+"$bin" --headless --answer-alerts 1 --at 100 --data-dir "$data/menu" >/dev/null 2>&1
+shot menu --data-dir "$data/menu" --at 2500
+# Far enough into a game that the second wave is on the field.
+for world in 1 2 3 4; do
+  shot "world-$world" --data-dir "$data/w$world" --scene scene --world "$world" --autoplay --at 47000
+done
