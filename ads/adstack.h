@@ -9,6 +9,8 @@
 // shows the ad. A game the player plays never waits.
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "ads/clouds.h"
@@ -25,8 +27,11 @@ namespace qh::ads {
 
 // Pictures fetched from the ad server become sheets through the loader: the bytes go to a file
 // of their own in the temporary folder and are read from there. Only PNG, JPEG and GIF are taken.
+inline constexpr int kMaxPictureSide = 2048;
 webview::ImageDecoder imageDecoderFor(SheetLoader& sheets, std::string temporaryDir);
 bool looksLikePicture(const std::string& bytes);
+// Width and height from the picture's header, without decoding it; nothing when unreadable.
+std::optional<std::pair<int, int>> pictureSize(const std::string& bytes);
 
 class AdStack {
 public:

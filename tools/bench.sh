@@ -46,9 +46,14 @@ else
 fi
 
 echo "bench: frame harness ($FRAMES frames)..." >&2
-display ./frame_bench --frames "$FRAMES" >"$OUT/frame.txt" 2>"$OUT/frame.err"
+# --check first draws frames of the field with the terrain in runs and as one quad and stops
+# the run if a single pixel differs.
+display ./frame_bench --frames "$FRAMES" --check >"$OUT/frame.txt" 2>"$OUT/frame.err"
 echo "bench: renderer against the plain SDL loop..." >&2
 display ./render_bench --benchmark_min_time="$MIN_TIME" >"$OUT/render.txt" 2>"$OUT/render.err"
+# Once more with SDL's own command batching off, as SDL draws when a driver is named without it.
+SDL_RENDER_BATCHING=0 display ./render_bench --benchmark_min_time="$MIN_TIME" >"$OUT/render_nobatch.txt" \
+  2>"$OUT/render_nobatch.err"
 echo "bench: start-up ($RUNS starts)..." >&2
 display ./startup_bench --runs "$RUNS" >"$OUT/startup.txt" 2>"$OUT/startup.err"
 echo "bench: whole bot games without drawing..." >&2
@@ -95,10 +100,16 @@ for kind, r in results("frame.txt"):
     else:
         table.append((f"frame: update + draw 960×640 ({r['renderer']})",
                       f"p50 {p50:.2f} · p99 {p99:.2f} · worst {worst:.2f} ms", "p99 ≤ 8 ms", verdict(p99 <= 8)))
-for kind, r in results("render.txt"):
-    ratio = float(r["ratio"])
-    table.append((f"renderer: {r['n']} sprites, engine vs plain SDL_RenderCopyEx",
-                  f"{float(r['engine']):.2f} vs {float(r['plain']):.2f} ms = {ratio:.2f}", "≤ 1.2", verdict(ratio <= 1.2)))
+for name, how in (("render.txt", "SDL batching on"), ("render_nobatch.txt", "SDL batching off")):
+    for kind, r in results(name):
+        ratio = float(r["ratio"])
+        table.append((f"renderer: {r['n']} sprites, engine vs plain SDL_RenderCopyEx ({how})",
+                      f"{float(r['engine']):.2f} vs {float(r['plain']):.2f} ms = {ratio:.2f}", "≤ 1.2",
+                      verdict(ratio <= 1.2)))
+for line in open(os.path.join(out, "frame.txt")):
+    if line.startswith("masked runs against one quad"):
+        n = int(line.split(":")[1].split()[0])
+        table.append(("terrain drawn in runs vs one quad (frame_bench --check)", f"{n} pixels differ", "0", verdict(n == 0)))
 for kind, r in results("startup.txt"):
     later = float(r["later"])
     table.append(("start-up: process start to first drawn menu frame",

@@ -45,6 +45,7 @@ const std::pair<int, int> kWindows[] = {{960, 640},  {1920, 1080}, {2400, 1080},
 }  // namespace
 
 Driver::Driver(fs::path docs, DriverOptions options) : docs_(std::move(docs)), options_(options), rnd_(options.seed) {
+    targetWorld_ = static_cast<int>(between(1, 4));
     if (options_.allWorlds) {
         // A player far into the game: every world open and grains to spare, so the worlds, the
         // shop's upgrades and the power-ups all come into play.
@@ -241,7 +242,8 @@ void Driver::random() {
 
 void Driver::enteredScene(const std::string& scene) {
     GameState& gs = run_->gs();
-    if (scene == scenes::worldScene) targetWorld_ = static_cast<int>(between(1, 4));
+    // Each visit of the world selection heads for the next world, so every world gets its games.
+    if (scene == scenes::worldScene) targetWorld_ = targetWorld_ % 4 + 1;
     if (scene == scenes::scene) {
         // Players good and bad: some games last many minutes, some end in one.
         AutoplayOptions o;
