@@ -40,6 +40,7 @@
 #include "engine/sdl/SdlText.h"
 #include "game/bear.h"
 #include "game/goose.h"
+#include "game/power.h"
 #include "game/scene.h"
 #include "game/skunk.h"
 #include "game/transit.h"
@@ -51,7 +52,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFoxes = 60, kSkunks = 8, kBearSlots = 6, kFormations = 2;
 constexpr int kLives = 1'000'000;
 int warmUpFrames = 90;  // the field fills and the skunks start stinking
-constexpr int64_t kClockSpinMs = 800;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -161,15 +161,7 @@ struct Field {
         gs.restart();
 
         qh::registerScenes(gs);
-        engine.scenes.registerScene(qh::scenes::scene, [this] {
-            qh::GameSceneOptions options;
-            options.hooks.goosePosition = [](const std::shared_ptr<qh::Goose>& g) -> std::optional<qh::SpawnPoint> {
-                auto p = g ? g->position() : std::nullopt;
-                if (!p) return std::nullopt;
-                return qh::SpawnPoint{p->x, p->y};
-            };
-            return qh::makeGameScene(gs, options);
-        });
+        engine.scenes.registerScene(qh::scenes::scene, [this] { return qh::makeGameScene(gs, {}); });
         engine.scenes.gotoScene(qh::scenes::scene);
         engine.advance(0);
         scene = dynamic_cast<qh::GameScene*>(engine.scenes.scene(qh::scenes::scene));
@@ -219,23 +211,27 @@ struct Field {
 
         auto c = clock.lock();
         if (!c || c->removed()) {
-            // The Time Stop clock: spun, blown up to eight times and faded out.
-            auto img = qh::newImage(scene->view(), gs.sheet1, "clock");
+            // The Time Stop clock as the power-up throws it: spun, blown up eight times and faded
+            // out in the scene tween group. Drawn here rather than by firing Time Stop, which
+            // would also hold the whole field still and so lighten the very load measured.
+            auto img = qh::newImage(scene->layers().banner.get(), gs.sheet1, "clock");
             if (img) {
                 img->x = 480;
                 img->y = 320;
-                qh::TweenParams p;
-                p.time = kClockSpinMs;
-                p.rotation = 1440 + engine.cosmetic.random(1, 360);
-                p.xScale = 8;
-                p.yScale = 8;
-                p.alpha = 0;
-                p.transition = qh::Easing::OutExpo;
+                qh::TweenParams spin;
+                spin.time = qh::PowerUps::kClockMs;
+                spin.rotation = qh::PowerUps::kClockTurns + engine.cosmetic.random(1, 360);
+                spin.transition = qh::Easing::OutExpo;
+                qh::TweenParams grow;
+                grow.time = qh::PowerUps::kClockMs;
+                grow.xScale = grow.yScale = qh::PowerUps::kClockScale;
+                grow.alpha = 0;
                 std::weak_ptr<qh::Image> w = img;
-                p.onComplete = [w] {
+                grow.onComplete = [w] {
                     if (auto i = w.lock()) i->removeSelf();
                 };
-                scene->tweens().add(img, std::move(p));
+                scene->tweens().add(img, std::move(spin));
+                scene->tweens().add(img, std::move(grow));
                 clock = img;
             }
         }

@@ -152,6 +152,10 @@ int child(double spawnedAt, const std::string& docs) {
     SDL_RenderReadPixels(platform.renderer().sdl(), &one, SDL_PIXELFORMAT_RGBA32, &px, 4);
     SDL_RenderPresent(platform.renderer().sdl());
     const double drawn = monotonicMs();
+    // The CPU time of every thread so far: what the start costs when it has the cores to itself.
+    timespec cpuNow{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpuNow);
+    const double cpu = static_cast<double>(cpuNow.tv_sec) * 1e3 + static_cast<double>(cpuNow.tv_nsec) / 1e6;
 
     // The settings read once more, as start-up read them: the file is in the page cache either way.
     Stopwatch settings;
@@ -161,10 +165,10 @@ int child(double spawnedAt, const std::string& docs) {
     });
 
     std::printf("STARTUP scene=%s exec=%.2f platform=%.2f services=%.2f start=%.2f draw=%.2f total=%.2f "
-                "sheets=%.2f sheetCalls=%d sounds=%.2f soundCalls=%d fonts=%.2f measures=%d settings=%.2f\n",
+                "sheets=%.2f sheetCalls=%d sounds=%.2f soundCalls=%d fonts=%.2f measures=%d settings=%.2f cpu=%.2f\n",
                 engine.scenes.current().empty() ? "(none)" : engine.scenes.current().c_str(), entered - spawnedAt, platformUp - entered, servicesUp - platformUp,
                 menuBuilt - servicesUp, drawn - menuBuilt, drawn - spawnedAt, sheets.watch.total, sheets.watch.calls,
-                audio.watch.total, audio.watch.calls, metrics.watch.total, metrics.watch.calls, settings.total);
+                audio.watch.total, audio.watch.calls, metrics.watch.total, metrics.watch.calls, settings.total, cpu);
     std::fflush(stdout);
     // What the game then does on quitting is not part of a start.
     std::_Exit(0);
@@ -175,7 +179,7 @@ int child(double spawnedAt, const std::string& docs) {
 struct Start {
     std::string scene;
     double exec = 0, platform = 0, services = 0, start = 0, draw = 0, total = 0, sheets = 0, sounds = 0, fonts = 0,
-           settings = 0;
+           settings = 0, cpu = 0;
 };
 
 bool startOnce(const std::string& docs, Start& out) {
@@ -211,11 +215,12 @@ bool startOnce(const std::string& docs, Start& out) {
     int sheetCalls = 0, soundCalls = 0, measures = 0;
     const int got = std::sscanf(text.c_str() + line,
                                 "STARTUP scene=%63s exec=%lf platform=%lf services=%lf start=%lf draw=%lf total=%lf "
-                                "sheets=%lf sheetCalls=%d sounds=%lf soundCalls=%d fonts=%lf measures=%d settings=%lf",
+                                "sheets=%lf sheetCalls=%d sounds=%lf soundCalls=%d fonts=%lf measures=%d settings=%lf cpu=%lf",
                                 scene, &out.exec, &out.platform, &out.services, &out.start, &out.draw, &out.total,
-                                &out.sheets, &sheetCalls, &out.sounds, &soundCalls, &out.fonts, &measures, &out.settings);
+                                &out.sheets, &sheetCalls, &out.sounds, &soundCalls, &out.fonts, &measures, &out.settings,
+                                &out.cpu);
     out.scene = scene;
-    return got == 14;
+    return got == 15;
 }
 
 double median(std::vector<double> v) {
@@ -247,12 +252,13 @@ int main(int argc, char** argv) {
     }
     std::filesystem::remove_all(docs);
 
-    std::printf("%-22s %8s %8s %8s %8s %8s %8s | %7s %7s %7s %8s  %s\n", "ms from process start", "exec", "SDL+win",
-                "services", "start-up", "draw", "total", "sheets", "sounds", "fonts", "settings", "first frame");
+    std::printf("%-22s %8s %8s %8s %8s %8s %8s | %7s %7s %7s %8s %8s  %s\n", "ms from process start", "exec",
+                "SDL+win", "services", "start-up", "draw", "total", "sheets", "sounds", "fonts", "settings", "cpu",
+                "first frame");
     auto row = [](const char* what, const Start& s) {
-        std::printf("%-22s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f | %7.1f %7.1f %7.1f %8.2f  %s\n", what, s.exec,
-                    s.platform, s.services, s.start, s.draw, s.total, s.sheets, s.sounds, s.fonts, s.settings,
-                    s.scene.c_str());
+        std::printf("%-22s %8.1f %8.1f %8.1f %8.1f %8.1f %8.1f | %7.1f %7.1f %7.1f %8.2f %8.1f  %s\n", what,
+                    s.exec, s.platform, s.services, s.start, s.draw, s.total, s.sheets, s.sounds, s.fonts, s.settings,
+                    s.cpu, s.scene.c_str());
     };
     row("first start", starts.front());
     Start med;
@@ -272,11 +278,13 @@ int main(int argc, char** argv) {
     med.sounds = pick(&Start::sounds);
     med.fonts = pick(&Start::fonts);
     med.settings = pick(&Start::settings);
+    med.cpu = pick(&Start::cpu);
     med.scene = starts.back().scene;
     row(("later, median of " + std::to_string(starts.size() - 1)).c_str(), med);
     std::printf("the columns after | are parts of the ones before: sheets and sounds of start-up, fonts of\n"
-                "start-up and draw (the first measure of a font opens it); target: total at most 300 ms\n");
-    std::printf("RESULT startup first=%.1f later=%.1f sheets=%.1f sounds=%.1f fonts=%.1f settings=%.2f\n",
-                starts.front().total, med.total, med.sheets, med.sounds, med.fonts, med.settings);
+                "start-up and draw (the first measure of a font opens it); cpu is the CPU time of all the\n"
+                "child's threads up to the drawn frame; target: total at most 300 ms\n");
+    std::printf("RESULT startup first=%.1f later=%.1f sheets=%.1f sounds=%.1f fonts=%.1f settings=%.2f cpu=%.1f\n",
+                starts.front().total, med.total, med.sheets, med.sounds, med.fonts, med.settings, med.cpu);
     return 0;
 }

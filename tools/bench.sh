@@ -95,7 +95,7 @@ table = []
 for kind, r in results("frame.txt"):
     p50, p99, worst = float(r["p50"]), float(r["p99"]), float(r["worst"])
     if kind == "frame.update":
-        table.append(("frame: update alone (3-sheet stress field)", f"p50 {p50:.3f} · p99 {p99:.3f} · worst {worst:.3f} ms",
+        table.append(("frame: update alone (stress field)", f"p50 {p50:.3f} · p99 {p99:.3f} · worst {worst:.3f} ms",
                       "p99 ≤ 0.5 ms", verdict(p99 <= 0.5)))
     else:
         table.append((f"frame: update + draw 960×640 ({r['renderer']})",
@@ -113,7 +113,7 @@ for line in open(os.path.join(out, "frame.txt")):
 for kind, r in results("startup.txt"):
     later = float(r["later"])
     table.append(("start-up: process start to first drawn menu frame",
-                  f"{later:.0f} ms (first start {float(r['first']):.0f}); sheets {float(r['sheets']):.0f}, "
+                  f"{later:.0f} ms (first start {float(r['first']):.0f}; CPU {float(r['cpu']):.0f} ms); sheets {float(r['sheets']):.0f}, "
                   f"sounds {float(r['sounds']):.0f}, fonts {float(r['fonts']):.1f}, settings {float(r['settings']):.2f} ms",
                   "≤ 300 ms", verdict(later <= 300)))
 for kind, r in results("sim.txt"):

@@ -87,8 +87,21 @@ SdlAudio::SdlAudio() {
 }
 
 void SdlAudio::suspendOutput(bool suspend) {
-    // SDL_mixer plays through SDL's first audio device, the one SDL_PauseAudio acts on.
-    if (open_) SDL_PauseAudio(suspend ? 1 : 0);
+    if (!open_) return;
+    // SDL_mixer 2.6 opens its device with SDL_OpenAudioDevice and does not tell us its id (and
+    // SDL_PauseAudio only reaches the legacy device 1). The mixer's is the only device this game
+    // opens, so every open device is paused, and exactly those are started again.
+    if (suspend) {
+        suspended_.clear();
+        for (SDL_AudioDeviceID id = 1; id <= kMaxDevices; ++id)
+            if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PLAYING) {
+                SDL_PauseAudioDevice(id, 1);
+                suspended_.push_back(id);
+            }
+    } else {
+        for (SDL_AudioDeviceID id : suspended_) SDL_PauseAudioDevice(id, 0);
+        suspended_.clear();
+    }
 }
 
 SdlAudio::~SdlAudio() {

@@ -122,6 +122,9 @@ private:
     std::array<std::uint64_t, kChannels + 1> hookTokens_{};
     std::uint64_t musicToken_ = 0;
     std::vector<Finished> finished_;
+
+    static constexpr std::uint32_t kMaxDevices = 16;  // SDL 2 keeps at most 16 open devices
+    std::vector<std::uint32_t> suspended_;  // the SDL_AudioDeviceIDs suspendOutput stopped
 };
 
 }  // namespace qh

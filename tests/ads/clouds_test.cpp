@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -354,16 +355,19 @@ TEST_F(CloudsTest, ServerThatIsDownOrAnswersBadlyShowsNothing) {
         int status;
         std::string decision, description;
         bool networkError;
+        int requests;  // an error page ends it: no description is asked for
     };
     const Case cases[] = {
-        {"error status", 500, "orrowick", "", true},
-        {"garbage word", 200, std::string("\x00\xff<<<\x01", 7), "", false},
-        {"garbage description", 200, "orrowick", std::string("\x89PNG\r\n\x1a\n\x00\x00<div id=", 18), false},
-        {"tags but no ad", 200, "orrowick", "<div><div><p><li>", false},
+        {"error status", 500, "orrowick", description(AdLine{}), true, 1},
+        {"garbage word", 200, std::string("\x00\xff<<<\x01", 7), "", false, 1},
+        {"garbage description", 200, "orrowick", std::string("\x89PNG\r\n\x1a\n\x00\x00<div id=", 18), false, 2},
+        {"tags but no ad", 200, "orrowick", "<div><div><p><li>", false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        http::LoopbackServer peer([&c](const http::ServerRequest& r) {
+        std::atomic<int> asked{0};
+        http::LoopbackServer peer([&c, &asked](const http::ServerRequest& r) {
+            ++asked;
             http::ServerResponse out;
             out.status = c.status;
             out.body = r.path.rfind("/addecision/", 0) == 0 ? c.decision : c.description;
@@ -374,6 +378,7 @@ TEST_F(CloudsTest, ServerThatIsDownOrAnswersBadlyShowsNothing) {
         LogCapture logged;
         showAd();
         EXPECT_EQ(logged.contains("Network error!"), c.networkError);
+        EXPECT_EQ(asked.load(), c.requests);
         EXPECT_TRUE(clouds->adViews().empty());
         EXPECT_EQ(f.engine.overlay().numChildren(), 0);
     }

@@ -62,8 +62,10 @@ public:
     const std::string& failure() const { return failure_; }
     AppRun& run() { return *run_; }
 
-    // Upper bounds for the enemy lists: far above any real game, far below a leak.
-    static constexpr size_t kMaxFoxes = 80, kMaxSkunks = 20, kMaxBears = 6, kMaxGooses = 20, kMaxHens = 20;
+    // Upper bounds for the enemy lists: far above any real game, far below a leak. Guard hens
+    // stay on duty until a fox uses them up, up to nine a call, so a long game against a bot that
+    // lets no fox near may keep many; the bound is a leak's, not a game's.
+    static constexpr size_t kMaxFoxes = 80, kMaxSkunks = 20, kMaxBears = 6, kMaxGooses = 20, kMaxHens = 400;
 
 private:
     void launch();

@@ -190,5 +190,46 @@ TEST(DesktopInput, TurningAwayLetsGoOfEverythingAndSuspendsOnce) {
     EXPECT_FALSE(d.platform.pumpEvents(d.engine));
 }
 
+// The state of the one audio device the mixer opened (SDL numbers devices from 1, 16 at most).
+SDL_AudioStatus mixerStatus() {
+    for (SDL_AudioDeviceID id = 1; id <= 16; ++id)
+        if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return SDL_GetAudioDeviceStatus(id);
+    return SDL_AUDIO_STOPPED;
+}
+
+TEST(DesktopInput, TheSoundStandsStillOnlyWhileTheWindowIsMinimised) {
+    TempDir t;
+    Options o;
+    o.dataDir = t.file("docs");
+    o.resourceDir = QH_SOURCE_DIR;
+    Platform platform(o);  // a real window and the real mixer, on SDL's dummy drivers
+    ASSERT_TRUE(platform.ok());
+    auto* mixer = dynamic_cast<SdlAudio*>(&platform.audio());
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_TRUE(mixer->hasDevice());
+    Engine engine(platform.audio(), platform.system(), 1);
+    platform.attach(engine);
+    ASSERT_EQ(mixerStatus(), SDL_AUDIO_PLAYING);
+    auto push = [](Uint8 what) {
+        SDL_Event e = window(what);
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    struct Step {
+        Uint8 event;
+        SDL_AudioStatus status;
+    } steps[] = {
+        {SDL_WINDOWEVENT_FOCUS_LOST, SDL_AUDIO_PLAYING},  // another window in front: still heard
+        {SDL_WINDOWEVENT_MINIMIZED, SDL_AUDIO_PAUSED},
+        {SDL_WINDOWEVENT_RESTORED, SDL_AUDIO_PLAYING},
+        {SDL_WINDOWEVENT_MINIMIZED, SDL_AUDIO_PAUSED},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_AUDIO_PLAYING},  // some window managers send only this
+    };
+    for (const Step& s : steps) {
+        push(s.event);
+        ASSERT_TRUE(platform.pumpEvents(engine));
+        EXPECT_EQ(mixerStatus(), s.status) << "after window event " << int(s.event);
+    }
+}
+
 }  // namespace
 }  // namespace qh::test
