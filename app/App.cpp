@@ -69,6 +69,7 @@ void App::start() {
     // 6-10. Sounds, screen, world, terrain mask, per-game values.
     gs.soundStash.clear();
     gs.wh = {engine.letterbox().whW, engine.letterbox().whH};
+    svc_.sheets.prefetch({"graph/terenmaska.png"});
     gs.changeGameStyle();
     gs.emask = svc_.sheets.loadImage("graph/terenmaska.png");
     gs.achievStash.clear();

@@ -79,6 +79,11 @@ bool GameState::changeGameStyle() {
     const int world = gamestyle.value_or(1);
     const WorldStyle& style = worldStyle(world);
     Audio& audio = svc.engine.audio();
+    // The pictures decode on their own threads while the sounds below load.
+    std::vector<std::string> pictures{"graph/" + std::string(style.sheet1) + ".png",
+                                      "graph/" + std::string(style.sheet2) + ".png", "graph/tmap_store.png"};
+    if (style.sheet3) pictures.push_back("graph/" + std::string(style.sheet3) + ".png");
+    svc.sheets.prefetch(pictures);
 
     // The previous world's sounds are let go: only one world is ever played at a time.
     const SoundId oldMusic = backgroundMusic2;

@@ -4,6 +4,7 @@
 // the same loader still reads the frame tables, so the game's lookups behave the same.
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Display.h"
 
@@ -17,6 +18,9 @@ public:
     virtual SheetPtr loadSheet(const std::string& imagePath, const std::string& atlasPath) = 0;
     // A single picture as a one-frame sheet whose frame is named after the file.
     virtual SheetPtr loadImage(const std::string& imagePath) = 0;
+    // A hint that these pictures are about to be loaded: a loader may start decoding them all at
+    // once so the loads that follow only wait for the slowest. Loading stays correct without it.
+    virtual void prefetch(const std::vector<std::string>& imagePaths) { (void)imagePaths; }
 };
 
 }  // namespace qh

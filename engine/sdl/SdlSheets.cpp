@@ -91,9 +91,9 @@ SheetPtr SdlSheetLoader::loadSheet(const std::string& imagePath, const std::stri
     }
 
     const std::string imageFile = resolve(imagePath);
-    SurfacePtr picture(IMG_Load(imageFile.c_str()));
+    SurfacePtr picture = decode(imageFile);
     if (!picture) {
-        log("cannot read sheet picture " + imageFile + ": " + IMG_GetError());
+        log("cannot read sheet picture " + imageFile);
         return nullptr;
     }
     if (atlas->sheetWidth() > 0 && (atlas->sheetWidth() != picture->w || atlas->sheetHeight() != picture->h)) {
@@ -120,15 +120,46 @@ SheetPtr SdlSheetLoader::loadImage(const std::string& imagePath) {
     if (auto it = cache_.find(key); it != cache_.end())
         if (SheetPtr s = it->second.lock()) return s;
     const std::string file = resolve(imagePath);
-    SurfacePtr picture(IMG_Load(file.c_str()));
+    SurfacePtr picture = decode(file);
     if (!picture) {
-        log("cannot read picture " + file + ": " + IMG_GetError());
+        log("cannot read picture " + file);
         return nullptr;
     }
     Atlas atlas = Atlas::single(fs::path(imagePath).stem().string(), picture->w, picture->h);
     SheetPtr sheet = make(file, std::move(atlas), std::move(picture));
     cache_[key] = sheet;
     return sheet;
+}
+
+void SdlSheetLoader::prefetch(const std::vector<std::string>& imagePaths) {
+    for (const std::string& path : imagePaths) {
+        const std::string file = resolve(path);
+        if (pending_.count(file)) continue;
+        // A sheet someone still holds loads from the cache: decoding it again would be waste.
+        bool held = false;
+        for (const auto& [key, sheet] : cache_)
+            if ((key == path || key.rfind(path + '\n', 0) == 0) && !sheet.expired()) held = true;
+        if (held) continue;
+        pending_.emplace(file, std::async(std::launch::async, [file] {
+            SurfacePtr picture(IMG_Load(file.c_str()));
+            // The error text is per thread in SDL: log it here, where it is set, then let go of
+            // the thread's SDL storage (SDL frees it by itself only for threads it started).
+            if (!picture) log("cannot decode " + file + ": " + IMG_GetError());
+            SDL_TLSCleanup();
+            return picture;
+        }));
+    }
+}
+
+SurfacePtr SdlSheetLoader::decode(const std::string& file) {
+    if (auto it = pending_.find(file); it != pending_.end()) {
+        SurfacePtr picture = it->second.get();
+        pending_.erase(it);
+        return picture;
+    }
+    SurfacePtr picture(IMG_Load(file.c_str()));
+    if (!picture) log("cannot decode " + file + ": " + IMG_GetError());
+    return picture;
 }
 
 }  // namespace qh

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -50,6 +51,10 @@ public:
     SheetPtr loadSheet(const std::string& imagePath, const std::string& atlasPath) override;
     // The frame is named after the file without its folder and extension: "terenmaska".
     SheetPtr loadImage(const std::string& imagePath) override;
+    // Decodes each picture not already held on a thread of its own; PNG decoding is most of the
+    // time a world takes to load, and the world's three or four sheets decode side by side.
+    // Textures are still made on the calling thread, by the load that takes the picture.
+    void prefetch(const std::vector<std::string>& imagePaths) override;
 
     // Sheets loaded before a renderer was attached have no texture; the cache is dropped so the
     // next load makes one.
@@ -59,10 +64,14 @@ public:
 private:
     std::string resolve(const std::string& path) const;
     SheetPtr make(const std::string& file, Atlas atlas, SurfacePtr picture);
+    // The decoded picture of a resolved file: from a prefetch when one was started, else now.
+    SurfacePtr decode(const std::string& file);
 
     std::string dir_;
     std::weak_ptr<SDL_Renderer> renderer_;
     std::unordered_map<std::string, std::weak_ptr<const Sheet>> cache_;
+    // Pictures being decoded by prefetch, by resolved file; a load takes its entry out.
+    std::unordered_map<std::string, std::future<SurfacePtr>> pending_;
 };
 
 }  // namespace qh

@@ -109,5 +109,46 @@ TEST(SdlSheetLoader, SinglePictureIsAOneFrameSheetNamedAfterTheFile) {
     EXPECT_EQ(s->atlas.frame(1).height, 12);
 }
 
+// A world's pictures decode side by side before they are loaded; what the loads hand out must
+// be exactly what a plain load gives, failures included, and a picture changed on disk after a
+// load is decoded afresh rather than served from an old prefetch.
+TEST(SdlSheetLoader, PrefetchedLoadsMatchPlainOnes) {
+    SheetFiles files;
+    files.write("graph/corrupt.png", "\x89PNG\r\n\x1a\n but then nothing of the sort");
+    writePng(files.file("graph/mask.png"), 24, 12, [](int x, int) { return SDL_Color{0, 0, 0, Uint8(x * 10)}; });
+    SurfacePtr target(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32));
+    RendererRef r = makeRendererRef(SDL_CreateSoftwareRenderer(target.get()));
+    SdlSheetLoader loader(files.path.string(), r);
+    loader.prefetch({"graph/tiny.png", "graph/mask.png", "graph/corrupt.png", "graph/missing.png"});
+
+    SheetPtr sheet = loader.loadSheet("graph/tiny.png", "graph/tiny.json");
+    ASSERT_TRUE(sheet && sheet->texture);
+    EXPECT_EQ(sheet->pixelWidth, 32);
+    EXPECT_EQ(sheet->atlas.frameCount(), 2);
+    SheetPtr mask = loader.loadImage("graph/mask.png");
+    ASSERT_TRUE(mask && mask->texture);
+    EXPECT_EQ(mask->pixelWidth, 24);
+    EXPECT_EQ(mask->pixelHeight, 12);
+    {
+        LogCapture logged;
+        EXPECT_EQ(loader.loadSheet("graph/corrupt.png", "graph/tiny.json"), nullptr);
+        EXPECT_EQ(loader.loadImage("graph/missing.png"), nullptr);
+        EXPECT_TRUE(logged.contains("cannot read sheet picture"));
+        EXPECT_TRUE(logged.contains("cannot read picture"));
+    }
+    // The prefetches were used up: a new picture under the old name is the one that loads.
+    sheet.reset();
+    writePng(files.file("graph/tiny.png"), 64, 16, [](int, int) { return SDL_Color{0, 0, 255, 255}; });
+    loader.prefetch({"graph/tiny.png"});
+    SheetPtr again = loader.loadSheet("graph/tiny.png", "graph/tiny.json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixelWidth, 64);
+    // A prefetch nobody loads is let go with the loader, its thread finished (the sanitizer
+    // build sees a leak or a use after free here).
+    again.reset();
+    mask.reset();
+    loader.prefetch({"graph/mask.png", "graph/tiny.png"});
+}
+
 }  // namespace
 }  // namespace qh::test
