@@ -35,9 +35,12 @@ namespace {
 // folder cannot be had: the game would lose every score it wrote there.
 std::string dataFolder(const qh::Options& options, std::string& why) {
     namespace fs = std::filesystem;
-    const std::string dir = options.dataDir.empty()
-                                ? qh::SdlSystem::defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"))
-                                : options.dataDir;
+    const std::string dir = options.dataDir.empty() ? qh::SdlSystem::defaultDocumentsDir() : options.dataDir;
+    if (dir.empty()) {
+        // Never the working folder: scores would end up wherever the game was started from.
+        why = "no home folder is known (HOME and XDG_DATA_HOME are unset); give one with --data-dir";
+        return {};
+    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (!ec && !fs::is_directory(dir, ec)) why = "it is not a folder";
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const qh::Options& options = parsed.options;
+    if (const std::string bad = qh::checkOptionPaths(options); !bad.empty() && !options.help && !options.version) {
+        std::fprintf(stderr, "quillhaven: %s\n", bad.c_str());
+        return 2;
+    }
     if (options.help) {
         std::fputs(qh::usage("quillhaven").c_str(), stdout);
         return 0;
@@ -118,14 +125,16 @@ int main(int argc, char** argv) {
     if (!options.scene.empty()) {
         // Start-up as usual (the sound question included), then straight to the asked scene.
         const std::string target = options.scene;
+        if (!engine.scenes.hasScene(target)) {
+            std::fprintf(stderr, "quillhaven: --scene wants the name of one of the game's scenes, not \"%s\"\n",
+                         target.c_str());
+            return 2;
+        }
         auto id = std::make_shared<qh::ListenerId>(0);
         *id = engine.enterFrame.add([&engine, target, id] {
             if (engine.scenes.current() != "menu") return;
             engine.enterFrame.remove(*id);
-            if (engine.scenes.hasScene(target))
-                engine.scenes.gotoScene(target);
-            else
-                qh::log("no scene named \"" + target + "\"; staying in the menu");
+            engine.scenes.gotoScene(target);
         });
     }
     std::unique_ptr<qh::Autoplay> bot;

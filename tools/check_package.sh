@@ -19,7 +19,7 @@ out=$(mkdir -p "${1:-build/package-check}" && cd "${1:-build/package-check}" && 
 
 command -v debootstrap >/dev/null || {
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
 }
 
 # The package, from a release build.

@@ -4,14 +4,16 @@
 # changed). Headless, so no display is needed.
 #
 #   tools/screenshots.sh            builds build/release (as ./run.sh does) and writes docs/screenshots/
-#   QH_BIN=path/to/quillhaven tools/screenshots.sh    uses that executable instead of building
+#   QH_BUILD=DIR tools/screenshots.sh                 builds and uses that build folder instead
+#   QH_BIN=path/to/quillhaven tools/screenshots.sh    uses that executable, building nothing
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${QH_BIN:-}
 if [ -z "$bin" ]; then
-  cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build/release --target quillhaven
-  bin=build/release/quillhaven
+  build=${QH_BUILD:-build/release}
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" --target quillhaven
+  bin=$build/quillhaven
 fi
 out=docs/screenshots
 size=1280x720
@@ -30,7 +32,9 @@ shot() {  # name, then the game's options
 # every day after.
 "$bin" --headless --answer-alerts 1 --at 100 --data-dir "$data/menu" >/dev/null 2>&1
 shot menu --data-dir "$data/menu" --at 2500
-# Far enough into a game that the second wave is on the field.
+# The second wave, with a skunk's cloud. The bot is slowed to a 1.5 s reaction: at its usual
+# 450 ms it kills every fox at the edge of the screen and the pictures show an empty field.
 for world in 1 2 3 4; do
-  shot "world-$world" --data-dir "$data/w$world" --scene scene --world "$world" --autoplay --at 47000
+  shot "world-$world" --data-dir "$data/w$world" --scene scene --world "$world" --autoplay \
+    --autoplay-reaction 1500 --at 40000
 done

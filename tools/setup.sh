@@ -9,6 +9,8 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   xvfb xauth
+  # the package checks: the desktop entry's validator (packaging/check_install.sh)
+  desktop-file-utils
   # fuzzing: clang with libFuzzer and its sanitizer runtimes (tools/fuzz.sh)
   clang libclang-rt-14-dev
   # benchmarks: libxml2's HTML parser as the side-by-side reference, profilers

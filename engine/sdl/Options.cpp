@@ -1,9 +1,11 @@
 #include "engine/sdl/Options.h"
 
 #include <charconv>
+#include <filesystem>
 #include <string>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace qh {
 
@@ -171,13 +173,30 @@ ParsedOptions parseOptions(int argc, char** argv) {
     return parseOptions(args);
 }
 
+std::string checkOptionPaths(const Options& o) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!o.resourceDir.empty() && !fs::is_directory(fs::path(o.resourceDir) / "graph", ec))
+        return "--resources wants the folder that holds the game's graph/ folder; \"" + o.resourceDir +
+               "\" has none";
+    for (const auto& [name, file] : {std::pair<const char*, const std::string&>{"--screenshot", o.screenshot},
+                                     std::pair<const char*, const std::string&>{"--report", o.report}}) {
+        if (file.empty()) continue;
+        const fs::path folder = fs::path(file).parent_path();
+        if (fs::is_directory(file, ec)) return std::string(name) + " wants a file name, \"" + file + "\" is a folder";
+        if (!folder.empty() && !fs::is_directory(folder, ec))
+            return std::string(name) + " cannot write \"" + file + "\": there is no folder \"" + folder.string() + "\"";
+    }
+    return {};
+}
+
 std::string usage(const std::string& program) {
     return "usage: " + program +
            " [options]\n"
            "  --window WxH         window size in pixels (default 960x640); in headless mode the frame size\n"
            "  --fullscreen         start in fullscreen; --windowed starts in a window (the default)\n"
            "  --headless           no window: the game clock runs as fast as it can\n"
-           "  --screenshot FILE    write the frame at --at as a PNG and exit\n"
+           "  --screenshot FILE    write the frame at --at (else the first one) as a PNG and exit\n"
            "  --at MS              game time in milliseconds of the screenshot (or of the exit)\n"
            "  --data-dir DIR       documents directory (default $XDG_DATA_HOME/quillhaven)\n"
            "  --resources DIR      folder that holds graph/, soundsWithBooost/ and fonts/\n"

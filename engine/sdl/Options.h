@@ -44,4 +44,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args);
 ParsedOptions parseOptions(int argc, char** argv);
 std::string usage(const std::string& program);
 
+// The checks of a good command line against this machine's folders, made before anything runs:
+// --resources must hold graph/, and the folders that --screenshot and --report write into must
+// exist, so a long unattended run does not end by failing to write what it was for. "" when
+// everything is there, else one line that names the option.
+std::string checkOptionPaths(const Options& options);
+
 }  // namespace qh

@@ -202,6 +202,9 @@ int Platform::runWindowed(Engine& engine) {
     Uint64 last = SDL_GetPerformanceCounter();
     double carry = 0;  // the part of a millisecond not yet handed to the clock
     int64_t drawnFrame = -1;
+    // A picture without a time is the first frame, as it is headless.
+    const bool stops = options_.atMs.has_value() || !options_.screenshot.empty();
+    const int64_t stopAt = options_.atMs.value_or(0);
     while (!quit_ && !system_.exitRequested()) {
         SDL_Event ev;
         if (!pumpEvents(engine) || system_.exitRequested()) break;
@@ -214,7 +217,7 @@ int Platform::runWindowed(Engine& engine) {
         carry = ms - static_cast<double>(whole);
         engine.advance(whole);
 
-        if (options_.atMs && engine.now() >= *options_.atMs) return finishAt(engine);
+        if (stops && engine.now() >= stopAt) return finishAt(engine);
         if (engine.frameCount() != drawnFrame || dirty_) {
             draw(engine);
             SDL_RenderPresent(sdlRenderer_.get());

@@ -1,7 +1,9 @@
 #include "engine/sdl/SdlSystem.h"
 
 #include <SDL.h>
+#include <pwd.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -65,7 +67,7 @@ SdlSystem::SdlSystem() {
         }
     }
 
-    documents_ = defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    documents_ = defaultDocumentsDir();
     resources_ = findResourceDir(baseDir());
     if (resources_.empty()) {
         // Running from somewhere unusual (a copied binary): the working folder is the best guess.
@@ -98,11 +100,22 @@ std::pair<std::string, std::string> SdlSystem::parseLocale(std::string_view s) {
     return {lower(lang), upper(ctry)};
 }
 
-std::string SdlSystem::defaultDocumentsDir(const char* xdgDataHome, const char* home) {
+std::string SdlSystem::defaultDocumentsDir(const char* xdgDataHome, const char* home, const char* accountHome) {
     // The XDG rule: a relative XDG_DATA_HOME is invalid and must be ignored.
     if (xdgDataHome && xdgDataHome[0] == '/') return (fs::path(xdgDataHome) / "quillhaven").string();
-    if (home && *home) return (fs::path(home) / ".local" / "share" / "quillhaven").string();
-    return (fs::current_path() / "quillhaven-data").string();
+    for (const char* h : {home, accountHome})
+        if (h && h[0] == '/') return (fs::path(h) / ".local" / "share" / "quillhaven").string();
+    return {};
+}
+
+std::string SdlSystem::defaultDocumentsDir() {
+    std::string account;
+    struct passwd pw {};
+    struct passwd* found = nullptr;
+    std::vector<char> buf(16384);
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        account = found->pw_dir;
+    return defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), account.c_str());
 }
 
 std::string SdlSystem::findResourceDir(const std::string& exeDir) {
@@ -119,6 +132,10 @@ std::string SdlSystem::findResourceDir(const std::string& exeDir) {
 
 void SdlSystem::setDocumentsDir(const std::string& dir) {
     documents_ = dir;
+    if (dir.empty()) {
+        log("no documents folder: nothing the game saves will be kept");
+        return;
+    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) log("cannot create the documents folder " + dir + ": " + ec.message());

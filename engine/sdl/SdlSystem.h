@@ -41,8 +41,14 @@ public:
     // The pieces, separate so they can be checked without touching this machine's settings.
     // "pl_PL.UTF-8" -> {"pl", "PL"}; "C", "POSIX" and "" -> {"", ""}.
     static std::pair<std::string, std::string> parseLocale(std::string_view posixLocale);
-    // $XDG_DATA_HOME/quillhaven, else $HOME/.local/share/quillhaven, else ./quillhaven-data.
-    static std::string defaultDocumentsDir(const char* xdgDataHome, const char* home);
+    // $XDG_DATA_HOME/quillhaven, else $HOME/.local/share/quillhaven, else the same below the
+    // home folder of the account the game runs as (a service or a cron job may have no HOME).
+    // Only absolute folders count: a relative one would put the player's scores wherever the game
+    // happened to be started. Empty when there is no such folder at all; the caller then needs a
+    // folder of the player's choosing, never the working one.
+    static std::string defaultDocumentsDir(const char* xdgDataHome, const char* home, const char* accountHome);
+    // The same from this process's environment and account.
+    static std::string defaultDocumentsDir();
     // The first of the folders that holds graph/: the executable's own, its parent, the parent of
     // that (the build tree runs from build/<type>/), the install prefix's share/quillhaven.
     // Empty when none does.

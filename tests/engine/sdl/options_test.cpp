@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "sdl_fixture.h"
+
 namespace qh {
 namespace {
 
@@ -93,6 +95,32 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         ParsedOptions p = parseOptions(c.args);
         EXPECT_FALSE(p.ok()) << c.fragment;
         EXPECT_NE(p.error.find(c.fragment), std::string::npos) << "got: " << p.error;
+    }
+}
+
+TEST(Options, FoldersAreCheckedBeforeTheRun) {
+    test::TempDir t;
+    t.write("res/graph/tmap1.json", "{}");
+    t.write("afile", "x");
+    struct Case {
+        Options o;
+        const char* fragment;  // "" = good
+    } cases[] = {
+        {Options{}, ""},
+        {[&] { Options o; o.resourceDir = t.file("res"); o.screenshot = t.file("shot.png"); o.report = "r.json"; return o; }(), ""},
+        {[&] { Options o; o.resourceDir = t.file("none"); return o; }(), "--resources wants"},
+        {[&] { Options o; o.resourceDir = t.file("res/graph"); return o; }(), "--resources wants"},
+        {[&] { Options o; o.screenshot = t.file("no/such/shot.png"); return o; }(), "--screenshot cannot write"},
+        {[&] { Options o; o.screenshot = t.file("afile/shot.png"); return o; }(), "--screenshot cannot write"},
+        {[&] { Options o; o.screenshot = t.file("res"); return o; }(), "--screenshot wants a file name"},
+        {[&] { Options o; o.report = t.file("gone/r.json"); return o; }(), "--report cannot write"},
+    };
+    for (const Case& c : cases) {
+        const std::string error = checkOptionPaths(c.o);
+        if (!*c.fragment)
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find(c.fragment), std::string::npos) << "got: " << error;
     }
 }
 

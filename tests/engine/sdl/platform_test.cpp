@@ -88,7 +88,8 @@ std::string executable() {
 }
 
 int runGame(const std::string& args) {
-    const std::string cmd = "'" + executable() + "' " + args + " >/dev/null 2>&1";
+    // A run that never ends fails the test instead of holding it.
+    const std::string cmd = "timeout 120 '" + executable() + "' " + args + " >/dev/null 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -110,6 +111,13 @@ TEST(QuillhavenCommand, HeadlessScreenshotWritesARealPicture) {
     for (int y = 0; y < png->h && !varied; y += 37)
         for (int x = 0; x < png->w && !varied; x += 41) varied = !near(pixelAt(*png, x, y), first, 10);
     EXPECT_TRUE(varied);
+
+    // In a window, a picture without a time is the first frame too, and the run ends with it.
+    const std::string windowed = t.file("windowed.png");
+    ASSERT_EQ(runGame("--screenshot '" + windowed + "' --window 480x320 --data-dir '" + t.file("docs") + "'"), 0);
+    SurfacePtr shown = loadRgba(windowed);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->w, 480);
 }
 
 TEST(QuillhavenCommand, BadOptionsExitWithTwo) {
@@ -145,12 +153,23 @@ TEST(QuillhavenCommand, ABadValueIsOneLineNamingItsOption) {
         {"--fullscreen=1", "--fullscreen"},
         {"--data-dir '" + t.file("afile") + "' --headless", "--data-dir"},
         {"--data-dir '" + t.file("afile/below") + "' --headless", "--data-dir"},
+        {"--resources '" + t.path.string() + "' --headless", "--resources"},
+        {"--headless --screenshot '" + t.file("no/shot.png") + "'", "--screenshot"},
     };
     for (const Case& c : cases) {
         auto [rc, out] = runCapture(c.args);
         EXPECT_EQ(rc, 2) << c.args;
         EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         EXPECT_NE(out.find(c.option), std::string::npos) << out;
+    }
+    // A scene name is known only once the game has registered its scenes: after the start-up's
+    // log lines, but before anything is played.
+    {
+        auto [rc, out] = runCapture("--headless --answer-alerts 1 --scene nosuch --data-dir '" + t.file("docs") + "'");
+        EXPECT_EQ(rc, 2);
+        EXPECT_NE(out.find("quillhaven: --scene wants the name of one of the game's scenes, not \"nosuch\"\n"),
+                  std::string::npos)
+            << out;
     }
     auto [rc, out] = runCapture("--version");
     EXPECT_EQ(rc, 0);

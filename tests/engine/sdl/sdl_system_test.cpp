@@ -25,12 +25,25 @@ TEST(SdlSystem, LocaleStringsGiveLanguageAndCountry) {
     }
 }
 
-TEST(SdlSystem, DocumentsFollowTheXdgRule) {
-    EXPECT_EQ(SdlSystem::defaultDocumentsDir("/data", "/home/a"), "/data/quillhaven");
-    // A relative XDG_DATA_HOME is invalid by the XDG rule and is ignored.
-    EXPECT_EQ(SdlSystem::defaultDocumentsDir("rel/data", "/home/a"), "/home/a/.local/share/quillhaven");
-    EXPECT_EQ(SdlSystem::defaultDocumentsDir(nullptr, "/home/a"), "/home/a/.local/share/quillhaven");
-    EXPECT_EQ(SdlSystem::defaultDocumentsDir("", ""), (fs::current_path() / "quillhaven-data").string());
+TEST(SdlSystem, DocumentsFollowTheXdgRuleAndNeverTheWorkingFolder) {
+    struct Case {
+        const char *xdg, *home, *account;
+        std::string dir;
+    } cases[] = {
+        {"/data", "/home/a", "/home/b", "/data/quillhaven"},
+        // A relative XDG_DATA_HOME is invalid by the XDG rule and is ignored.
+        {"rel/data", "/home/a", "/home/b", "/home/a/.local/share/quillhaven"},
+        {nullptr, "/home/a", nullptr, "/home/a/.local/share/quillhaven"},
+        // No HOME (a service, a cron job): the account's own home folder.
+        {"", "", "/home/b", "/home/b/.local/share/quillhaven"},
+        {nullptr, "rel/home", "/home/b", "/home/b/.local/share/quillhaven"},
+        // Nothing absolute anywhere: no folder, never one below the working folder.
+        {"", "", "", ""},
+        {"data", "home", nullptr, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SdlSystem::defaultDocumentsDir(c.xdg, c.home, c.account), c.dir)
+            << (c.xdg ? c.xdg : "null") << " " << (c.home ? c.home : "null");
 }
 
 TEST(SdlSystem, ResourcesAreFoundBesideTheExecutableOrAboveIt) {
