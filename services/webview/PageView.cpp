@@ -136,6 +136,7 @@ void PageView::load(const std::string& url, int redirects) {
     const std::string scheme = schemeOf(url);
     if (scheme != "http" && scheme != "https") {
         log("web view: cannot load a " + (scheme.empty() ? std::string("relative") : scheme) + " address: " + url);
+        loadFailed();
         return;
     }
     loaded.push_back(url);
@@ -156,11 +157,13 @@ void PageView::onPage(const std::string& url, int redirects, const http::Respons
     if (removed_) return;
     if (!r.answered()) {
         log("web view: " + url + " did not load: " + r.error);
+        loadFailed();
         return;
     }
     if (r.status >= 300 && r.status < 400 && !r.header("Location").empty()) {
         if (redirects >= kMaxRedirects) {
             log("web view: too many redirects at " + url);
+            loadFailed();
             return;
         }
         // A redirect is one more address the page is about to load: the handler hears it too.
@@ -169,9 +172,16 @@ void PageView::onPage(const std::string& url, int redirects, const http::Respons
     }
     if (!r.ok()) {
         log("web view: " + url + " answered " + std::to_string(r.status));
+        loadFailed();
         return;
     }
     showPage(url, r.body);
+}
+
+void PageView::loadFailed() {
+    // A view that never got a page shows nothing and offers nothing to close it by: it goes. One
+    // that shows a page keeps it when a later address fails, as a browser does.
+    if (current_.empty()) removeSelf();
 }
 
 void PageView::showPage(const std::string& url, const std::string& body) {
@@ -209,14 +219,23 @@ void PageView::showPage(const std::string& url, const std::string& body) {
             std::to_string(kMaxImages));
         pictures.resize(kMaxImages);
     }
+    // A picture the page uses more than once is fetched once, as a browser's cache would, and
+    // drawn in every place: one fault in it is one failed fetch, not one per place.
+    std::vector<std::pair<std::string, std::vector<Bounds>>> fetches;
     for (const Picture& p : pictures) {
         const Bounds area{x0 + p.x * scale, y0 + p.y * scale, x0 + (p.x + p.w) * scale, y0 + (p.y + p.h) * scale};
         if (p.link) links_.push_back(PageLink{resolveUrl(url, attr(*p.link, "href")), attr(*p.link, "target"), area});
-        fetchPicture(resolveUrl(url, p.src), area);
+        const std::string src = resolveUrl(url, p.src);
+        auto same = std::find_if(fetches.begin(), fetches.end(), [&src](const auto& f) { return f.first == src; });
+        if (same == fetches.end())
+            fetches.emplace_back(src, std::vector<Bounds>{area});
+        else
+            same->second.push_back(area);
     }
+    for (auto& [src, areas] : fetches) fetchPicture(src, std::move(areas));
 }
 
-void PageView::fetchPicture(const std::string& src, Bounds area) {
+void PageView::fetchPicture(const std::string& src, std::vector<Bounds> areas) {
     const std::string scheme = schemeOf(src);
     if (scheme != "http" && scheme != "https") {
         log("web view: skipped a picture that is not on the web: " + src);
@@ -231,7 +250,7 @@ void PageView::fetchPicture(const std::string& src, Bounds area) {
     std::weak_ptr<Group> content = content_;
     const std::string page = current_;
     auto id = std::make_shared<http::AsyncHttp::RequestId>(0);
-    *id = svc_.http.get(std::move(req), [weak, content, page, src, area, id](const http::Response& r) {
+    *id = svc_.http.get(std::move(req), [weak, content, page, src, areas = std::move(areas), id](const http::Response& r) {
         auto self = weak.lock();
         if (!self) return;
         std::erase(self->imageRequests_, *id);
@@ -246,12 +265,14 @@ void PageView::fetchPicture(const std::string& src, Bounds area) {
             if (self->svc_.decodeImage) log("web view: picture " + src + " is no picture we can show");
             return;
         }
-        auto img = newImage(group.get(), sheet, 1);
-        img->width = area.xMax - area.xMin;
-        img->height = area.yMax - area.yMin;
-        img->x = (area.xMin + area.xMax) / 2;
-        img->y = (area.yMin + area.yMax) / 2;
-        ++self->picturesShown_;
+        for (const Bounds& area : areas) {
+            auto img = newImage(group.get(), sheet, 1);
+            img->width = area.xMax - area.xMin;
+            img->height = area.yMax - area.yMin;
+            img->x = (area.xMin + area.xMax) / 2;
+            img->y = (area.yMin + area.yMax) / 2;
+            ++self->picturesShown_;
+        }
     });
     imageRequests_.push_back(*id);
 }

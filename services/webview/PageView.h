@@ -7,6 +7,8 @@
 // Every address the view is about to load (the first one, each tapped link, each redirect) goes
 // to the caller's handler first, which may stop it; this is what the ad client steers the ad by.
 // Only http and https pages load; any other address is reported and then refused.
+// A view whose first page does not come (no answer, an error status, a refused address) takes
+// itself off the screen; once a page shows, a later failure leaves that page as it is.
 //
 // Page markup the view understands (everything else is skipped):
 //   <body width="640" height="110">     the page's own size, in page units (default: the frame)
@@ -98,8 +100,9 @@ private:
     PageView(PageViewServices services, Frame frame, ShouldLoad shouldLoad);
     void load(const std::string& url, int redirects);
     void onPage(const std::string& url, int redirects, const http::Response& r);
+    void loadFailed();
     void showPage(const std::string& url, const std::string& body);
-    void fetchPicture(const std::string& src, Bounds area);
+    void fetchPicture(const std::string& src, std::vector<Bounds> areas);
     void cancelAll();
 
     PageViewServices svc_;

@@ -59,9 +59,9 @@ TEST_F(CloudsTest, EachKindOfWebViewAdGetsItsFrameAndSlidesIntoSight) {
         EXPECT_EQ(clouds->AdLink(), a.link);
         v->removeSelf();
     }
+    // The page uses its one picture twice (the ad and its close button): fetched once.
     EXPECT_EQ(server->requests(),
-              (std::vector<std::string>{"/addecision/3/", "/adcountrynetwork/3/", "/ads/b1/", "/ads/b1/pic.png",
-                                        "/ads/b1/pic.png"}));
+              (std::vector<std::string>{"/addecision/3/", "/adcountrynetwork/3/", "/ads/b1/", "/ads/b1/pic.png"}));
 }
 
 TEST_F(CloudsTest, PushAdFiresAfterItsAspectInSecondsAndHoldsOffTheNextFor280Seconds) {

@@ -189,6 +189,24 @@ TEST(FreeGrains, AGiftNotTakenIsGoneForGood) {
     }
 }
 
+TEST(FreeGrains, BackReturnsToWhicheverScreenOpenedIt) {
+    for (const char* opener : {scenes::worldScene, scenes::storeScene}) {
+        SCOPED_TRACE(opener);
+        Slider s;
+        s.engine.scenes.gotoScene(opener);
+        s.engine.advance(100);
+        // A level bought in the shop and not yet saved: it lives in GameState only.
+        s.gs.powers[powerups::Nuke].level = 7;
+        s.enter();
+        s.tapOn("backBtn");
+        s.engine.advance(1000);
+        EXPECT_EQ(s.engine.scenes.current(), opener);
+        EXPECT_EQ(s.engine.scenes.view(scenes::sliderScene), nullptr);
+        EXPECT_EQ(s.gs.powers[powerups::Nuke].level, 7);
+        EXPECT_EQ(s.stored()["powers"][powerups::Nuke]["level"], 1) << "the shop saves its own batch";
+    }
+}
+
 TEST(FreeGrains, TwoCardsOnOnePageInEveryWorld) {
     for (int world = 1; world <= 4; ++world) {
         SCOPED_TRACE(world);

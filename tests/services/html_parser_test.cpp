@@ -299,6 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"unendedQuote", "<a href=\"" + repeat("<div>", 800000)},
         Hostile{"almostEndedScript", "<script>" + repeat("</scrip", 500000)},
         Hostile{"manyUnclosedTags", repeat("<a><b><i><span>", 50000)},
+        // Ten megabytes of elements that never end, nested and side by side.
+        Hostile{"tenMegabytesUnclosed", repeat("<div><p><li><td><b>", 530000) + repeat("<div class=x>", 100)},
         Hostile{"strayEndTagsOnDeepStack", repeat("<div>", 70000) + repeat("</x>", 50000)},
         Hostile{"tableSoup", repeat("<tr><p><td><li><dt><option><colgroup><thead><tbody>", 20000)},
         Hostile{"angles", std::string(1000000, '<')},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "services/http/HttpClient.h"
 #include "services/web/DesktopWebPopup.h"
 #include "services/web/ScriptedWebPopup.h"
+#include "services/http/LoopbackServer.h"
+#include "services/webview/LoadingWebPopup.h"
 
 namespace qh::web {
 namespace {
@@ -132,6 +135,57 @@ TEST(WebPopupScripted, ReportsEveryAddressAndTheClose) {
     EXPECT_FALSE(popup.isOpen());
     EXPECT_FALSE(popup.navigate("http://a/after"));  // a closed pop-up loads nothing
     EXPECT_EQ(urls.size(), 3u);
+}
+
+// The page-loading pop-up against a loopback server: each address, redirect targets too, is
+// reported before it is asked for; refused or non-web addresses never go out.
+TEST(WebPopupLoading, ReportsEveryAddressBeforeItGoesOutAndFollowsRedirects) {
+    std::mutex m;
+    std::vector<std::string> asked;
+    http::LoopbackServer server([&](const http::ServerRequest& r) {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            asked.push_back(r.target);
+        }
+        if (r.path == "/a") return http::ServerResponse{302, {{"Location", "b?x=1"}}, ""};
+        if (r.path == "/b") return http::ServerResponse{303, {{"Location", "javascript:alert(1)"}}, ""};
+        if (r.path == "/loop") return http::ServerResponse{302, {{"Location", "/loop"}}, ""};
+        return http::ServerResponse{200, {}, "<p>page " + r.path};
+    });
+    ASSERT_NE(server.start(), 0);
+    const std::string base = server.baseUrl();
+    const auto seenByServer = [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return asked;
+    };
+    http::HttpClient client;
+    LoadingWebPopup popup(client);
+    Seen seen;
+
+    popup.show(base + "/a", seen.handler());
+    EXPECT_EQ(popup.reported, (std::vector<std::string>{base + "/a", base + "/b?x=1", "javascript:alert(1)"}));
+    EXPECT_EQ(popup.loaded, (std::vector<std::string>{base + "/a", base + "/b?x=1"}));
+    EXPECT_EQ(seenByServer(), (std::vector<std::string>{"/a", "/b?x=1"}));
+
+    popup.follow("/page");
+    EXPECT_EQ(popup.page, "<p>page /page");
+    EXPECT_EQ(popup.status, 200);
+    seen.answer = false;  // the handler stops the next one: nothing goes out
+    popup.follow(base + "/held");
+    EXPECT_EQ(popup.reported.back(), base + "/held");
+    EXPECT_EQ(seenByServer().back(), "/page");
+
+    seen.answer = true;
+    popup.show(base + "/loop", seen.handler());
+    EXPECT_EQ(seenByServer().size(), 3u + LoadingWebPopup::kMaxRedirects + 1);
+
+    const std::size_t events = seen.events.size();
+    popup.dismiss();
+    ASSERT_EQ(seen.events.size(), events + 1);
+    EXPECT_EQ(seen.events.back().type, UrlEvent::Type::Closed);
+    EXPECT_FALSE(popup.isOpen());
+    popup.follow(base + "/after");  // a closed pop-up loads nothing
+    EXPECT_EQ(seen.events.size(), events + 1);
 }
 
 }  // namespace

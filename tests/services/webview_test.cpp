@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -49,6 +50,9 @@ protected:
             out.headers.push_back({"Location", "/loop"});
         } else if (r.path == "/p.png" || r.path == "/ad/p.png") {
             out.body = "PICTURE";
+        } else if (r.path == "/twice/") {
+            out.body = "<body width=\"200\" height=\"100\"><img src=\"/p.png\" x=\"0\" y=\"0\" width=\"100\" "
+                       "height=\"100\"><img src=\"/p.png\" x=\"100\" y=\"0\" width=\"100\" height=\"100\"></body>";
         } else if (r.path == "/ad/next/") {
             out.body = "<p>next";
         } else {
@@ -143,6 +147,39 @@ TEST_F(PageViewTest, EveryAddressIsAskedAboutBeforeItLoadsRedirectsIncluded) {
             EXPECT_EQ(paths().size(), before);  // stopped before anything went out
         }
     }
+}
+
+TEST_F(PageViewTest, AFirstPageThatNeverComesTakesTheViewAway) {
+    int closedPort = 0;
+    {
+        http::LoopbackServer gone([](const http::ServerRequest&) { return http::ServerResponse{}; });
+        closedPort = gone.start();
+    }
+    const std::string firsts[] = {base_ + "/gone", base_ + "/loop", "javascript:alert(1)",
+                                  "http://127.0.0.1:" + std::to_string(closedPort) + "/"};
+    for (const std::string& first : firsts) {
+        SCOPED_TRACE(first);
+        auto v = view(Frame{0, 0, 960, 640}, [](const std::string&) { return true; });
+        v->request(first);
+        settle();
+        EXPECT_TRUE(v->removed());
+        EXPECT_EQ(f.engine.overlay().numChildren(), 0);
+    }
+
+    // Once a page shows, a failing address after it leaves that page as it was.
+    auto v = view(Frame{0, 0, 960, 640}, [](const std::string&) { return true; });
+    v->request(base_ + "/twice/");
+    settle();
+    ASSERT_EQ(v->currentUrl(), base_ + "/twice/");
+    v->request(base_ + "/gone");
+    settle();
+    EXPECT_FALSE(v->removed());
+    EXPECT_EQ(v->currentUrl(), base_ + "/twice/");
+    EXPECT_EQ(f.engine.overlay().numChildren(), 1);
+    // Its one picture, used twice, was fetched once and drawn in both places.
+    EXPECT_EQ(v->picturesShown(), 2);
+    const auto asked = paths();
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/p.png"), 1);
 }
 
 TEST_F(PageViewTest, RemovedViewDropsWhatItWasFetching) {

@@ -119,7 +119,10 @@ inline std::optional<std::vector<Part>> parseMultipart(const std::string& conten
                                                                                          : head.find("\r\n", ct + 2) - ct - 16);
         parts.push_back(std::move(p));
         pos = next + 2 + delim.size();
-        if (body.compare(pos, 4, "--\r\n") == 0 && pos + 4 == body.size()) return parts;
+        // The close delimiter; the CRLF after it belongs to an epilogue and may be left out.
+        if (body.compare(pos, 2, "--") == 0 &&
+            (pos + 2 == body.size() || (body.compare(pos + 2, 2, "\r\n") == 0 && pos + 4 == body.size())))
+            return parts;
         if (body.compare(pos, 2, "\r\n") != 0) return std::nullopt;
         pos += 2;
     }

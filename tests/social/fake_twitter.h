@@ -21,6 +21,7 @@
 
 #include "services/http/HttpClient.h"
 #include "services/http/LoopbackServer.h"
+#include "social/fake_facebook.h"  // its multipart reader, written from RFC 7578
 
 namespace qh::twfake {
 
@@ -151,6 +152,11 @@ public:
     static std::string accessSecret(int n) { return "ats'\"; --s3cret" + std::to_string(n); }
 
     std::string callback;  // the oauth_callback a request-token call must carry
+    // What the player does on the authorization page, for a pop-up that loads it for real: the
+    // page answers with a redirect through the sign-in page to where that choice leads.
+    enum class Choice { Allow, Decline, LeaveService };
+    Choice choice = Choice::Allow;
+    std::string outsidePage = "https://help.example.org/faq";
     // The clock the service checks timestamps against: a client with a fixed clock by default.
     std::function<bool(const std::string&)> timestampOk = [](const std::string& t) { return t == std::to_string(kNow + 1); };
     std::map<std::string, ServerResponse> scripted;  // path -> a fixed answer instead of the real one
@@ -161,6 +167,19 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         return seen_;
     }
+    // The service's pages a pop-up loaded, as path?query; kept apart from the signed calls.
+    std::vector<std::string> pages() {
+        std::lock_guard<std::mutex> lock(m_);
+        return pages_;
+    }
+    // Image uploads as the service read them from their multipart bodies.
+    struct Upload {
+        std::string filename, contentType, media, status;
+    };
+    std::vector<Upload> uploads() {
+        std::lock_guard<std::mutex> lock(m_);
+        return uploads_;
+    }
     std::vector<std::string> paths() {
         std::vector<std::string> out;
         for (const auto& s : seen()) out.push_back(s.path);
@@ -169,6 +188,7 @@ public:
     void clearSeen() {
         std::lock_guard<std::mutex> lock(m_);
         seen_.clear();
+        pages_.clear();
     }
     std::string requestToken(int n) const { return "rt-" + std::to_string(n); }
     std::string verifier(int n) const { return "ver-" + std::to_string(n); }
@@ -192,6 +212,7 @@ public:
 private:
     ServerResponse handle(const ServerRequest& r) {
         std::unique_lock<std::mutex> lock(m_);
+        if (r.path == "/oauth/authorize" || r.path == "/login") return page(r);
         Seen s;
         s.method = r.method;
         s.path = r.path;
@@ -253,6 +274,23 @@ private:
                                  "&user_id=" + std::to_string(41 + n) + "&screen_name=hen'house;" + std::to_string(n)};
         }
         if (!grants_.count(token)) return {401, {}, R"({"errors":[{"code":89,"message":"Invalid token"}]})"};
+        if (r.path == "/1.1/statuses/update_with_media.json") {
+            const auto parts = fbfake::parseMultipart(s.contentType, r.body);
+            if (!parts || parts->size() != 2 || (*parts)[0].name != "media_data[]" || (*parts)[1].name != "status")
+                return {400, {}, R"({"errors":[{"code":44,"message":"media_data parameter is invalid."}]})"};
+            std::string base64;
+            for (char ch : (*parts)[0].data)
+                if (ch != '\r' && ch != '\n') base64 += ch;
+            std::string media(base64.size() / 4 * 3 + 3, '\0');
+            const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(media.data()),
+                                          reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size()));
+            if (n < 0) return {400, {}, R"({"errors":[{"code":44,"message":"media_data is no Base64."}]})"};
+            std::size_t pad = 0;
+            for (std::size_t i = base64.size(); i > 0 && base64[i - 1] == '='; --i) ++pad;
+            media.resize(static_cast<std::size_t>(n) - pad);
+            uploads_.push_back({(*parts)[0].filename, (*parts)[0].contentType, media, (*parts)[1].data});
+            return {200, {{"Content-Type", "application/json"}}, R"({"id_str":"778"})"};
+        }
         if (r.path == "/1.1/statuses/update.json" || r.path == "/1.1/statuses/update_with_media.json")
             return {200, {{"Content-Type", "application/json"}}, R"({"id_str":"777"})"};
         if (r.path == "/1.1/friendships/create.json") return {200, {}, R"({"id_str":"7"})"};
@@ -261,7 +299,26 @@ private:
         return {404, {}, "no such page"};
     }
 
+    // The browser's side of the authorization: no signatures here, only the request token.
+    ServerResponse page(const ServerRequest& r) {
+        pages_.push_back(r.path + "?" + r.query);
+        const std::string token = get(parseForm(r.query), "oauth_token");
+        if (!requests_.count(token)) return {403, {}, "<html>This page is no longer valid.</html>"};
+        if (r.path == "/oauth/authorize") return {302, {{"Location", "/login?oauth_token=" + enc(token)}}, ""};
+        std::string to;
+        switch (choice) {
+            case Choice::Allow:
+                to = callback + "?oauth_token=" + enc(token) + "&oauth_verifier=" + enc(requests_[token].second);
+                break;
+            case Choice::Decline: to = callback + "?denied=" + enc(token); break;
+            case Choice::LeaveService: to = outsidePage; break;
+        }
+        return {302, {{"Location", to}}, ""};
+    }
+
     std::mutex m_;
+    std::vector<std::string> pages_;
+    std::vector<Upload> uploads_;
     std::vector<Seen> seen_;
     std::set<std::string> nonces_;
     std::map<std::string, std::pair<std::string, std::string>> requests_;  // token -> secret, verifier

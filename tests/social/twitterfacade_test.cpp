@@ -24,6 +24,7 @@
 #include "services/http/HttpClient.h"
 #include "services/http/LoopbackServer.h"
 #include "services/web/ScriptedWebPopup.h"
+#include "services/webview/LoadingWebPopup.h"
 #include "social/fake_twitter.h"
 #include "social/twitterfacade.h"
 
@@ -208,6 +209,63 @@ TEST_F(TwitterFacadeTest, PopupAddressRules) {
         if (c.outcome == Load) popup.dismiss();  // ends it as a cancellation
         f.engine.advance(20);
     }
+}
+
+// The same authorization with a pop-up that loads the service's pages for real: the
+// authorization page redirects through the sign-in page to wherever the player's choice leads,
+// and the client must catch that last address before the pop-up asks for it.
+TEST_F(TwitterFacadeTest, RealPagesAndTheirRedirectsDecideTheAuthorization) {
+    using Choice = FakeTwitter::Choice;
+    const struct {
+        const char* name;
+        Choice choice;
+        std::string lastAddress;  // with n standing for the request token's number
+        bool posted;
+    } cases[] = {
+        // Nothing is stored by the first two, so each asks for a fresh request token.
+        {"off the service", Choice::LeaveService, svc.outsidePage, false},
+        {"declined", Choice::Decline, callback + "?denied=rt-n", false},
+        {"allowed", Choice::Allow, callback + "?oauth_token=rt-n&oauth_verifier=ver-n", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        web::LoadingWebPopup pages(http);
+        tf = std::make_unique<TwitterFacade>(f.engine, pages, http, service());
+        tf->init(kConsumerKey, kConsumerSecret, callback);
+        svc.choice = c.choice;
+        svc.clearSeen();
+        Calls calls;
+        tf->tweet(tweetOf(calls, "from a real page"));
+
+        std::string last = c.lastAddress;
+        for (std::size_t at; (at = last.find("-n")) != std::string::npos;) last.replace(at, 2, "-" + std::to_string(n));
+        const std::string token = "rt-" + std::to_string(n);
+        const std::string authorize = svc.base() + "/oauth/authorize?oauth_token=" + token;
+        const std::string login = svc.base() + "/login?oauth_token=" + token;
+        EXPECT_EQ(pages.reported, (std::vector<std::string>{authorize, login, last}));
+        EXPECT_EQ(pages.loaded, (std::vector<std::string>{authorize, login}));  // the last one was caught
+        EXPECT_EQ(svc.pages(), (std::vector<std::string>{"/oauth/authorize?oauth_token=" + token,
+                                                         "/login?oauth_token=" + token}));
+        EXPECT_FALSE(pages.isOpen());
+
+        f.engine.advance(100);
+        EXPECT_EQ(calls.success, c.posted ? 1 : 0);
+        EXPECT_EQ(calls.cancel, c.posted ? 0 : 1);
+        EXPECT_EQ(calls.total(), 1);
+        EXPECT_FALSE(tf->isBusy());
+        expectAllSigned();
+        if (c.posted) {
+            EXPECT_EQ(svc.paths(), (std::vector<std::string>{"/oauth/request_token", "/oauth/access_token",
+                                                             "/1.1/statuses/update.json"}));
+            EXPECT_EQ(get(svc.seen()[1].params, "oauth_verifier"), "ver-" + std::to_string(n));
+        } else {
+            EXPECT_EQ(svc.paths(), std::vector<std::string>{"/oauth/request_token"});
+        }
+        tf.reset();  // it holds the pop-up, which goes now
+    }
+    EXPECT_EQ(svc.grants(), 1);
 }
 
 TEST_F(TwitterFacadeTest, ClosingThePopupOrWalkingAwayCancelsAndTheNextCallAsksAgain) {
@@ -596,6 +654,17 @@ TEST_F(TwitterFacadeTest, TweetWithImageUploadsTheExactMultipartBody) {
         "\r\n--" + boundary + "--";
     EXPECT_EQ(seen[0].body, expected);
     EXPECT_NE(seen[1].body.find("filename=\"./shot.png\""), std::string::npos);
+
+    // And the service reads the same image and message back out of both bodies.
+    const auto uploads = svc.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0].filename, "./qh-test-hen.png");
+    EXPECT_EQ(uploads[0].contentType, "application/octet-stream");
+    EXPECT_EQ(uploads[0].media, image);
+    EXPECT_EQ(uploads[0].status, "Look at my hens\r\nscore 100");
+    EXPECT_EQ(uploads[1].filename, "./shot.png");
+    EXPECT_EQ(uploads[1].media, image);
+    EXPECT_EQ(uploads[1].status, "full path");
 }
 
 TEST_F(TwitterFacadeTest, AStoredSignInThatCannotBeReadAsksAgain) {
