@@ -5,6 +5,7 @@
 
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "game/bear.h"
 #include "game/fox.h"
 #include "game/power.h"
@@ -34,7 +35,12 @@ Autoplay::Autoplay(GameState& gs, AutoplayOptions options)
     frame_ = gs_.svc.engine.enterFrame.add([this] { onFrame(); });
 }
 
-Autoplay::~Autoplay() { gs_.svc.engine.enterFrame.remove(frame_); }
+Autoplay::~Autoplay() {
+    gs_.svc.engine.enterFrame.remove(frame_);
+    if (taps_)
+        log("autoplay: " + std::to_string(taps_) + " taps, " + std::to_string(wrong_) + " of them wrong, " +
+            std::to_string(skunkTaps_) + " on skunks, " + std::to_string(powerTaps_) + " on power-up slots");
+}
 
 std::optional<Tint> Autoplay::wanted() const {
     if (!gs_.bears.empty()) {

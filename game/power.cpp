@@ -132,6 +132,9 @@ bool PowerUps::onPowerTap(Side side) {
 
     TweenParams cool;
     cool.time = std::max<int64_t>(1, std::llround(cooldownMs(gs_, id)));
+    // One line per use: an unattended run's log tells which power-ups it really used.
+    log("power-up " + id + " (level " + std::to_string(level(id)) + ") fired at " + std::to_string(engine.now()) +
+        " ms, ready again in " + std::to_string(cool.time) + " ms");
     cool.alpha = 1.0;
     tweens.add(s, std::move(cool));
     return true;

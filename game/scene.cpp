@@ -161,6 +161,7 @@ void GameScene::build(Group& view) {
     }
     l.kurnik = frameAt(&view, gs_.sheet, "kurnik", gs_.sX, gs_.sY);
     if (l.kurnik) l.kurnik->rotation = -90;
+    l.bearRows = newGroup(&view);
     l.effects = newGroup(&view);
     l.geese = newGroup(&view);
 

@@ -199,6 +199,9 @@ public:
         GroupPtr foxes, rows, skunks, bears;
         std::shared_ptr<Image> terrain;  // the background again, cut by the terrain mask
         std::shared_ptr<Image> kurnik;
+        // The bear's colour row, over the hen house: the bear stands and lunges right at the
+        // door, and a row under the house would hide the very colours it must be answered with.
+        GroupPtr bearRows;
         GroupPtr effects;  // eggs, feathers and slot poofs: over the hen house, under the geese
         GroupPtr geese;
         std::shared_ptr<Image> playB, pauseB;

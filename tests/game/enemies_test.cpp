@@ -46,7 +46,10 @@ TEST(BearInPlay, TheSecondWaveStepBringsItAndTheFieldWaitsUntilItDies) {
     auto bear = f.gs.bears[0];
     EXPECT_TRUE(s.values().bearPresent);
     EXPECT_EQ(bear->body()->parent(), s.layers().bears.get());
-    EXPECT_EQ(bear->r.lock()->parent(), s.layers().rows.get());
+    // Its colours stay readable at the door: the row lies over the hen house and the terrain.
+    EXPECT_EQ(bear->r.lock()->parent(), s.layers().bearRows.get());
+    EXPECT_GT(s.view()->indexOf(s.layers().bearRows.get()), s.view()->indexOf(s.layers().kurnik.get()));
+    EXPECT_GT(s.view()->indexOf(s.layers().bearRows.get()), s.view()->indexOf(s.layers().terrain.get()));
     EXPECT_EQ(bear->walkTime, 7000);
     EXPECT_TRUE(f.gs.foxes.empty());
     EXPECT_TRUE(f.engine.timers.isPaused(f.gs.foxTimer));

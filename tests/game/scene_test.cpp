@@ -95,7 +95,8 @@ TEST_P(GameSceneField, LayersStackInOrderAndControlsHugTheRealEdges) {
     const std::vector<std::pair<const char*, NodePtr>> order{
         {"dim", l.dim},         {"background", l.background}, {"foxes", l.foxes},   {"rows", l.rows},
         {"skunks", l.skunks},   {"bears", l.bears},           {"terrain", l.terrain}, {"kurnik", l.kurnik},
-        {"geese", l.geese},     {"playB", l.playB},           {"pauseB", l.pauseB}, {"backToMenu", l.backToMenu},
+        {"bearRows", l.bearRows}, {"geese", l.geese},     {"playB", l.playB},
+        {"pauseB", l.pauseB},     {"backToMenu", l.backToMenu},
         {"restart", l.restart}, {"resume", l.resume},         {"sound", l.soundToggle}, {"buttons", l.buttons},
         {"hud", l.hud},         {"clouds", l.clouds},         {"power", l.power}};
     for (size_t i = 0; i + 1 < order.size(); ++i) {
