@@ -3,20 +3,25 @@
 #   1. the bot and the monkey together for HOURS of game time across every scene and world
 #      (tests/hardening/soak_test.cpp), with the heap at the menu watched for growth;
 #   2. the monkey alone, SEEDS runs of MINUTES of game time each, from a first start;
-#   3. the desktop game itself, headless with --autoplay, one whole game in each world.
+#   3. the desktop game itself, headless with --autoplay, one whole game in each world;
+#   4. the process killed at random moments of a thousand settings and achievements saves
+#      (tests/hardening/files_test.cpp), KILLROUNDS times over.
 # Any sanitizer report, any leak at exit, any failed check fails the run; the figures are printed
-# at the end (and kept in <build>/soak-logs/).
+# at the end (and kept in <build>/soak-logs/): game hours, games per world, the largest enemy
+# lists, the heap after warm-up and its growth, kills survived, and the sanitizer reports counted.
 #
-#   bash tools/soak.sh                 # 10 game hours, 20 monkey runs of 30 game minutes
-#   bash tools/soak.sh 2 5 10          # HOURS SEEDS MINUTES
+#   bash tools/soak.sh                 # 10 game hours, 20 monkey runs of 30 game minutes, 5 kill rounds
+#   bash tools/soak.sh 2 5 10 1        # HOURS SEEDS MINUTES KILLROUNDS
 #
-# Environment: SOAK_BUILD_DIR (default build/asan), QH_SOAK_SEED to replay a soak.
+# Environment: SOAK_BUILD_DIR (default build/asan), QH_SOAK_SEED to soak from another seed (the
+# default seed is fixed, so the same command gives the same run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 hours=${1:-10}
 seeds=${2:-20}
 minutes=${3:-30}
+killrounds=${4:-5}
 build=${SOAK_BUILD_DIR:-build/asan}
 logs="$build/soak-logs"
 
@@ -49,6 +54,8 @@ run() {  # name, then the command
 run bot-and-monkey env QH_SOAK_GAME_HOURS="$hours" "$build/quillhaven_tests" --gtest_filter='Soak.*'
 run monkey env QH_MONKEY_SEEDS="$seeds" QH_MONKEY_GAME_MINUTES="$minutes" "$build/quillhaven_tests" \
   --gtest_filter='Monkey.*'
+run killed-while-saving "$build/quillhaven_tests" --gtest_filter='KilledWhileSaving.*' \
+  --gtest_repeat="$killrounds"
 for world in 1 2 3 4; do
   dir=$(mktemp -d)
   run "desktop-world$world" "$build/quillhaven" --headless --autoplay --answer-alerts 1 --scene scene \
@@ -60,6 +67,11 @@ echo "== figures"
 grep -h '^soak' "$logs/bot-and-monkey.log" || true
 grep -h '^monkey seed .* steps' "$logs/monkey.log" || true
 grep -h '^monkey: [0-9]* ms in' "$logs/monkey.log" || true
+grep -h '^killed-while-saving: ' "$logs/killed-while-saving.log" || true
+awk '/^killed-while-saving: / { kills += $2; saves += $4 }
+     END { printf "kills survived: %d, in %d saves completed\n", kills, saves }' "$logs/killed-while-saving.log"
+reports=$(cat "$logs"/*.log | grep -cE 'ERROR: [A-Za-z]*Sanitizer|runtime error:' || true)
+echo "sanitizer reports (leaks included): $reports"
 for world in 1 2 3 4; do
   [ -f "$logs/desktop-world$world.json" ] && echo "desktop world $world: $(tr -d '\n' <"$logs/desktop-world$world.json" | cut -c1-200)"
 done

@@ -41,6 +41,21 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
+// A save killed between its temporary file and the rename leaves that file behind, under a name
+// no later save picks again. The next save of the same target clears such files, so crashes do
+// not pile files up in the player's folder. The game saves a file from its main thread only, so
+// a file of this pattern is never another save's work in progress.
+void removeLeftovers(const fs::path& folder, const std::string& prefix) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
 }  // namespace
 
 bool writeFileAtomically(const fs::path& target, const std::string& content) {
@@ -52,7 +67,9 @@ bool writeFileAtomically(const fs::path& target, const std::string& content) {
         return false;
     }
     // Beside the target, so that the rename never crosses devices.
-    const std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const std::string prefix = "." + target.filename().string() + ".";
+    removeLeftovers(folder, prefix);
+    const std::string pattern = (folder / (prefix + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

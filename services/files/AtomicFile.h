@@ -5,7 +5,8 @@
 //
 // writeFileAtomically puts the text into a temporary file beside the target, flushes it to the
 // device and renames it over the target, so a crash mid-write leaves the old file or the new
-// one, never half of either. keepAside moves a file that would not load to <name>.bad before
+// one, never half of either; the temporary file such a crash leaves is cleared by the next save
+// of the same target. keepAside moves a file that would not load to <name>.bad before
 // anything overwrites it, so what the player had is never lost.
 
 #include <filesystem>

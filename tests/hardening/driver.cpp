@@ -45,7 +45,6 @@ const std::pair<int, int> kWindows[] = {{960, 640},  {1920, 1080}, {2400, 1080},
 }  // namespace
 
 Driver::Driver(fs::path docs, DriverOptions options) : docs_(std::move(docs)), options_(options), rnd_(options.seed) {
-    targetWorld_ = static_cast<int>(between(1, 4));
     if (options_.allWorlds) {
         // A player far into the game: every world open and grains to spare, so the worlds, the
         // shop's upgrades and the power-ups all come into play.
@@ -242,8 +241,10 @@ void Driver::random() {
 
 void Driver::enteredScene(const std::string& scene) {
     GameState& gs = run_->gs();
-    // Each visit of the world selection heads for the next world, so every world gets its games.
-    if (scene == scenes::worldScene) targetWorld_ = targetWorld_ % 4 + 1;
+    // A world still locked is tried now and then (the unlock and its "Not enough grains!"),
+    // otherwise passed over for the next open one: the first world always is.
+    if (scene == scenes::worldScene && !gs.IsUnlocked(targetWorld_) && chance(0.5))
+        while (!gs.IsUnlocked(targetWorld_)) targetWorld_ = targetWorld_ % 4 + 1;
     if (scene == scenes::scene) {
         // Players good and bad: some games last many minutes, some end in one.
         AutoplayOptions o;
@@ -257,7 +258,13 @@ void Driver::enteredScene(const std::string& scene) {
     if (scene == scenes::gameOver) {
         ++stats_.games;
         stats_.kills += gs.fcounter2;
-        ++stats_.gamesInWorld[gs.gamestyle.value_or(1)];
+        const int world = gs.gamestyle.value_or(1);
+        ++stats_.gamesInWorld[world];
+        // The world selection heads for the next world only once a game in this one has been
+        // played to its end: a visit that ends in the shop's back button, the free-grains screen
+        // or a fresh start does not skip a world, so the worlds take their turns whatever the
+        // seed draws.
+        if (world == targetWorld_) targetWorld_ = targetWorld_ % 4 + 1;
         // The pay is in the file as it is in memory before anything else happens.
         const auto stored = run_->save.loadTable(settingsFile);
         const auto settings = stored ? settingsFromJson(*stored) : std::nullopt;

@@ -93,7 +93,8 @@ private:
     std::vector<int64_t> fingersDown_;
     uint64_t frameListener_ = 0;
     bool firstRun_ = true;
-    int targetWorld_ = 1;  // the world the world selection is heading for
+    // The world the world selection heads for; the next one after a game over in it.
+    int targetWorld_ = 1;
 
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rnd_) < p; }
     int64_t between(int64_t a, int64_t b) { return std::uniform_int_distribution<int64_t>(a, b)(rnd_); }

@@ -116,9 +116,17 @@ TEST(KilledWhileSaving, EveryFileLeftBehindHoldsTheOldOrTheNewRecord) {
         if (HasFailure()) break;
     }
     const int64_t saves = done->load() * 2;
+    const std::vector<std::string> strays = strayFiles(docs);
     std::printf("killed-while-saving: %d kills, %lld saves completed, %zu stray files left\n", kills,
-                static_cast<long long>(saves), strayFiles(docs).size());
+                static_cast<long long>(saves), strays.size());
     EXPECT_GE(saves, 1000);
+    // A kill between a save's temporary file and its rename leaves that file; the next save of
+    // the same file clears it, so kills do not pile files up in the player's folder: at most the
+    // last kill's two (one per file) are left, and one more save of each leaves none.
+    EXPECT_LE(strays.size(), 2u) << "temporary files of killed saves pile up: " << strays.size();
+    ASSERT_TRUE(save.saveTable(toJson(settingsNumbered(done->load() + 1)), settingsFile));
+    ASSERT_TRUE(save.saveTable1(toJson(achievementsNumbered(done->load() + 1)), Achiev::kFile));
+    EXPECT_EQ(strayFiles(docs), std::vector<std::string>{}) << "a save left an earlier kill's file behind";
     munmap(done, sizeof(std::atomic<int64_t>));
     fs::remove_all(docs);
 }

@@ -1,8 +1,9 @@
 // Network faults against peers on 127.0.0.1 that misbehave on purpose: nobody listening, a peer
 // that takes the connection and never answers, one that answers a byte at a time, one that sends
 // 100 MB, one that talks garbage instead of HTTP or TLS, one that resets the connection. For the
-// asynchronous HTTP layer, the ad client built on it, and the Twitter client: the game's frames
-// go on, the right callback or log line follows exactly once, and nothing is stored.
+// asynchronous HTTP layer, the ad client built on it (at each of its three fetches), the
+// Facebook connector with its reward, and the Twitter client with its reward: the game's frames
+// go on, the right callback or log line follows exactly once, and nothing is paid or stored.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,13 +21,17 @@
 #include <thread>
 
 #include "ads/ads_fixture.h"
+#include "app/sceneflow.h"
 #include "engine/core/Log.h"
 #include "engine/core/core_fixture.h"
 #include "hardening_fixture.h"
 #include "services/http/AsyncHttp.h"
 #include "services/http/HttpClient.h"
 #include "services/web/ScriptedWebPopup.h"
+#include "services/facebook/FacebookConnector.h"
 #include "social/fake_twitter.h"
+#include "social/fb.h"
+#include "social/tw.h"
 #include "social/twitterfacade.h"
 
 namespace qh::hardening {
@@ -216,6 +221,51 @@ std::string faultBase(const Fault& f, std::unique_ptr<RawPeer>& peer) {
     return peer->base(f.scheme);
 }
 
+// The faults a peer can show on a later request after answering the first ones well: those over
+// plain HTTP. "refused" then stands for a peer that closes the connection at once, or one that
+// has gone away meanwhile.
+std::vector<const Fault*> laterFaults() {
+    std::vector<const Fault*> out;
+    for (const Fault& f : faults())
+        if (std::string(f.scheme) == "http") out.push_back(&f);
+    return out;
+}
+
+// The path a request on fd asks for, read without taking it off the connection.
+std::string peekPath(int fd, const std::atomic<bool>& stopping) {
+    char buf[512];
+    for (int i = 0; i < 500 && !stopping; ++i) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        const ssize_t n = recv(fd, buf, sizeof buf, MSG_PEEK);
+        if (n <= 0) return {};
+        const std::string line(buf, static_cast<size_t>(n));
+        const size_t a = line.find(' '), b = a == std::string::npos ? a : line.find(' ', a + 1);
+        if (b != std::string::npos) return line.substr(a + 1, b - a - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return {};
+}
+
+void answer(int fd, const std::atomic<bool>& stopping, const std::string& contentType, const std::string& body) {
+    RawPeer::readHead(fd, stopping);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType +
+                             "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+    if (RawPeer::sendAll(fd, head.data(), head.size())) RawPeer::sendAll(fd, body.data(), body.size());
+}
+
+// Runs the frames of a game until nothing is under way any more, for at most ten seconds of the
+// wall clock; the game's clock moves a frame at a time meanwhile.
+template <class Pending, class Wait>
+void playUntilSettled(Engine& engine, Pending pending, Wait wait) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pending() > 0 && std::chrono::steady_clock::now() < end) {
+        wait(std::chrono::milliseconds(50));
+        engine.advance(34);
+    }
+    engine.advance(100);
+}
+
 // --- the asynchronous layer -------------------------------------------------------------------
 
 // Frames of a game poll the layer while the peer misbehaves. None of them waits for it: the
@@ -233,8 +283,12 @@ TEST(NetworkFaults, AsyncHttpNeverHoldsAFrameAndNamesTheFault) {
         std::vector<http::Response> answers;
         http::Request r;
         r.url = base + "/addecision/3/";
-        r.connectTimeoutMs = 400;
-        r.timeoutMs = 700;
+        // Short for the faults that only a timeout ends; ample for the others, so that a busy
+        // machine (the sanitizer build under a parallel test run) cannot turn a refused
+        // handshake or a cut-off flood into a timeout.
+        const bool endsByTimeout = f.expected == http::Failure::Timeout;
+        r.connectTimeoutMs = endsByTimeout ? 400 : 5000;
+        r.timeoutMs = endsByTimeout ? 700 : 8000;
         async.get(r, [&](const http::Response& a) { answers.push_back(a); });
         // A few frames while the request is under way: the clock moves as it always does.
         e.engine.advance(100);
@@ -317,6 +371,229 @@ TEST_F(AdClientFaults, AServerThatMisbehavesCostsOnlyTheAd) {
         clouds.reset();
     }
     f.engine.enterFrame.remove(frame);
+}
+
+// The ad server answers the decision ("a house ad") and then misbehaves at one later fetch: the
+// ad's description, its page, or the picture on the page. A fetch that fails says so in the log
+// once and leaves nothing on screen or in the overlay that the player cannot see or close.
+TEST_F(AdClientFaults, AFaultAtALaterFetchLeavesNothingBehind) {
+    const auto frame = f.engine.enterFrame.add([this] { http.poll(); });
+    std::string picture;
+    {
+        std::ifstream in(fs::path(QH_SOURCE_DIR) / "assets/ads/pages/banner1/close.png", std::ios::binary);
+        picture.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_FALSE(picture.empty());
+    test::AdLine line;
+    line.image = "pic.png";
+    const std::string describe = test::description(line);
+    const std::string page = test::adPage(line.link, 640, 110, kClose);
+    const struct {
+        const char* stage;
+        const char* path;  // the fetch that meets the fault
+        const char* logged;
+    } stages[] = {
+        {"description", "/adcountrynetwork/", "Network error!"},
+        {"page", "/ads/b1/", "web view: "},
+        {"picture", "/ads/b1/pic.png", "web view: picture "},
+    };
+    for (const auto& stage : stages) {
+        for (const Fault* fault : laterFaults()) {
+            SCOPED_TRACE(std::string(stage.stage) + ": " + fault->name);
+            const std::string faulty = stage.path;
+            RawPeer peer([&, faulty](int fd, const std::atomic<bool>& stopping) {
+                const std::string path = peekPath(fd, stopping);
+                // The description's address ends in the application's number; the others are exact.
+                const bool hit = faulty.back() == '/' && faulty != "/ads/b1/" ? path.rfind(faulty, 0) == 0 : path == faulty;
+                if (hit) {
+                    if (fault->behaviour) fault->behaviour(fd, stopping);
+                    return;  // a refusing peer: the connection is closed at once
+                }
+                if (path.rfind("/addecision/", 0) == 0) return answer(fd, stopping, "text/plain", "orrowick\n");
+                if (path.rfind("/adcountrynetwork/", 0) == 0) return answer(fd, stopping, "text/html", describe);
+                if (path == "/ads/b1/") return answer(fd, stopping, "text/html", page);
+                if (path == "/ads/b1/pic.png") return answer(fd, stopping, "image/png", picture);
+            });
+            // Room for the good answers before the faulty one on a busy machine.
+            makeClient(peer.base() + "/", 1500);
+            LogCapture logged;
+            clouds->initCloud(3);
+            clouds->getAd();
+            // The frame that asked goes on at once; the answers come on later frames.
+            EXPECT_GE(http.pending(), 1u);
+            playUntilSettled(
+                f.engine, [this] { return http.pending(); }, [this](auto d) { http.waitForAnswer(d); });
+            EXPECT_EQ(http.pending(), 0u);
+            int lines = 0;
+            for (const auto& l : logged.lines()) lines += l.find(stage.logged) != std::string::npos;
+            EXPECT_EQ(lines, 1) << "the fault is not named once in the log";
+            if (std::string(stage.stage) == "picture") {
+                // The page is there with its links, the close link among them: the player can
+                // close it as always.
+                ASSERT_EQ(clouds->adViews().size(), 1u);
+                auto view = clouds->adViews().front();
+                EXPECT_EQ(view->picturesShown(), 0);
+                ASSERT_EQ(view->links().size(), 2u);
+                tapLink(*view, 1);
+                f.engine.advance(100);
+                EXPECT_TRUE(clouds->adViews().empty()) << "the ad without its picture could not be closed";
+            } else {
+                EXPECT_TRUE(clouds->adViews().empty()) << "an ad view is left behind that shows nothing";
+            }
+            EXPECT_EQ(f.engine.overlay().numChildren(), 0) << "something is left in the overlay";
+            clouds.reset();
+        }
+    }
+    f.engine.enterFrame.remove(frame);
+}
+
+// --- the Facebook connector and its reward ----------------------------------------------------
+
+// The whole game at its menu, and the Facebook card's flow (fb over the connector) against a
+// service that misbehaves: at the code exchange after the dialog, or at the photo upload after a
+// login that went through. The player sees "ERROR" with the connector's words, once, and no grain
+// is paid, in memory or in the file.
+class SocialFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        run = std::make_unique<AppRun>(docs, 3);
+        run->app.start();
+        if (run->engine.alerts.isOpen()) run->engine.alerts.answer(1);
+        run->engine.advance(1500);
+        ASSERT_EQ(run->current(), scenes::menu);
+        cashBefore = run->gs().cash;
+    }
+    void TearDown() override {
+        run.reset();
+        fs::remove_all(docs);
+    }
+    nlohmann::json stored() { return *run->save.loadTable(settingsFile); }
+    void expectNothingPaid(const char* flag) {
+        EXPECT_EQ(run->gs().cash, cashBefore);
+        EXPECT_EQ(stored()["cash"], cashBefore);
+        EXPECT_EQ(stored().value(flag, false), false) << flag << " stored although nothing went out";
+    }
+
+    const std::string kRedirect = "http://127.0.0.1:9/facebook/callback";
+    fs::path docs = freshDir("social");
+    std::unique_ptr<AppRun> run;
+    int cashBefore = 0;
+    http::HttpClient client;
+    web::ScriptedWebPopup popup;
+};
+
+TEST_F(SocialFaults, FacebookPaysNothingWhenTheServiceMisbehaves) {
+    Engine& e = run->engine;
+    const auto check = [&](facebook::Connector& connector) {
+        // The frame that handed the request over goes on; nothing has come back yet.
+        EXPECT_EQ(connector.pendingRequests(), 1u);
+        EXPECT_FALSE(e.alerts.isOpen());
+        playUntilSettled(
+            e, [&] { return connector.pendingRequests(); }, [&](auto d) { connector.waitForAnswer(d); });
+        ASSERT_TRUE(e.alerts.isOpen());
+        EXPECT_EQ(e.alerts.openCount(), 1u);
+        EXPECT_EQ(e.alerts.top()->title, "ERROR");
+        EXPECT_EQ(e.alerts.top()->message.rfind("Could not reach Facebook: ", 0), 0u) << e.alerts.top()->message;
+        e.alerts.answer(1);
+        e.advance(100);
+        EXPECT_FALSE(e.alerts.isOpen());
+        EXPECT_FALSE(run->gs().fblogged);
+        expectNothingPaid("fblogged");
+    };
+    const auto dialog = [&](Fb& fb) {
+        fb.postScreen();
+        ASSERT_FALSE(popup.shown.empty());
+        const std::string state = facebook::formValue(facebook::splitForm(popup.shown.back()), "state");
+        // The player said yes; the dialog sends the browser back with a code.
+        popup.navigate(kRedirect + "?code=abc123&state=" + state);
+    };
+    const FbConfig config{"100000000000001", "https://play.example/quillhaven",
+                          std::string(QH_SOURCE_DIR) + "/Icon-72@2x.png"};
+
+    for (const Fault& fault : faults()) {
+        SCOPED_TRACE(std::string("code exchange: ") + fault.name);
+        std::unique_ptr<RawPeer> peer;
+        const std::string base = faultBase(fault, peer);
+        facebook::Connector connector(e, popup, client, facebook::Service{base, base, kRedirect, 400, 700});
+        Fb fb(run->gs(), connector, config);
+        LogCapture logged;
+        dialog(fb);
+        check(connector);
+        EXPECT_TRUE(logged.contains("Facebook login: no answer to the code exchange: "));
+    }
+    for (const Fault* fault : laterFaults()) {
+        SCOPED_TRACE(std::string("upload: ") + fault->name);
+        // The exchange is answered with a token; the upload then meets the fault.
+        std::atomic<int> seen{0};
+        RawPeer peer([&](int fd, const std::atomic<bool>& stopping) {
+            if (seen++ == 0) return answer(fd, stopping, "application/json", R"({"access_token":"tok-1"})");
+            if (fault->behaviour) fault->behaviour(fd, stopping);
+        });
+        facebook::Connector connector(e, popup, client,
+                                      facebook::Service{peer.base(), peer.base(), kRedirect, 1500, 1500});
+        Fb fb(run->gs(), connector, config);
+        LogCapture logged;
+        dialog(fb);
+        // Frame by frame until the token is in: the login's event sends the photo at once.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!connector.isLoggedIn() && std::chrono::steady_clock::now() < end) {
+            connector.waitForAnswer(std::chrono::milliseconds(50));
+            e.advanceToNextFrame();
+        }
+        ASSERT_TRUE(connector.isLoggedIn());
+        check(connector);
+        EXPECT_TRUE(logged.contains("Facebook request me/photos: no answer: "));
+    }
+}
+
+// The Twitter card's flow (tw over the Twitter client) for a player whose account is signed in
+// already, against a service that misbehaves: the tweet fails, no grain is paid or stored; the
+// same tweet against the working service then pays once.
+TEST_F(SocialFaults, TwitterPaysNothingWhenTheServiceMisbehaves) {
+    Engine& e = run->engine;
+    twfake::FakeTwitter good;
+    const std::string callback = "http://127.0.0.1:9/twitter/callback";
+    good.callback = callback;
+    const auto client_ = [&](const std::string& base, const std::string& marker) {
+        auto tf = std::make_unique<TwitterFacade>(e, popup, client,
+                                                  TwitterService{base, marker, 300, 700, [] { return twfake::kNow; }});
+        tf->init(twfake::kConsumerKey, twfake::kConsumerSecret, callback);
+        return tf;
+    };
+    const TwConfig config{twfake::kConsumerKey, twfake::kConsumerSecret, callback, "https://play.example/quillhaven"};
+    {
+        // Signed in beforehand, through the client itself, so that nothing is paid yet.
+        auto tf = client_(good.base(), good.marker());
+        int done = 0;
+        TwitterRequest r;
+        r.message = "hello";
+        r.onSuccess = [&done] { ++done; };
+        tf->tweet(r);
+        ASSERT_TRUE(popup.isOpen());
+        popup.navigate(callback + "?oauth_token=" + good.requestToken(1) + "&oauth_verifier=" + good.verifier(1));
+        e.advance(100);
+        ASSERT_EQ(done, 1);
+    }
+    for (const Fault& fault : faults()) {
+        SCOPED_TRACE(fault.name);
+        std::unique_ptr<RawPeer> peer;
+        const std::string base = faultBase(fault, peer);
+        auto tf = client_(base, "127.0.0.1");
+        Tw tw(run->gs(), *tf, config);
+        LogCapture logged;
+        tw.postTo();
+        e.advance(100);
+        EXPECT_TRUE(logged.contains("Twitter: the tweet did not go out"));
+        EXPECT_FALSE(popup.isOpen());
+        EXPECT_FALSE(run->gs().twitted.value_or(false));
+        expectNothingPaid("twitted");
+    }
+    auto tf = client_(good.base(), good.marker());
+    Tw tw(run->gs(), *tf, config);
+    tw.postTo();
+    e.advance(100);
+    EXPECT_EQ(run->gs().cash, cashBefore + kTwReward);
+    EXPECT_EQ(stored()["cash"], cashBefore + kTwReward);
 }
 
 // --- the Twitter client -----------------------------------------------------------------------

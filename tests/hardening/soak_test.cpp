@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 #include "driver.h"
 
@@ -26,8 +25,10 @@ double envDouble(const char* name, double fallback) {
 
 TEST(Soak, GameAfterGameInEveryWorld) {
     const double hours = envDouble("QH_SOAK_GAME_HOURS", 1.0);
-    const char* fixed = std::getenv("QH_SOAK_SEED");
-    const uint64_t seed = fixed && *fixed ? std::strtoull(fixed, nullptr, 10) : std::random_device{}();
+    // One seed unless told otherwise: the run is then the same every time, and a failure in the
+    // test command is a failure of the game, never of the draw.
+    const char* given = std::getenv("QH_SOAK_SEED");
+    const uint64_t seed = given && *given ? std::strtoull(given, nullptr, 10) : uint64_t{20130615};
     std::printf("soak seed %llu, %.2f game hours\n", static_cast<unsigned long long>(seed), hours);
     std::fflush(stdout);
 
@@ -64,6 +65,19 @@ TEST(Soak, GameAfterGameInEveryWorld) {
         std::printf("soak: live heap after warm-up %zu bytes; at the menu since: lowest %zu, highest %zu, last %zu "
                     "(%zu samples)\n",
                     warm, lowAfter, highAfter, last, s.heapAtMenu.size());
+        // The trend: the heap at the last menu of each tenth of the run after warm-up.
+        std::printf("soak: heap at the menu by tenths of the run after warm-up (bytes):");
+        for (int tenth = 1; tenth <= 10; ++tenth) {
+            const int64_t until = total / 10 + (total - total / 10) * tenth / 10;
+            size_t at = 0;
+            for (const auto& [when, bytes] : s.heapAtMenu)
+                if (when >= total / 10 && when <= until) at = bytes;
+            std::printf(" %zu", at);
+        }
+        std::printf("\n");
+        if (lowAfter != SIZE_MAX)
+            std::printf("soak: heap growth after warm-up: %+lld bytes (last at the menu less warm-up), spread %zu bytes\n",
+                        static_cast<long long>(last) - static_cast<long long>(warm), highAfter - lowAfter);
 
         EXPECT_GE(s.games, 4) << "the bot did not get through enough games for a soak";
         for (int world = 1; world <= 4; ++world)
