@@ -172,7 +172,7 @@ struct Field {
             gs.skunks.push_back(s);
             s->id = static_cast<int>(gs.skunks.size());
         }
-        qh::BearContext bc{l.bears, l.rows, l.effects};
+        qh::BearContext bc{l.bears, l.bearRows, l.effects};
         gs.bears.push_back(qh::Bear::create(gs, bc, 0, 320, 2000, scene->pickColours(6).names, kBearSlots));
         // The wave banner where it lands, for the whole run.
         if (auto b = qh::newImage(l.banner.get(), gs.shopSheet, "level")) {
@@ -242,7 +242,7 @@ struct Field {
         const auto& l = scene->layers();
         const std::pair<const char*, qh::NodePtr> all[] = {
             {"dim", l.dim},       {"background", l.background}, {"foxes", l.foxes},     {"rows", l.rows},
-            {"skunks", l.skunks}, {"bears", l.bears},           {"terrain", l.terrain}, {"kurnik", l.kurnik},
+            {"skunks", l.skunks}, {"bears", l.bears}, {"bearRows", l.bearRows},           {"terrain", l.terrain}, {"kurnik", l.kurnik},
             {"effects", l.effects}, {"geese", l.geese},         {"buttons", l.buttons}, {"hud", l.hud},
             {"clouds", l.clouds}, {"power", l.power},           {"banner", l.banner}};
         for (const auto& [n, node] : all)

@@ -69,6 +69,13 @@ public:
     qh::SheetPtr loadImage(const std::string& image) override {
         return watch.time([&] { return inner_.loadImage(image); });
     }
+    // Starting the decoding counts too: the time it costs the caller is start-up time.
+    void prefetch(const std::vector<std::string>& images) override {
+        watch.time([&] {
+            inner_.prefetch(images);
+            return 0;
+        });
+    }
     Stopwatch watch;
 
 private:
