@@ -47,15 +47,19 @@ std::string_view twitterTypeName(const TwitterArg& arg) {
 }
 
 TwitterFacade::TwitterFacade(Engine& engine, web::WebPopup& popup, const http::HttpClient& http, TwitterService service)
-    : engine_(engine), popup_(popup), http_(http), service_(std::move(service)) {
+    : engine_(engine), popup_(popup), service_(std::move(service)), http_(http) {
     while (!service_.baseUrl.empty() && service_.baseUrl.back() == '/') service_.baseUrl.pop_back();
     const std::string docs = engine_.system().documentsDir();
     std::error_code ec;
     std::filesystem::create_directories(docs, ec);
     db = std::make_unique<twitter::TokenStore>(docs + "/twitterFacade.sqlite", docs + "/twitterFacade.key");
+    // Answers wait on the worker's queue until the next frame picks them up here.
+    frame_ = engine_.enterFrame.add([this] { http_.poll(); });
 }
 
 TwitterFacade::~TwitterFacade() {
+    // No frame may hand us an answer any more; http_ then drops whatever is still on its way.
+    engine_.enterFrame.remove(frame_);
     if (authTimer_) engine_.timers.cancel(authTimer_);
     if (awaitingCallback_) popup_.close();
 }
@@ -213,28 +217,7 @@ void TwitterFacade::requestLoop(const Operation& op) {
             schedule(a.onFail);
             return;
         }
-        const http::Response r = send(*request);
-        if (!r.answered()) {
-            last_response.clear();
-            last_error = "no answer: " + r.error;
-            log("ERROR: no answer from Twitter: " + r.error);
-            schedule(a.onFail);
-        } else if (r.body.find("\"error\":") != std::string::npos) {
-            last_response = r.body;
-            log("Twitter error:" + r.body);
-            last_error = r.body;
-            schedule(a.onFail);
-        } else if (!r.ok()) {
-            // The service's usual error shape is {"errors":[...]} with a 4xx status: a refusal
-            // all the same, whatever words it comes in.
-            last_response = r.body;
-            last_error = r.body.empty() ? "HTTP " + std::to_string(r.status) : r.body;
-            log("Twitter error: HTTP " + std::to_string(r.status) + " " + clip(r.body));
-            schedule(a.onFail);
-        } else {
-            last_response = r.body;
-            schedule(a.onSuccess);
-        }
+        send(*request, [this, args = a](const http::Response& r) { onApiAnswer(args, r); });
         return;
     }
     if (lookup == twitter::TokenStore::Lookup::Unreadable)
@@ -246,21 +229,52 @@ void TwitterFacade::requestLoop(const Operation& op) {
         return;
     }
 
+    // The authorization is under way from the request-token call on: an operation that came
+    // while that call is out would only start a second authorization beside this one.
+    busy = true;
     auto params = oauthSet({});
     params.emplace_back("oauth_callback", callback_url);
-    const http::Response r = send(formRequest("POST", service_.baseUrl + "/oauth/request_token", params, {}));
+    send(formRequest("POST", service_.baseUrl + "/oauth/request_token", params, {}),
+         [this, op, user](const http::Response& r) { onRequestToken(op, user, r); });
+}
+
+void TwitterFacade::onApiAnswer(const TwitterRequest& a, const http::Response& r) {
+    if (!r.answered()) {
+        last_response.clear();
+        last_error = "no answer: " + r.error;
+        log("ERROR: no answer from Twitter: " + r.error);
+        schedule(a.onFail);
+    } else if (r.body.find("\"error\":") != std::string::npos) {
+        last_response = r.body;
+        log("Twitter error:" + r.body);
+        last_error = r.body;
+        schedule(a.onFail);
+    } else if (!r.ok()) {
+        // The service's usual error shape is {"errors":[...]} with a 4xx status: a refusal
+        // all the same, whatever words it comes in.
+        last_response = r.body;
+        last_error = r.body.empty() ? "HTTP " + std::to_string(r.status) : r.body;
+        log("Twitter error: HTTP " + std::to_string(r.status) + " " + clip(r.body));
+        schedule(a.onFail);
+    } else {
+        last_response = r.body;
+        schedule(a.onSuccess);
+    }
+}
+
+void TwitterFacade::onRequestToken(const Operation& op, const std::string& user, const http::Response& r) {
     const auto answer = r.ok() ? twitter::splitAnswer(r.body) : std::map<std::string, std::string>{};
     const std::string token = valueOf(answer, "oauth_token");
     const std::string secret = valueOf(answer, "oauth_token_secret");
     if (token.empty() || secret.empty()) {
+        busy = false;
         log("ERROR: Twitter gave no request token (" + why(r) + ")");
-        schedule(a.onFail);
+        schedule(op.args.onFail);
         return;
     }
 
     temp_request_token = token;
     temp_request_token_secret = secret;
-    busy = true;
     temp_request_in_app_user_id = user;
     pending_ = op;
     awaitingCallback_ = true;
@@ -325,40 +339,37 @@ bool TwitterFacade::onPopupEvent(const web::UrlEvent& event) {
 }
 
 void TwitterFacade::finishAuthorization(const std::string& callbackAddress) {
-    const TwitterCallback fail = pending_ ? pending_->args.onFail : nullptr;
     const std::string requestToken = temp_request_token;
     const std::string requestSecret = temp_request_token_secret;
     const std::string user = temp_request_in_app_user_id;
     endAuthorization();
-    const auto failed = [this, fail] {
-        schedule([this, fail] {
-            busy = false;
-            pending_.reset();
-            if (fail) fail();
-        });
-    };
 
     const auto query = twitter::splitQuery(callbackAddress);
     // The service sends back the request token it was shown; any other token is not the
     // authorization this client asked for.
     if (valueOf(query, "oauth_token") != requestToken) {
         log("ERROR: the Twitter callback is for another authorization; ignored");
-        failed();
+        failAuthorization();
         return;
     }
     auto params = oauthSet(requestToken);
     params.emplace_back("oauth_verifier", valueOf(query, "oauth_verifier"));
-    const http::Response r = send(formRequest("POST", service_.baseUrl + "/oauth/access_token", params, requestSecret));
+    // busy stays on while the access token is on its way: the waiting operation has not run yet.
+    send(formRequest("POST", service_.baseUrl + "/oauth/access_token", params, requestSecret),
+         [this, user](const http::Response& r) { onAccessToken(user, r); });
+}
+
+void TwitterFacade::onAccessToken(const std::string& user, const http::Response& r) {
     const auto answer = r.ok() ? twitter::splitAnswer(r.body) : std::map<std::string, std::string>{};
     twitter::StoredAccount account{user, valueOf(answer, "oauth_token"), valueOf(answer, "oauth_token_secret"),
                                    valueOf(answer, "user_id"), valueOf(answer, "screen_name")};
     if (account.accessToken.empty() || account.accessTokenSecret.empty()) {
         log("ERROR: Twitter gave no access token (" + why(r) + ")");
-        failed();
+        failAuthorization();
         return;
     }
     if (!db->insert(account)) {
-        failed();
+        failAuthorization();
         return;
     }
     schedule([this] {
@@ -368,7 +379,19 @@ void TwitterFacade::finishAuthorization(const std::string& callbackAddress) {
         performing_client_callback = true;
         requestLoop(op);
         performing_client_callback = false;
+        // The re-run's request is on its way now. The player is authorized, and an authorized
+        // player's operations never wait for one another: they queue behind it on the worker.
         busy = false;
+    });
+}
+
+void TwitterFacade::failAuthorization() {
+    const TwitterCallback fail = pending_ ? pending_->args.onFail : nullptr;
+    // busy ends with the callback, not before it: nothing may start in between.
+    schedule([this, fail] {
+        busy = false;
+        pending_.reset();
+        if (fail) fail();
     });
 }
 
@@ -461,10 +484,12 @@ std::optional<http::Request> TwitterFacade::apiRequest(const ApiCall& call) {
     return r;
 }
 
-http::Response TwitterFacade::send(http::Request request) const {
+void TwitterFacade::send(http::Request request, std::function<void(const http::Response&)> done) {
     request.connectTimeoutMs = service_.connectTimeoutMs;
     request.timeoutMs = service_.timeoutMs;
-    return http_.perform(request);
+    // Only the main thread's poll runs done, and only while we exist: http_ is ours and goes
+    // with us, answers and all.
+    http_.send(std::move(request), std::move(done));
 }
 
 void TwitterFacade::schedule(std::function<void()> fn) {

@@ -2,14 +2,19 @@
 // twitterfacade: a small client for Twitter's REST API 1.1 with OAuth 1.0a user authorization.
 // The first operation that needs an account runs the three-step authorization (request token,
 // the service's page in a web pop-up, access token) and keeps the tokens in
-// "twitterFacade.sqlite" in the documents directory; later runs find them there. Requests are
-// made one at a time on the main thread and read whole; the caller hears back through exactly
-// one of its callbacks, always from a one-shot engine timer of callbackDelay ms, never at once.
+// "twitterFacade.sqlite" in the documents directory; later runs find them there. Requests go
+// out one at a time on a worker thread (AsyncHttp), never on the game's own: a service that takes
+// the connection and stays silent must not hold a single frame. Each answer is read whole there
+// and handled here, on the main thread, by the first frame after it came; the caller then hears
+// back through exactly one of its callbacks, always from a one-shot engine timer of
+// callbackDelay ms after that, never at once.
 //
 // The game itself uses init and tweet (tw, the sharing component); the rest completes the
 // client. The service's address and the pop-up are given at construction, the application's
 // credentials and callback address by init, as the sharing component does on every post.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "services/http/AsyncHttp.h"
 #include "services/http/HttpClient.h"
 #include "services/web/WebPopup.h"
 #include "social/twitter_oauth.h"
@@ -64,7 +70,8 @@ struct TwitterService {
 class TwitterFacade {
 public:
     // Opens the token database in the engine's documents directory at once; it stays open until
-    // the client is destroyed.
+    // the client is destroyed. http must outlive the client: its worker sends through it. Answers
+    // are picked up by the engine's frames (enterFrame), so the client needs a running engine.
     TwitterFacade(Engine& engine, web::WebPopup& popup, const http::HttpClient& http, TwitterService service = {});
     ~TwitterFacade();
     TwitterFacade(const TwitterFacade&) = delete;
@@ -94,6 +101,11 @@ public:
     bool isBusy() const { return busy; }
     bool isSingleAccount() const { return single_account; }
 
+    // For tests and shutdown: requests sent but not yet handled here, and a bounded wait (real
+    // time) for the next answer to be ready for the coming frame.
+    std::size_t pendingRequests() const { return http_.pending(); }
+    bool waitForAnswer(std::chrono::milliseconds atMost) const { return http_.waitForAnswer(atMost); }
+
     // Delay of every callback to the caller, in engine milliseconds.
     int64_t callbackDelay = 20;
     // An authorization the player walks away from (a browser tab left open) ends as a
@@ -118,6 +130,9 @@ private:
     };
 
     void requestLoop(const Operation& op);
+    void onApiAnswer(const TwitterRequest& a, const http::Response& r);
+    void onRequestToken(const Operation& op, const std::string& user, const http::Response& r);
+    void onAccessToken(const std::string& user, const http::Response& r);
     void accountsRequest(const TwitterRequest& record, const char* path, const char* method);
     void ownAccountRequest(const std::optional<TwitterRequest>& record, const char* path);
     std::optional<std::string> findImage(const std::string& name) const;
@@ -125,18 +140,19 @@ private:
     std::vector<twitter::Param> oauthSet(const std::string& token);
     http::Request formRequest(const std::string& method, const std::string& url, std::vector<twitter::Param> params,
                               const std::string& tokenSecret);
-    http::Response send(http::Request request) const;
+    // Sends on the worker; done runs on the main thread, from a frame, once the answer is in.
+    void send(http::Request request, std::function<void(const http::Response&)> done);
     std::optional<http::Request> apiRequest(const ApiCall& call);
 
     bool onPopupEvent(const web::UrlEvent& event);
     void finishAuthorization(const std::string& callbackAddress);
     void endAuthorization();
+    void failAuthorization();
     void schedule(std::function<void()> fn);
     int64_t unixNow() const;
 
     Engine& engine_;
     web::WebPopup& popup_;
-    const http::HttpClient& http_;
     TwitterService service_;
     std::shared_ptr<int> life_ = std::make_shared<int>(0);  // guards our timers
     uint64_t nonceSequence_ = 0;
@@ -148,7 +164,7 @@ private:
     std::unique_ptr<twitter::TokenStore> db;
     std::string access_token, access_token_secret;
     std::string twitter_user_id, twitter_screen_name;
-    bool busy = false;
+    bool busy = false;  // an authorization is under way, from its request-token call on
     bool performing_client_callback = false;
     std::string temp_request_token, temp_request_token_secret, temp_request_in_app_user_id;
     std::string last_response, last_error;
@@ -157,6 +173,11 @@ private:
     std::optional<Operation> pending_;
     bool awaitingCallback_ = false;
     TimerId authTimer_ = 0;
+
+    // Last, so it goes first: its worker is stopped and every answer not yet handled is dropped
+    // before anything it would have touched is gone.
+    ListenerId frame_ = 0;
+    http::AsyncHttp http_;
 };
 
 }  // namespace qh

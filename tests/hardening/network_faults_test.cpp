@@ -569,9 +569,10 @@ TEST_F(SocialFaults, TwitterPaysNothingWhenTheServiceMisbehaves) {
         r.message = "hello";
         r.onSuccess = [&done] { ++done; };
         tf->tweet(r);
+        ASSERT_TRUE(twfake::settle(e, *tf));
         ASSERT_TRUE(popup.isOpen());
         popup.navigate(callback + "?oauth_token=" + good.requestToken(1) + "&oauth_verifier=" + good.verifier(1));
-        e.advance(100);
+        ASSERT_TRUE(twfake::runFor(e, *tf, 100));
         ASSERT_EQ(done, 1);
     }
     for (const Fault& fault : faults()) {
@@ -582,6 +583,8 @@ TEST_F(SocialFaults, TwitterPaysNothingWhenTheServiceMisbehaves) {
         Tw tw(run->gs(), *tf, config);
         LogCapture logged;
         tw.postTo();
+        EXPECT_EQ(tf->pendingRequests(), 1u);  // on the client's worker: no frame waits for it
+        ASSERT_TRUE(twfake::settle(e, *tf));
         e.advance(100);
         EXPECT_TRUE(logged.contains("Twitter: the tweet did not go out"));
         EXPECT_FALSE(popup.isOpen());
@@ -591,7 +594,7 @@ TEST_F(SocialFaults, TwitterPaysNothingWhenTheServiceMisbehaves) {
     auto tf = client_(good.base(), good.marker());
     Tw tw(run->gs(), *tf, config);
     tw.postTo();
-    e.advance(100);
+    ASSERT_TRUE(twfake::runFor(e, *tf, 100));
     EXPECT_EQ(run->gs().cash, cashBefore + kTwReward);
     EXPECT_EQ(stored()["cash"], cashBefore + kTwReward);
 }
@@ -614,7 +617,7 @@ protected:
     }
     void make(const std::string& base, const std::string& marker) {
         tf.reset();
-        // Short timeouts: the client waits on the main thread, for at most these.
+        // Short timeouts: the faults below end by them, on the client's worker.
         tf = std::make_unique<TwitterFacade>(e.engine, popup, client,
                                              TwitterService{base, marker, 300, 700, [] { return twfake::kNow; }});
         tf->init(twfake::kConsumerKey, twfake::kConsumerSecret, callback);
@@ -649,6 +652,8 @@ TEST_F(TwitterFaults, AuthorizationAgainstABrokenServiceFailsAndKeepsNothing) {
         LogCapture logged;
         int ok = 0, failed = 0, other = 0;
         tf->tweet(tweet(ok, failed, other));
+        EXPECT_EQ(tf->pendingRequests(), 1u);  // on the client's worker: no frame waits for it
+        ASSERT_TRUE(twfake::settle(e.engine, *tf));
         e.engine.advance(100);
         EXPECT_EQ(failed, 1);
         EXPECT_EQ(ok + other, 0);
@@ -660,6 +665,7 @@ TEST_F(TwitterFaults, AuthorizationAgainstABrokenServiceFailsAndKeepsNothing) {
     make(good.base(), good.marker());
     int ok = 0, failed = 0, other = 0;
     tf->tweet(tweet(ok, failed, other));
+    ASSERT_TRUE(twfake::settle(e.engine, *tf));
     EXPECT_TRUE(popup.isOpen());
 }
 
@@ -670,9 +676,10 @@ TEST_F(TwitterFaults, APostAgainstABrokenServiceFailsAndKeepsTheSignIn) {
     {
         int ok = 0, failed = 0, other = 0;
         tf->tweet(tweet(ok, failed, other));
+        ASSERT_TRUE(twfake::settle(e.engine, *tf));
         ASSERT_TRUE(popup.isOpen());
         popup.navigate(callback + "?oauth_token=" + good.requestToken(1) + "&oauth_verifier=" + good.verifier(1));
-        e.engine.advance(100);
+        ASSERT_TRUE(twfake::runFor(e.engine, *tf, 100));
         ASSERT_EQ(ok, 1);
     }
     for (const Fault& fault : faults()) {
@@ -683,6 +690,8 @@ TEST_F(TwitterFaults, APostAgainstABrokenServiceFailsAndKeepsTheSignIn) {
         LogCapture logged;
         int ok = 0, failed = 0, other = 0;
         tf->tweet(tweet(ok, failed, other));
+        EXPECT_EQ(tf->pendingRequests(), 1u);  // on the client's worker: no frame waits for it
+        ASSERT_TRUE(twfake::settle(e.engine, *tf));
         e.engine.advance(100);
         EXPECT_EQ(failed, 1);
         EXPECT_EQ(ok + other, 0);
@@ -693,6 +702,7 @@ TEST_F(TwitterFaults, APostAgainstABrokenServiceFailsAndKeepsTheSignIn) {
     int ok = 0, failed = 0, other = 0;
     tf->tweet(tweet(ok, failed, other));
     EXPECT_FALSE(popup.isOpen());
+    ASSERT_TRUE(twfake::settle(e.engine, *tf));
     e.engine.advance(100);
     EXPECT_EQ(ok, 1);
 }

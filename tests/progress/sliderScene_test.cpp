@@ -294,9 +294,10 @@ TEST(FreeGrains, ATwitterRewardShowsOnTheBalanceAtOnce) {
     s.enter();
 
     s.tapOn("card:Twitter");
+    ASSERT_TRUE(twfake::settle(s.engine, client));  // the request token comes from the client's worker
     ASSERT_EQ(popup.shown.size(), 1u);
     popup.navigate(kTwCallback + "?oauth_token=" + svc.requestToken(1) + "&oauth_verifier=" + svc.verifier(1));
-    s.engine.advance(100);
+    ASSERT_TRUE(twfake::runFor(s.engine, client, 100));
     EXPECT_EQ(s.gs.cash, 200);
     EXPECT_EQ(s.text("cashText"), "200");
     for (const auto& seen : svc.seen()) EXPECT_TRUE(seen.signatureOk) << seen.path;

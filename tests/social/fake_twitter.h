@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "services/http/HttpClient.h"
 #include "services/http/LoopbackServer.h"
 #include "social/fake_facebook.h"  // its multipart reader, written from RFC 7578
@@ -208,6 +209,11 @@ public:
         std::lock_guard<std::mutex> lock(m_);
         hang.insert(path);
     }
+    // Later requests are answered again; those already held stay held until the gate opens.
+    void clearHang() {
+        std::lock_guard<std::mutex> lock(m_);
+        hang.clear();
+    }
 
 private:
     ServerResponse handle(const ServerRequest& r) {
@@ -328,5 +334,32 @@ private:
     http::LoopbackServer server_{[this](const ServerRequest& r) { return handle(r); }};
 };
 
+
+// The client's requests run on a worker and their answers are handled by a frame, so a test
+// moves the engine on until they are in. settle() runs one frame for each answer as soon as it is
+// ready (waiting in real time, bounded, between them) and stops when nothing is left on the
+// network: the frame that handled the last answer is the last one run, so a callback it
+// scheduled is still the client's callbackDelay away. False when the answers did not come in time.
+template <class Client>
+bool settle(Engine& engine, const Client& client, std::chrono::milliseconds atMost = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + atMost;
+    while (client.pendingRequests() > 0) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        if (client.waitForAnswer(std::chrono::milliseconds(50))) engine.advanceToNextFrame();
+    }
+    return true;
+}
+
+// At least ms of engine time, a millisecond at a time, every answer handled by the first frame
+// after it came, the way a running game would: for a flow whose exact timing is not the point.
+template <class Client>
+bool runFor(Engine& engine, const Client& client, int64_t ms) {
+    const int64_t end = engine.now() + ms;
+    while (engine.now() < end) {
+        if (!settle(engine, client)) return false;
+        engine.advance(1);
+    }
+    return settle(engine, client);
+}
 
 }  // namespace qh::twfake

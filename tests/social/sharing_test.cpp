@@ -91,12 +91,13 @@ struct Desktop {
 TEST(Sharing, TwitterThroughTheSystemBrowserAndTheLoopbackReturn) {
     Desktop d;
     d.sharing->tw.postTo();
+    ASSERT_TRUE(twfake::settle(d.engine, d.sharing->twitter));  // the request token, from the client's worker
     ASSERT_EQ(d.system.openedUrls.size(), 1u) << "the authorization page opens in the browser";
     EXPECT_EQ(d.system.openedUrls[0], d.twitter.base() + "/oauth/authorize?oauth_token=" + d.twitter.requestToken(1));
     const http::Response back = d.visit(d.twCallback + "?oauth_token=" + d.twitter.requestToken(1) +
                                         "&oauth_verifier=" + d.twitter.verifier(1));
     EXPECT_EQ(back.status, 200);
-    d.engine.advance(200);
+    ASSERT_TRUE(twfake::runFor(d.engine, d.sharing->twitter, 200));
     EXPECT_EQ(d.gs.cash, 200);
     EXPECT_EQ(d.stored()["tw"], true);
     ASSERT_EQ(d.twitter.seen().size(), 3u);

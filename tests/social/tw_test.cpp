@@ -67,6 +67,9 @@ struct TwFixture {
         std::filesystem::remove_all(docs);
     }
     WatchingScene& scene() { return *dynamic_cast<WatchingScene*>(engine.scenes.scene("balance")); }
+    // Frames until the client's answers are in and handled (they come from its worker).
+    void settle() { ASSERT_TRUE(twfake::settle(engine, *client)) << "no answer in time"; }
+    void runFor(int64_t ms) { ASSERT_TRUE(twfake::runFor(engine, *client, ms)) << "no answer in time"; }
     // The player presses "Authorize app" on the n-th authorization page.
     void allow(int n) {
         popup.navigate(kCallback + "?oauth_token=" + svc.requestToken(n) + "&oauth_verifier=" + svc.verifier(n));
@@ -83,9 +86,10 @@ struct TwFixture {
 TEST(TwitterReward, FirstTweetPaysOnceAndIsOnDiskBeforeTheCounterMoves) {
     TwFixture f;
     f.tw->postTo();
+    f.settle();
     ASSERT_EQ(f.popup.shown.size(), 1u);  // a new player authorizes first
     f.allow(1);
-    f.engine.advance(100);
+    f.runFor(100);
 
     const auto posted = f.statuses();
     ASSERT_EQ(posted.size(), 1u);
@@ -138,11 +142,12 @@ TEST(TwitterReward, WhatPaysNothing) {
         if (c.what == Refused) f.svc.set("/1.1/statuses/update.json", {403, {}, R"({"error":"Status is a duplicate."})"});
         const nlohmann::json before = f.stored();
         f.tw->postTo();
+        f.settle();
         if (c.what == Declined)
             f.popup.dismiss();
         else
             f.allow(1);
-        f.engine.advance(100);
+        f.runFor(100);
         EXPECT_EQ(f.statuses().size(), c.tweets);
         EXPECT_EQ(f.gs.cash, 100);
         EXPECT_FALSE(f.gs.twitted.has_value());
@@ -153,6 +158,7 @@ TEST(TwitterReward, WhatPaysNothing) {
         f.svc.clearSeen();
         f.tw->postTo();
         EXPECT_FALSE(f.engine.alerts.isOpen());
+        f.settle();
         EXPECT_FALSE(f.svc.seen().empty());
     }
 }

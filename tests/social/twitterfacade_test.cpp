@@ -1,8 +1,9 @@
 // The Twitter client against a fake Twitter on 127.0.0.1 that speaks real HTTP and checks the
 // signature of every request it gets (fake_twitter.h). The fake's checker is written out from the
 // rules of RFC 5849, sharing nothing with the client's signing code, so a signing fault cannot
-// hide behind its own mirror image. Engine time is moved by hand: every callback must wait for
-// callbackDelay of it.
+// hide behind its own mirror image. Engine time is moved by hand: the client's requests run on a
+// worker, each answer is handled by the first frame after it came (settle), and every callback
+// must then wait for callbackDelay more of engine time.
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -89,13 +91,17 @@ protected:
     bool allow(int n) {
         return popup.navigate(callback + "?oauth_token=" + svc.requestToken(n) + "&oauth_verifier=" + svc.verifier(n));
     }
+    // Frames until every answer the client waits for is in and handled.
+    void settle() { ASSERT_TRUE(twfake::settle(f.engine, *tf)) << "no answer in time"; }
+    void runFor(int64_t ms) { ASSERT_TRUE(twfake::runFor(f.engine, *tf, ms)) << "no answer in time"; }
     // A new player's first tweet, taken through the whole authorization.
     void authorize(int n = 1) {
         Calls c;
         tf->tweet(tweetOf(c, "first"));
+        settle();
         ASSERT_TRUE(popup.isOpen());
         allow(n);
-        f.engine.advance(100);
+        runFor(100);
         ASSERT_EQ(c.success, 1);
         svc.clearSeen();
     }
@@ -118,8 +124,13 @@ TEST_F(TwitterFacadeTest, FirstTweetAuthorizesThenPostsTheSameTweetUnasked) {
     Calls c;
     const std::string message = "Hens + foxes & ~friends: 100% \xC3\xA9gg-cellent!";
     tf->tweet(tweetOf(c, message));
+    // The request token is on its way; the authorization counts as under way from now on.
+    EXPECT_EQ(tf->pendingRequests(), 1u);
+    EXPECT_TRUE(tf->isBusy());
+    EXPECT_TRUE(popup.shown.empty());
 
-    // The request token was fetched at once, and the service's page opened on it.
+    // Its answer opens the service's page on it.
+    settle();
     ASSERT_EQ(svc.paths(), std::vector<std::string>{"/oauth/request_token"});
     ASSERT_EQ(popup.shown, std::vector<std::string>{svc.base() + "/oauth/authorize?oauth_token=rt-1"});
     EXPECT_TRUE(popup.isOpen());
@@ -128,12 +139,18 @@ TEST_F(TwitterFacadeTest, FirstTweetAuthorizesThenPostsTheSameTweetUnasked) {
 
     EXPECT_FALSE(allow(1));  // caught, not loaded
     EXPECT_FALSE(popup.isOpen());
+    EXPECT_EQ(tf->pendingRequests(), 1u);
+    settle();
     EXPECT_EQ(svc.paths(), (std::vector<std::string>{"/oauth/request_token", "/oauth/access_token"}));
+    EXPECT_TRUE(tf->isBusy());
 
-    // The same tweet goes out by itself, callbackDelay later, and is answered another delay on.
+    // The same tweet goes out by itself, callbackDelay after the access token came, and its
+    // answer is handed on another delay after it came.
     f.engine.advance(19);
-    EXPECT_EQ(svc.seen().size(), 2u);
+    EXPECT_EQ(tf->pendingRequests(), 0u);
     f.engine.advance(1);
+    EXPECT_EQ(tf->pendingRequests(), 1u);
+    settle();
     ASSERT_EQ(svc.seen().size(), 3u);
     const auto posted = svc.seen()[2];
     EXPECT_EQ(posted.method, "POST");
@@ -164,7 +181,9 @@ TEST_F(TwitterFacadeTest, AuthorizationLastsAcrossRunsAndAnAuthorizedUserIsNever
     TwitterRequest r = tweetOf(c, "second run");
     r.inAppUserId = "someoneElse";  // single-account mode: still defaultUser's authorization
     tf->tweet(r);
-    EXPECT_FALSE(tf->isBusy());
+    EXPECT_FALSE(tf->isBusy());  // not even while its request is out
+    EXPECT_EQ(tf->pendingRequests(), 1u);
+    settle();
     EXPECT_EQ(popup.shown.size(), 1u);  // no new authorization page
     EXPECT_EQ(svc.paths(), std::vector<std::string>{"/1.1/statuses/update.json"});
     f.engine.advance(20);
@@ -193,6 +212,7 @@ TEST_F(TwitterFacadeTest, PopupAddressRules) {
         Calls calls;
         const std::size_t shownBefore = popup.shown.size();
         tf->tweet(tweetOf(calls, "x"));
+        settle();
         ASSERT_EQ(popup.shown.size(), shownBefore + 1);
         svc.clearSeen();
         const bool loaded = popup.navigate(c.address);
@@ -204,7 +224,8 @@ TEST_F(TwitterFacadeTest, PopupAddressRules) {
         EXPECT_EQ(tf->isBusy(), c.outcome == Load);
         EXPECT_EQ(calls.cancel, c.outcome == Cancel ? 1 : 0);
         EXPECT_EQ(calls.fail, c.outcome == Fail ? 1 : 0);
-        EXPECT_TRUE(svc.seen().empty());  // no access-token call for any of these
+        EXPECT_EQ(tf->pendingRequests(), 0u);  // no access-token call for any of these
+        EXPECT_TRUE(svc.seen().empty());
         EXPECT_EQ(svc.grants(), 0);
         if (c.outcome == Load) popup.dismiss();  // ends it as a cancellation
         f.engine.advance(20);
@@ -238,6 +259,7 @@ TEST_F(TwitterFacadeTest, RealPagesAndTheirRedirectsDecideTheAuthorization) {
         svc.clearSeen();
         Calls calls;
         tf->tweet(tweetOf(calls, "from a real page"));
+        settle();  // the request token, the pages it opens and, if allowed, the access token
 
         std::string last = c.lastAddress;
         for (std::size_t at; (at = last.find("-n")) != std::string::npos;) last.replace(at, 2, "-" + std::to_string(n));
@@ -250,7 +272,7 @@ TEST_F(TwitterFacadeTest, RealPagesAndTheirRedirectsDecideTheAuthorization) {
                                                          "/login?oauth_token=" + token}));
         EXPECT_FALSE(pages.isOpen());
 
-        f.engine.advance(100);
+        runFor(100);
         EXPECT_EQ(calls.success, c.posted ? 1 : 0);
         EXPECT_EQ(calls.cancel, c.posted ? 0 : 1);
         EXPECT_EQ(calls.total(), 1);
@@ -271,12 +293,14 @@ TEST_F(TwitterFacadeTest, RealPagesAndTheirRedirectsDecideTheAuthorization) {
 TEST_F(TwitterFacadeTest, ClosingThePopupOrWalkingAwayCancelsAndTheNextCallAsksAgain) {
     Calls c;
     tf->tweet(tweetOf(c, "x"));
+    settle();
     popup.dismiss();
     f.engine.advance(20);
     EXPECT_EQ(c.cancel, 1);
     EXPECT_FALSE(tf->isBusy());
 
     tf->tweet(tweetOf(c, "x"));
+    settle();  // the watch on the player starts with the page
     ASSERT_EQ(popup.shown.size(), 2u);  // nothing was stored: a fresh authorization
     EXPECT_EQ(popup.shown[1], svc.base() + "/oauth/authorize?oauth_token=rt-2");
     f.engine.advance(tf->authorizationTimeout - 1);
@@ -287,6 +311,7 @@ TEST_F(TwitterFacadeTest, ClosingThePopupOrWalkingAwayCancelsAndTheNextCallAsksA
     EXPECT_FALSE(popup.isOpen());
     EXPECT_FALSE(tf->isBusy());
     EXPECT_FALSE(allow(2));  // a return after that changes nothing
+    EXPECT_EQ(tf->pendingRequests(), 0u);
     f.engine.advance(100);
     EXPECT_EQ(c.total(), 2);
     EXPECT_EQ(svc.grants(), 0);
@@ -294,8 +319,10 @@ TEST_F(TwitterFacadeTest, ClosingThePopupOrWalkingAwayCancelsAndTheNextCallAsksA
 
 TEST_F(TwitterFacadeTest, CallWhileAuthorizingIsBusyAndTheFirstStillCompletes) {
     LogCapture logs;
-    Calls first, second;
+    Calls first, second, third, fourth;
     tf->tweet(tweetOf(first, "first"));
+    // Turned away while the request token is still on its way: otherwise it would start a
+    // second authorization beside the first.
     const int64_t asked = f.engine.now();
     tf->tweet(tweetOf(second, "second"));
     EXPECT_TRUE(logs.contains("ERROR: a request has been sent already, please wait until it ends"));
@@ -304,15 +331,28 @@ TEST_F(TwitterFacadeTest, CallWhileAuthorizingIsBusyAndTheFirstStillCompletes) {
     f.engine.advance(1);
     ASSERT_EQ(second.busy, 1);
     EXPECT_EQ(second.at[0] - asked, 20);
+    settle();
     EXPECT_EQ(svc.paths(), std::vector<std::string>{"/oauth/request_token"});
 
-    allow(1);
-    // While the waiting tweet is about to be re-run, others are still turned away.
-    Calls third;
+    // And while the pop-up is open.
+    ASSERT_TRUE(popup.isOpen());
+    const int64_t shown = f.engine.now();
     tf->tweet(tweetOf(third, "third"));
-    f.engine.advance(100);
+    f.engine.advance(20);
+    ASSERT_EQ(third.busy, 1);
+    EXPECT_EQ(third.at[0] - shown, 20);
+
+    allow(1);
+    // While the access token is on its way and the waiting tweet is about to be re-run, others
+    // are still turned away.
+    ASSERT_EQ(tf->pendingRequests(), 1u);
+    tf->tweet(tweetOf(fourth, "fourth"));
+    runFor(100);
     EXPECT_EQ(first.success, 1);
-    EXPECT_EQ(third.busy, 1);
+    EXPECT_EQ(first.total(), 1);
+    EXPECT_EQ(third.total(), 1);
+    EXPECT_EQ(fourth.busy, 1);
+    EXPECT_EQ(fourth.total(), 1);
     EXPECT_EQ(second.total(), 1);
     EXPECT_EQ(svc.paths(), (std::vector<std::string>{"/oauth/request_token", "/oauth/access_token",
                                                      "/1.1/statuses/update.json"}));
@@ -322,27 +362,34 @@ TEST_F(TwitterFacadeTest, CallWhileAuthorizingIsBusyAndTheFirstStillCompletes) {
 TEST_F(TwitterFacadeTest, EveryCallbackWaitsForCallbackDelay) {
     authorize();
     tf->callbackDelay = 55;
-    Calls c;
-    // Not initialized: a failure, still not at once.
+    Calls uninitialized, ok, refused;
+    // Not initialized: a failure without any request, still not at once.
     TwitterFacade fresh(f.engine, popup, http, service());
     const int64_t start = f.engine.now();
-    fresh.tweet(tweetOf(c, "x"));
-    // An authorized success and an error answer.
-    tf->tweet(tweetOf(c, "ok"));
+    fresh.tweet(tweetOf(uninitialized, "x"));
+    EXPECT_EQ(fresh.pendingRequests(), 0u);
+    // An authorized success and an error answer, each callbackDelay after its answer came in.
+    tf->tweet(tweetOf(ok, "ok"));
+    settle();
+    const int64_t okIn = f.engine.now();
     svc.set("/1.1/friendships/create.json", {200, {}, R"({"error":"nope"})"});
-    TwitterRequest follow = record(c);
+    TwitterRequest follow = record(refused);
     follow.user_id = "7";
     tf->follow(follow);
-    f.engine.advance(54);
-    EXPECT_EQ(c.success, 0);
-    EXPECT_EQ(c.fail, 1);  // only the uninitialized one, with its own client's 20 ms
+    settle();
+    const int64_t refusedIn = f.engine.now();
+    f.engine.advance(refusedIn + 54 - f.engine.now());
+    EXPECT_EQ(refused.total(), 0);
     f.engine.advance(1);
-    EXPECT_EQ(c.success, 1);
-    EXPECT_EQ(c.fail, 2);
-    ASSERT_EQ(c.at.size(), 3u);
-    EXPECT_EQ(c.at[0] - start, 20);
-    EXPECT_EQ(c.at[1] - start, 55);
-    EXPECT_EQ(c.at[2] - start, 55);
+    ASSERT_EQ(uninitialized.at.size(), 1u);
+    ASSERT_EQ(ok.at.size(), 1u);
+    ASSERT_EQ(refused.at.size(), 1u);
+    EXPECT_EQ(uninitialized.fail, 1);
+    EXPECT_EQ(uninitialized.at[0] - start, 20);  // its own client's delay
+    EXPECT_EQ(ok.success, 1);
+    EXPECT_EQ(ok.at[0] - okIn, 55);
+    EXPECT_EQ(refused.fail, 1);
+    EXPECT_EQ(refused.at[0] - refusedIn, 55);
 }
 
 // --- answers that go wrong --------------------------------------------------------------------
@@ -369,6 +416,7 @@ TEST_F(TwitterFacadeTest, BadApiAnswersFailWithTheAnswerKept) {
         svc.set(path, c.answer);
         Calls calls;
         tf->tweet(tweetOf(calls, "x"));
+        settle();
         f.engine.advance(20);
         EXPECT_EQ(calls.success, c.success ? 1 : 0);
         EXPECT_EQ(calls.fail, c.success ? 0 : 1);
@@ -381,19 +429,81 @@ TEST_F(TwitterFacadeTest, BadApiAnswersFailWithTheAnswerKept) {
     }
 }
 
-TEST_F(TwitterFacadeTest, NoAnswerInTimeIsAFailure) {
+// A service that takes the request and never answers holds no frame: the game's frames go on
+// while the request waits on the worker, and the timeout then ends it as a failure.
+TEST_F(TwitterFacadeTest, AServiceThatNeverAnswersHoldsNoFrameAndTimesOut) {
     authorize();
-    make(150);  // the same player, with a short total timeout
+    make(1500);  // the same player; a timeout far longer than the frames below take to run
     svc.hangOn("/1.1/statuses/update.json");
     LogCapture logs;
     Calls c;
+    int frames = 0;
+    const ListenerId counting = f.engine.enterFrame.add([&frames] { ++frames; });
     tf->tweet(tweetOf(c, "x"));
+    for (int i = 0; i < 100; ++i) f.engine.advanceToNextFrame();
+    EXPECT_EQ(frames, 100);
+    // The service has it (a short wait of real time, no frame) and holds it.
+    for (int i = 0; svc.seen().empty() && i < 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(svc.paths(), std::vector<std::string>{"/1.1/statuses/update.json"});
+    EXPECT_EQ(tf->pendingRequests(), 1u);  // still out after more than three seconds of game
+    EXPECT_EQ(c.total(), 0);
+
+    settle();
     f.engine.advance(20);
+    f.engine.enterFrame.remove(counting);
+    EXPECT_GT(frames, 100);
     EXPECT_EQ(c.fail, 1);
     EXPECT_EQ(c.total(), 1);
     EXPECT_EQ(tf->getLastResponse(), "");
     EXPECT_EQ(tf->getLastError().rfind("no answer: ", 0), 0u) << tf->getLastError();
     EXPECT_TRUE(logs.contains("ERROR: no answer from Twitter: "));
+    EXPECT_FALSE(tf->isBusy());
+}
+
+// The client may go (the game closing, a scene dropping it) while a request of any of its steps
+// is out, or its answer is in but not yet handled: none of its callbacks, nor its own handling
+// of the answer, may run after that.
+TEST_F(TwitterFacadeTest, AClientThatGoesWhileARequestIsOutIsNeverCalledBack) {
+    enum Step { RequestToken, AccessToken, ApiHeld, ApiAnswered };
+    const struct {
+        const char* name;
+        Step step;
+    } cases[] = {
+        {"request token on its way", RequestToken},
+        {"access token on its way", AccessToken},
+        {"tweet held by the service", ApiHeld},
+        {"tweet answered, answer not yet handled", ApiAnswered},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        tf.reset();
+        fs::remove_all(root / "docs");  // a new player each time
+        fs::create_directories(root / "docs");
+        make(1500);
+        svc.clearSeen();
+        // Each page shown stands for one request token the service gave out.
+        if (k.step == ApiHeld || k.step == ApiAnswered) authorize(static_cast<int>(popup.shown.size()) + 1);
+        if (k.step == RequestToken) svc.hangOn("/oauth/request_token");
+        if (k.step == ApiHeld) svc.hangOn("/1.1/statuses/update.json");
+        Calls c;
+        tf->tweet(tweetOf(c, "x"));
+        if (k.step == AccessToken) {
+            settle();
+            ASSERT_TRUE(popup.isOpen());
+            allow(static_cast<int>(popup.shown.size()));
+        }
+        ASSERT_EQ(tf->pendingRequests(), 1u);
+        if (k.step == ApiAnswered) {
+            ASSERT_TRUE(tf->waitForAnswer(std::chrono::seconds(10)));
+        }
+        if (k.step == ApiHeld || k.step == RequestToken) {
+            for (int i = 0; svc.seen().empty() && i < 1000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        tf.reset();
+        f.engine.advance(2000);
+        EXPECT_EQ(c.total(), 0);
+        svc.clearHang();
+    }
 }
 
 TEST_F(TwitterFacadeTest, TokenCallsThatGiveNothingFailAndStoreNothing) {
@@ -420,7 +530,9 @@ TEST_F(TwitterFacadeTest, TokenCallsThatGiveNothingFailAndStoreNothing) {
         Calls calls;
         const std::size_t shown = popup.shown.size();
         tf->tweet(tweetOf(calls, "x"));
+        settle();
         if (popup.shown.size() > shown) allow(static_cast<int>(popup.shown.size()));
+        settle();
         f.engine.advance(19);
         EXPECT_EQ(calls.total(), 0);
         f.engine.advance(1);
@@ -435,6 +547,7 @@ TEST_F(TwitterFacadeTest, TokenCallsThatGiveNothingFailAndStoreNothing) {
     // Nothing was kept: the next tweet asks for authorization again.
     Calls calls;
     tf->tweet(tweetOf(calls, "x"));
+    settle();
     EXPECT_TRUE(popup.isOpen());
     EXPECT_TRUE(tf->isBusy());
 }
@@ -444,6 +557,8 @@ TEST_F(TwitterFacadeTest, RequestTokenTimeoutFailsWithoutOpeningThePopup) {
     svc.hangOn("/oauth/request_token");
     Calls c;
     tf->tweet(tweetOf(c, "x"));
+    EXPECT_TRUE(tf->isBusy());
+    settle();
     f.engine.advance(20);
     EXPECT_EQ(c.fail, 1);
     EXPECT_TRUE(popup.shown.empty());
@@ -505,6 +620,7 @@ TEST_F(TwitterFacadeTest, WrongArgumentsOnlyLogTheirLine) {
         ASSERT_EQ(logs.lines().size(), 1u);
         EXPECT_EQ(logs.lines()[0], k.line);
     }
+    EXPECT_EQ(tf->pendingRequests(), 0u);
     f.engine.advance(1000);
     EXPECT_EQ(c.total(), 0);
     EXPECT_TRUE(svc.seen().empty());
@@ -520,6 +636,7 @@ TEST_F(TwitterFacadeTest, BeforeInitEveryOperationFails) {
     fresh.tweet(tweetOf(c, "x"));
     fresh.follow(who);
     fresh.getOwnFriends(record(c));
+    EXPECT_EQ(fresh.pendingRequests(), 0u);
     f.engine.advance(20);
     EXPECT_EQ(c.fail, 3);
     EXPECT_TRUE(logs.contains("ERROR: twitterFacade has not been initialized. Please call init()"));
@@ -535,17 +652,22 @@ TEST_F(TwitterFacadeTest, FollowAndTheIdListsAskForTheRightAccount) {
     both.user_id = "7";
     both.screen_name = "ignored";
     tf->follow(both);
+    settle();
     TwitterRequest byName = record(c);
     byName.screen_name = "fox&friends";
     tf->getFollowersOf(byName);
+    settle();
     EXPECT_EQ(tf->getLastResponse(), R"({"ids":[1,2,3]})");
     tf->getFriendsOf(byName);
+    settle();
     EXPECT_EQ(tf->getLastResponse(), R"({"ids":[9]})");
     TwitterRequest other = record(c);
     other.inAppUserId = "someoneElse";  // single-account mode: ignored
     other.screen_name = "dropped";
+    // Two at once: they go out one after the other, in the order they were asked for.
     tf->getOwnFollowers(other);
     tf->getOwnFriends();
+    settle();
     f.engine.advance(20);
     EXPECT_EQ(c.success, 4);  // getOwnFriends() had no record, so no callbacks
 
@@ -575,9 +697,10 @@ TEST_F(TwitterFacadeTest, FollowAndTheIdListsAskForTheRightAccount) {
 TEST_F(TwitterFacadeTest, OwnListsOfANewPlayerAuthorizeFirst) {
     Calls c;
     tf->getOwnFollowers(record(c));
+    settle();
     ASSERT_TRUE(popup.isOpen());
     allow(1);
-    f.engine.advance(40);
+    runFor(100);
     EXPECT_EQ(c.success, 1);
     const auto seen = svc.seen();
     ASSERT_EQ(seen.size(), 3u);
@@ -593,8 +716,9 @@ TEST_F(TwitterFacadeTest, MultiAccountKeepsEachPlayersOwnAuthorization) {
         TwitterRequest r = tweetOf(c, std::string("hi from ") + who);
         r.inAppUserId = who;
         tf->tweet(r);
+        settle();
         allow(static_cast<int>(popup.shown.size()));
-        f.engine.advance(40);
+        runFor(100);
     }
     EXPECT_EQ(c.success, 2);
     EXPECT_EQ(popup.shown.size(), 2u);
@@ -602,6 +726,7 @@ TEST_F(TwitterFacadeTest, MultiAccountKeepsEachPlayersOwnAuthorization) {
     TwitterRequest bert = record(c);
     bert.inAppUserId = "bert";
     tf->getOwnFriends(bert);
+    settle();
     f.engine.advance(20);
     ASSERT_EQ(svc.seen().size(), 1u);
     EXPECT_EQ(get(svc.seen()[0].params, "user_id"), "43");
@@ -623,6 +748,7 @@ TEST_F(TwitterFacadeTest, TweetWithImageUploadsTheExactMultipartBody) {
     TwitterRequest full = tweetOf(c, "full path");
     full.imageFullPath = (root / "tmp" / "shot.png").string();
     tf->tweet(full);
+    settle();
     f.engine.advance(20);
     EXPECT_EQ(c.success, 1);
 
@@ -674,10 +800,11 @@ TEST_F(TwitterFacadeTest, AStoredSignInThatCannotBeReadAsksAgain) {
     LogCapture logs;
     Calls c;
     tf->tweet(tweetOf(c, "again"));
+    settle();
     ASSERT_TRUE(popup.isOpen());
     EXPECT_TRUE(logs.contains("cannot be read on this machine"));
     allow(2);
-    f.engine.advance(40);
+    runFor(100);
     EXPECT_EQ(c.success, 1);
     EXPECT_EQ(get(svc.seen().back().params, "oauth_token"), FakeTwitter::accessToken(2));
 }
@@ -690,10 +817,11 @@ TEST_F(TwitterFacadeTest, SecretsNeverReachTheLog) {
     svc.set("/1.1/statuses/update.json", {500, {}, "oops"});
     Calls c;
     tf->tweet(tweetOf(c, "x"));
+    settle();
     make(150);
     svc.hangOn("/1.1/friends/ids.json");
     tf->getOwnFriends();
-    f.engine.advance(100);
+    runFor(100);
     ASSERT_FALSE(logs.lines().empty());
     for (const auto& line : logs.lines()) {
         for (const std::string& secret : {kConsumerSecret, FakeTwitter::accessSecret(1), FakeTwitter::accessToken(1),
