@@ -7,10 +7,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "engine/core/Log.h"
 #include "social/twitter_crypto.h"
+
+#ifdef QH_WITH_LIBSECRET
+#include <libsecret/secret.h>
+#endif
 
 namespace qh::twitter {
 
@@ -61,6 +66,68 @@ bool writeKeyFile(const std::string& path, const std::string& key) {
     return true;
 }
 
+#ifdef QH_WITH_LIBSECRET
+
+const SecretSchema* keySchema() {
+    static const SecretSchema schema = [] {
+        SecretSchema s{};
+        s.name = "org.quillhaven.TokenKey";
+        s.flags = SECRET_SCHEMA_NONE;
+        s.attributes[0] = {"folder", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return s;
+    }();
+    return &schema;
+}
+
+// The folder the key belongs to: the one of the token database and the key file.
+std::string keyFolder(const std::string& keyPath) {
+    std::error_code ec;
+    const auto abs = std::filesystem::absolute(keyPath, ec);
+    return (ec ? std::filesystem::path(keyPath) : abs).lexically_normal().parent_path().string();
+}
+
+struct Keyring {
+    enum class Answer { None, Absent, Found };
+    Answer answer = Answer::None;
+    std::string key;
+};
+
+// The key kept for that folder. None: no Secret Service answers (no session bus, no keyring).
+Keyring lookUpKey(const std::string& folder) {
+    GError* error = nullptr;
+    gchar* text = secret_password_lookup_sync(keySchema(), nullptr, &error, "folder", folder.c_str(), nullptr);
+    Keyring out;
+    if (error) {
+        g_error_free(error);
+        return out;
+    }
+    out.answer = Keyring::Answer::Absent;
+    if (text) {
+        auto key = base64Decode(text);
+        secret_password_free(text);
+        if (key && key->size() == kKeyBytes) {
+            out.answer = Keyring::Answer::Found;
+            out.key = std::move(*key);
+        } else {
+            log("Twitter token key in the Secret Service is damaged; a new one takes its place");
+        }
+    }
+    return out;
+}
+
+bool storeKey(const std::string& folder, const std::string& key) {
+    GError* error = nullptr;
+    const std::string text = base64Encode(key);
+    const gboolean ok = secret_password_store_sync(keySchema(), SECRET_COLLECTION_DEFAULT,
+                                                   "Quillhaven Twitter token key", text.c_str(), nullptr, &error,
+                                                   "folder", folder.c_str(), nullptr);
+    if (error) g_error_free(error);
+    // Read back: a keyring that took it but cannot give it back is no place for it.
+    return ok && lookUpKey(folder).key == key;
+}
+
+#endif
+
 }  // namespace
 
 TokenSeal::TokenSeal(std::string keyPath) : keyPath_(std::move(keyPath)) {}
@@ -69,6 +136,63 @@ bool TokenSeal::isSealed(std::string_view stored) { return stored.substr(0, kMar
 
 bool TokenSeal::haveKey(bool makeIfMissing) {
     if (!key_.empty()) return true;
+#ifdef QH_WITH_LIBSECRET
+    const std::string folder = keyFolder(keyPath_);
+    Keyring ring = lookUpKey(folder);
+    if (ring.answer == Keyring::Answer::Found) {
+        key_ = std::move(ring.key);
+        bool damaged = false;
+        if (auto file = readKeyFile(keyPath_, damaged)) {
+            if (*file == key_)
+                ::unlink(keyPath_.c_str());  // a move that was cut short
+            else
+                fileKey_ = std::move(*file);
+        }
+        if (!saidWhere_) log("Twitter token key: kept in the Secret Service");
+        saidWhere_ = true;
+        return true;
+    }
+    if (ring.answer == Keyring::Answer::Absent) {
+        bool damaged = false;
+        if (auto file = readKeyFile(keyPath_, damaged)) {
+            key_ = std::move(*file);
+            if (storeKey(folder, key_)) {
+                ::unlink(keyPath_.c_str());
+                log("Twitter token key: moved from " + keyPath_ + " into the Secret Service");
+            } else {
+                log("Twitter token key: the Secret Service did not take it; kept in " + keyPath_);
+            }
+            saidWhere_ = true;
+            return true;
+        }
+        if (!makeIfMissing) return false;
+        auto fresh = randomBytes(kKeyBytes);
+        if (!fresh) return false;
+        if (storeKey(folder, *fresh)) {
+            key_ = std::move(*fresh);
+            if (damaged) {
+                const std::string aside = keyPath_ + ".damaged";
+                std::rename(keyPath_.c_str(), aside.c_str());
+                log("Twitter token key file was damaged; kept it as " + aside);
+            }
+            log("Twitter token key: made and kept in the Secret Service");
+            saidWhere_ = true;
+            return true;
+        }
+        if (!saidWhere_) log("Twitter token key: the Secret Service did not take it; kept in " + keyPath_);
+        saidWhere_ = true;
+    } else if (!saidWhere_) {
+        log("Twitter token key: no Secret Service answers; kept in " + keyPath_);
+        saidWhere_ = true;
+    }
+#else
+    if (!saidWhere_) log("Twitter token key: built without libsecret; kept in " + keyPath_);
+    saidWhere_ = true;
+#endif
+    return haveFileKey(makeIfMissing);
+}
+
+bool TokenSeal::haveFileKey(bool makeIfMissing) {
     bool damaged = false;
     if (auto key = readKeyFile(keyPath_, damaged)) {
         key_ = std::move(*key);
@@ -118,16 +242,24 @@ std::optional<std::string> TokenSeal::open(std::string_view stored, std::string_
     if (!isSealed(stored)) return std::string(stored);
     const auto raw = base64Decode(stored.substr(kMarker.size()));
     if (!raw || raw->size() < kNonceBytes + kTagBytes || !haveKey(false)) return std::nullopt;
-    const std::string_view nonce = std::string_view(*raw).substr(0, kNonceBytes);
-    const std::string_view cipher = std::string_view(*raw).substr(kNonceBytes, raw->size() - kNonceBytes - kTagBytes);
-    std::string tag = raw->substr(raw->size() - kTagBytes);
+    if (auto plain = openWith(key_, *raw, context)) return plain;
+    if (!fileKey_.empty()) return openWith(fileKey_, *raw, context);
+    return std::nullopt;
+}
+
+std::optional<std::string> TokenSeal::openWith(const std::string& key, std::string_view rawView,
+                                               std::string_view context) {
+    const std::string raw(rawView);
+    const std::string_view nonce = std::string_view(raw).substr(0, kNonceBytes);
+    const std::string_view cipher = std::string_view(raw).substr(kNonceBytes, raw.size() - kNonceBytes - kTagBytes);
+    std::string tag = raw.substr(raw.size() - kTagBytes);
     std::string plain(cipher.size() + 16, '\0');
     Ctx ctx(EVP_CIPHER_CTX_new());
     int len = 0;
     int total = 0;
     if (!ctx || EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, static_cast<int>(kNonceBytes), nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key_), bytes(nonce)) != 1 ||
+        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(nonce)) != 1 ||
         EVP_DecryptUpdate(ctx.get(), nullptr, &len, bytes(context), static_cast<int>(context.size())) != 1 ||
         EVP_DecryptUpdate(ctx.get(), bytes(plain), &len, bytes(cipher), static_cast<int>(cipher.size())) != 1)
         return std::nullopt;

@@ -9,6 +9,9 @@ PACKAGES=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   xvfb xauth
+  # optional desktop services: notifications and the Secret Service, and for their tests a
+  # notification server and a keyring
+  libnotify-dev dunst libsecret-1-dev gnome-keyring libsecret-tools
   # the package checks: the desktop entry's validator (packaging/check_install.sh)
   desktop-file-utils
   # fuzzing: clang with libFuzzer and its sanitizer runtimes (tools/fuzz.sh)

@@ -1,8 +1,20 @@
-// Local notifications as in-game toasts: they fire on the game's clock, a click opens them
-// (through the game's input) with their custom data, and unopened ones go by themselves.
+// Local notifications: as in-game toasts they fire on the game's clock, a click opens them
+// (through the game's input) with their custom data, and unopened ones go by themselves; with a
+// desktop notification service on the session bus they go there instead, and its click comes
+// back to the game the same way.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/core/Log.h"
 #include "engine/core/core_fixture.h"
 #include "services/notify/Notifications.h"
 
@@ -18,7 +30,7 @@ protected:
     static constexpr double kTopToastY = 12 + ToastNotifications::kHeight / 2;
 
     test::EngineFixture f;
-    ToastNotifications toasts{f.engine};
+    ToastNotifications toasts{f.engine, LocalNotifications::Shade::ToastsOnly};
     std::vector<Notification> opened;
 };
 
@@ -56,6 +68,145 @@ TEST_F(ToastTest, UnopenedToastsGoByThemselvesAndCancelledOnesNeverCome) {
     EXPECT_TRUE(toasts.onScreen().empty());
     click(480, kTopToastY);
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// Sets an environment variable for one scope and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(LocalNotificationsTest, WithNoServiceOnTheBusTheyComeAsToastsAndTheLogSaysSo) {
+    // A session bus address where nothing listens: what a game started outside a desktop session sees.
+    ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillhaven-test-bus");
+    test::EngineFixture f;
+    LogCapture logged;
+    LocalNotifications n(f.engine);
+    EXPECT_FALSE(n.onDesktop());
+#ifdef QH_WITH_LIBNOTIFY
+    EXPECT_TRUE(logged.contains("notifications: no notification service answers; shown as in-game toasts"));
+#else
+    EXPECT_TRUE(logged.contains("notifications: built without libnotify; shown as in-game toasts"));
+#endif
+    n.schedule(10, "Hen Hop is free", {{"url", "u"}});
+    f.engine.advance(10);
+    EXPECT_EQ(n.onScreen().size(), 1u);
+    EXPECT_EQ(n.shownOnDesktop(), 0u);
+}
+
+// --- The desktop path, against a real notification server (dunst) on a private session bus
+// and a private X display. The test runs itself again inside them, as a child process, so the
+// bus never outlives a connection of this process.
+
+constexpr const char* kInsideSession = "QH_NOTIFY_TEST_SESSION";
+
+bool onPath(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+class DesktopNotificationsTest : public ::testing::Test {
+protected:
+    // What dunst itself says is on screen now.
+    int displayed() { return std::atoi(run("dunstctl count displayed").c_str()); }
+    // Runs the game's frames (and with them GLib's main context) until it holds, for up to 5 s.
+    template <class Pred>
+    bool frameUntil(Pred pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < end) {
+            f.engine.advance(33);
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    test::EngineFixture f;
+};
+
+TEST_F(DesktopNotificationsTest, ARealServerShowsThemAndItsClickHandsBackTheCustomData) {
+    if (!::getenv(kInsideSession)) {
+#ifndef QH_WITH_LIBNOTIFY
+        GTEST_SKIP() << "built without libnotify";
+#endif
+        for (const char* program : {"xvfb-run", "dbus-run-session", "dunst", "dunstctl"})
+            if (!onPath(program))
+                GTEST_SKIP() << program << " is not installed (Debian packages xvfb, dbus-bin, dunst)";
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        char self[4096] = {};
+        ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const std::string out = run(std::string("xvfb-run -a dbus-run-session -- env ") + kInsideSession + "=1 '" +
+                                    self + "' --gtest_filter=" + name + "; echo child-exit=$?");
+        EXPECT_NE(out.find("[       OK ] " + name), std::string::npos) << out;
+        EXPECT_NE(out.find("child-exit=0"), std::string::npos) << out;  // a sanitizer's report at exit, too
+        return;
+    }
+
+    LogCapture logged;
+    LocalNotifications n(f.engine);
+    ASSERT_TRUE(n.onDesktop()) << "no desktop notification service on the test's own bus";
+    EXPECT_TRUE(logged.contains("notifications: shown by the desktop's notification service (dunst"));
+    std::vector<Notification> opened;
+    n.setListener([&](const Notification& got) { opened.push_back(got); });
+
+    // Due on the game's clock, shown by the server, not in the game's overlay.
+    const uint64_t id = n.schedule(100, "Hen Hop is free", {{"url", "http://h/ads/1/"}});
+    f.engine.advance(99);
+    EXPECT_EQ(n.shownOnDesktop(), 0u);
+    f.engine.advance(1);
+    EXPECT_EQ(n.shownOnDesktop(), 1u);
+    EXPECT_TRUE(n.onScreen().empty());
+    EXPECT_EQ(f.engine.overlay().numChildren(), 0);
+    ASSERT_TRUE(frameUntil([&] { return displayed() == 1; }));
+
+    // The player clicks it on the desktop (dunst's default action on the top notification).
+    run("dunstctl action 0");
+    ASSERT_TRUE(frameUntil([&] { return !opened.empty(); }));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].id, id);
+    EXPECT_EQ(opened[0].alert, "Hen Hop is free");
+    EXPECT_EQ(opened[0].custom.at("url"), "http://h/ads/1/");
+    EXPECT_EQ(n.shownOnDesktop(), 0u);
+    EXPECT_TRUE(frameUntil([&] { return displayed() == 0; }));  // opened, it goes from the desktop too
+
+    // One the game cancels leaves the desktop; one the server closes is not opened.
+    const uint64_t cancelled = n.schedule(0, "cancelled", {});
+    f.engine.advance(1);
+    ASSERT_TRUE(frameUntil([&] { return displayed() == 1; }));
+    n.cancel(cancelled);
+    EXPECT_EQ(n.shownOnDesktop(), 0u);
+    EXPECT_TRUE(frameUntil([&] { return displayed() == 0; }));
+
+    n.schedule(0, "closed by the player", {});
+    f.engine.advance(1);
+    ASSERT_TRUE(frameUntil([&] { return displayed() == 1; }));
+    run("dunstctl close");
+    EXPECT_TRUE(frameUntil([&] { return n.shownOnDesktop() == 0; }));
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(n.onScreen().empty());
 }
 
 }  // namespace

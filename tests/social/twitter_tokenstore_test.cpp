@@ -1,25 +1,53 @@
 // The token database: the file keeps its one table of five TEXT columns, values go in and come
 // out unchanged whatever they contain, the tokens are not readable in the file, and databases
-// written before the tokens were protected still work.
+// written before the tokens were protected still work. The key is in a 0600 file when no
+// Secret Service answers, and in the keyring (a real gnome-keyring on a private session bus)
+// when one does, with a key file of an earlier run moved into it.
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Log.h"
+#include "social/twitter_crypto.h"
 #include "social/twitter_tokenstore.h"
 
 namespace qh::twitter {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Sets an environment variable for one scope and puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = ::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A session bus address where nothing listens: no Secret Service answers, the key goes to its
+// file (and a test run inside a desktop session leaves the player's own keyring alone).
+constexpr const char* kNoBus = "unix:path=/nonexistent/quillhaven-test-bus";
 
 class TwitterTokenStoreTest : public ::testing::Test {
 protected:
@@ -59,6 +87,7 @@ protected:
 
     fs::path dir;
     std::vector<std::vector<std::string>> rows;
+    std::optional<ScopedEnv> noBus{std::in_place, "DBUS_SESSION_BUS_ADDRESS", kNoBus};
 };
 
 const StoredAccount kHostile{"player \"one\"; DROP TABLE auth;--", "12-tok'en\";--",
@@ -91,6 +120,7 @@ TEST_F(TwitterTokenStoreTest, AnyTextGoesInAndComesBackUnchangedAndTheLastRowWin
 }
 
 TEST_F(TwitterTokenStoreTest, FileKeepsItsOneTableAndNoTokenInTheClear) {
+    LogCapture logs;
     {
         TokenStore store(db(), key());
         ASSERT_TRUE(store.createTable());
@@ -119,6 +149,18 @@ TEST_F(TwitterTokenStoreTest, FileKeepsItsOneTableAndNoTokenInTheClear) {
     EXPECT_EQ(fileBytes(key()).size(), 32u);
     ASSERT_EQ(::stat(db().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0077, 0u);
+
+    // One line says where the key is kept, and no line holds the key.
+#ifdef QH_WITH_LIBSECRET
+    EXPECT_TRUE(logs.contains("Twitter token key: no Secret Service answers; kept in " + key()));
+#else
+    EXPECT_TRUE(logs.contains("Twitter token key: built without libsecret; kept in " + key()));
+#endif
+    const std::string k = fileBytes(key());
+    for (const auto& line : logs.lines()) {
+        EXPECT_EQ(line.find(k), std::string::npos) << line;
+        EXPECT_EQ(line.find(base64Encode(k)), std::string::npos) << line;
+    }
 }
 
 TEST_F(TwitterTokenStoreTest, OldUnprotectedRowsStillAuthorize) {
@@ -181,6 +223,141 @@ TEST_F(TwitterTokenStoreTest, DamagedKeyIsKeptAsideAndAnUnopenableFileFallsBackT
     StoredAccount got;
     ASSERT_EQ(lost.find("anna", got), TokenStore::Lookup::Found);
     EXPECT_EQ(got.accessToken, "t2");
+}
+
+// --- The key in a real Secret Service: gnome-keyring on a private session bus, its keyring
+// files in the test's folder. The test runs itself again inside that session, as a child
+// process, so the bus never outlives a connection of this process.
+
+constexpr const char* kInsideKeyring = "QH_KEYRING_TEST_SESSION";
+
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST_F(TwitterTokenStoreTest, WithAKeyringTheKeyIsKeptThereAndAnOldKeyFileMovesIn) {
+    if (!::getenv(kInsideKeyring)) {
+#ifndef QH_WITH_LIBSECRET
+        GTEST_SKIP() << "built without libsecret";
+#endif
+        for (const char* program : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool"})
+            if (std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) != 0)
+                GTEST_SKIP() << program << " is not installed (Debian packages dbus-bin, gnome-keyring, libsecret-tools)";
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+        char self[4096] = {};
+        ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const std::string home = (dir / "home").string();
+        fs::create_directories(home);
+        noBus.reset();
+        const std::string out = run("env -u DBUS_SESSION_BUS_ADDRESS HOME='" + home + "' XDG_DATA_HOME='" + home +
+                                    "/data' XDG_RUNTIME_DIR='" + home + "' dbus-run-session -- sh -c \"echo -n pw | "
+                                    "gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec env " +
+                                    kInsideKeyring + "=\\\"\\$DBUS_SESSION_BUS_ADDRESS\\\" '" + self + "' --gtest_filter=" + name + "\"" + "; echo child-exit=$?");
+        EXPECT_NE(out.find("[       OK ] " + name), std::string::npos) << out;
+        EXPECT_NE(out.find("child-exit=0"), std::string::npos) << out;  // a sanitizer's report at exit, too
+        return;
+    }
+
+    // Earlier runs without a keyring sealed rows under key files, in two folders.
+    const fs::path other = dir / "other";
+    fs::create_directories(other);
+    const std::string otherDb = (other / "twitterFacade.sqlite").string();
+    const std::string otherKeyFile = (other / "twitterFacade.key").string();
+    {
+        TokenStore store(db(), key());
+        ASSERT_TRUE(store.createTable());
+        ASSERT_TRUE(store.insert({"anna", "anna-token", "anna-secret", "1", "anna"}));
+        TokenStore second(otherDb, otherKeyFile);
+        ASSERT_TRUE(second.createTable());
+        ASSERT_TRUE(second.insert({"dora", "dora-token", "dora-secret", "4", "dora"}));
+    }
+    const std::string fileKey = fileBytes(key());
+    ASSERT_EQ(fileKey.size(), 32u);
+    ASSERT_TRUE(fs::exists(otherKeyFile));
+    // And the keyring got another key for the second folder meanwhile (a run that found it).
+    const std::string ringKey = base64Encode(randomBytes(32).value());
+    // secret-tool on the session's bus (the child was handed its address; ours points nowhere yet).
+    const std::string onBus = std::string("env DBUS_SESSION_BUS_ADDRESS='") + ::getenv(kInsideKeyring) + "' ";
+    const auto lookup = [&](const fs::path& folder) {
+        return run(onBus + "secret-tool lookup xdg:schema org.quillhaven.TokenKey folder '" + folder.string() + "'");
+    };
+    run("printf %s '" + ringKey + "' | " + onBus +
+        "secret-tool store --label=test xdg:schema org.quillhaven.TokenKey folder '" + other.string() + "'");
+    ASSERT_EQ(lookup(other), ringKey);
+    noBus.reset();  // now the session's keyring answers
+
+    // The first folder's key file moves into the keyring, and its rows keep opening.
+    LogCapture logs;
+    {
+        TokenStore store(db(), key());
+        StoredAccount got;
+        ASSERT_EQ(store.find("anna", got), TokenStore::Lookup::Found);
+        EXPECT_EQ(got.accessToken, "anna-token");
+    }
+    EXPECT_TRUE(logs.contains("Twitter token key: moved from " + key() + " into the Secret Service"));
+    EXPECT_FALSE(fs::exists(key()));
+    EXPECT_EQ(lookup(dir), base64Encode(fileKey));
+
+    // The next run finds it there; new rows go under it and no key file comes back.
+    logs.clear();
+    {
+        TokenStore store(db(), key());
+        ASSERT_TRUE(store.insert({"bert", "bert-token", "bert-secret", "2", "bert"}));
+        StoredAccount got;
+        ASSERT_EQ(store.find("anna", got), TokenStore::Lookup::Found);
+        ASSERT_EQ(store.find("bert", got), TokenStore::Lookup::Found);
+        EXPECT_EQ(got.accessTokenSecret, "bert-secret");
+    }
+    EXPECT_TRUE(logs.contains("Twitter token key: kept in the Secret Service"));
+    EXPECT_FALSE(fs::exists(key()));
+
+    // Where the keyring holds another key, it is used for new rows and the file stays for the old.
+    {
+        TokenStore store(otherDb, otherKeyFile);
+        StoredAccount got;
+        ASSERT_EQ(store.find("dora", got), TokenStore::Lookup::Found);
+        EXPECT_EQ(got.accessToken, "dora-token");
+        ASSERT_TRUE(store.insert({"eve", "eve-token", "eve-secret", "5", "eve"}));
+    }
+    EXPECT_EQ(lookup(other), ringKey);
+    EXPECT_EQ(fileBytes(otherKeyFile).size(), 32u);
+    {
+        ::unlink(otherKeyFile.c_str());  // eve's row needs only the keyring's key, dora's the file's
+        TokenStore store(otherDb, otherKeyFile);
+        StoredAccount got;
+        ASSERT_EQ(store.find("eve", got), TokenStore::Lookup::Found);
+        EXPECT_EQ(got.accessTokenSecret, "eve-secret");
+        EXPECT_EQ(store.find("dora", got), TokenStore::Lookup::Unreadable);
+    }
+
+    // A folder of its own gets a key of its own, made in the keyring, never in a file.
+    const fs::path third = dir / "third";
+    fs::create_directories(third);
+    logs.clear();
+    {
+        TokenStore store((third / "twitterFacade.sqlite").string(), (third / "twitterFacade.key").string());
+        ASSERT_TRUE(store.createTable());
+        ASSERT_TRUE(store.insert({"cora", "cora-token", "cora-secret", "3", "cora"}));
+        StoredAccount got;
+        ASSERT_EQ(store.find("cora", got), TokenStore::Lookup::Found);
+        EXPECT_EQ(got.accessToken, "cora-token");
+    }
+    EXPECT_TRUE(logs.contains("Twitter token key: made and kept in the Secret Service"));
+    EXPECT_FALSE(fs::exists(third / "twitterFacade.key"));
+    const std::string thirdKey = lookup(third);
+    const auto decoded = base64Decode(thirdKey);
+    ASSERT_TRUE(decoded.has_value()) << thirdKey;
+    EXPECT_EQ(decoded->size(), 32u);
+    EXPECT_NE(*decoded, fileKey);
+    for (const auto& line : logs.lines()) EXPECT_EQ(line.find(thirdKey), std::string::npos) << line;
 }
 
 }  // namespace
