@@ -7,23 +7,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "menus/achiev.h"
+#include "progress/arrows.h"
 #include "progress/showFox.h"
 
 namespace qh {
 
 namespace {
-
-// The arrows breathe for as long as they exist; only the engine's tweens are captured, since the
-// carousel may be gone before the last tween of an arrow notices.
-void breathe(Tweens& tweens, const std::weak_ptr<Image>& arrow, bool grow) {
-    auto a = arrow.lock();
-    if (!a || a->removed()) return;
-    TweenParams p;
-    p.time = SlideViewStore::kPulseMs;
-    p.xScale = p.yScale = grow ? 1.2 : 1.0;
-    p.onComplete = [&tweens, arrow, grow] { breathe(tweens, arrow, !grow); };
-    tweens.to(a, std::move(p));
-}
 
 void drop(const NodePtr& n) {
     if (!n) return;
@@ -57,31 +46,10 @@ SlideViewStore::SlideViewStore(GameState& gs, std::vector<GroupPtr> cards, NodeP
         card->x = i < kPerPage ? placeX(static_cast<int>(i)) : 0.9 * kWidth + 0.2 * kWidth * static_cast<double>(i);
         card->y = cardY_;
     }
-    const Letterbox& lb = gs.svc.engine.letterbox();
-    auto arrow = [&](double x, double rotation, const char* name) {
-        auto a = newImage(group_.get(), gs.shopSheet, "arrow");
-        if (!a) return a;
-        a->x = x;
-        a->y = cardY_;
-        a->width = 127;
-        a->height = 52;
-        a->rotation = rotation;
-        a->name = name;
-        breathe(gs.svc.engine.tweens, a, true);
-        return a;
-    };
-    rightArrow_ = arrow(kWidth - lb.ox - 40, 90, "rightArrow");
-    leftArrow_ = arrow(lb.ox + 40, -90, "leftArrow");
-    if (rightArrow_)
-        rightArrow_->onTap = [this](const TapEvent&) {
-            nextPage();
-            return true;
-        };
-    if (leftArrow_)
-        leftArrow_->onTap = [this](const TapEvent&) {
-            prevPage();
-            return true;
-        };
+    PagingArrows arrows = newPagingArrows(
+        gs, *group_, cardY_, SlideViewStore::kPulseMs, [this] { nextPage(); }, [this] { prevPage(); });
+    rightArrow_ = arrows.right;
+    leftArrow_ = arrows.left;
     showArrows();
 }
 

@@ -5,6 +5,7 @@
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Sheets.h"
+#include "progress/arrows.h"
 
 namespace qh {
 
@@ -13,20 +14,6 @@ namespace {
 constexpr double kWidth = 960;  // the content area's; pages are parked relative to it
 constexpr std::array<const char*, 4> kPageImages{"graph/cl.png", "graph/st.png", "graph/zi.png", "graph/cm.png"};
 constexpr std::array<const char*, 4> kWorldNames{"Classic", "Steampunk", "Winter", "Cemetery"};
-
-// The arrows breathe for as long as they exist. Only the engine's tweens are captured: the
-// page view may be gone before the last tween of its arrow notices.
-void breathe(Tweens& tweens, const std::weak_ptr<Image>& arrow, bool grow) {
-    auto a = arrow.lock();
-    if (!a || a->removed()) return;
-    const double s = grow ? 1.2 : 1.0;
-    TweenParams p;
-    p.time = SlideView::kPulseMs;
-    p.xScale = s;
-    p.yScale = s;
-    p.onComplete = [&tweens, arrow, grow] { breathe(tweens, arrow, !grow); };
-    tweens.to(a, std::move(p));
-}
 
 }  // namespace
 
@@ -55,30 +42,10 @@ SlideView::SlideView(GameState& gs, Group& parent, std::vector<SheetPtr> images,
         page->name = "page" + std::to_string(pages_.size() + 1);
         pages_.push_back(page);
     }
-    auto arrow = [&](double x, double rotation, const char* name) {
-        auto a = newImage(group_.get(), gs.shopSheet, "arrow");
-        if (!a) return a;
-        a->x = x;
-        a->y = 320;
-        a->width = 127;
-        a->height = 52;
-        a->rotation = rotation;
-        a->name = name;
-        breathe(gs.svc.engine.tweens, a, true);
-        return a;
-    };
-    rightArrow_ = arrow(kWidth - lb.ox - 40, 90, "rightArrow");
-    leftArrow_ = arrow(lb.ox + 40, -90, "leftArrow");
-    if (rightArrow_)
-        rightArrow_->onTap = [this](const TapEvent&) {
-            nextImage();
-            return true;
-        };
-    if (leftArrow_)
-        leftArrow_->onTap = [this](const TapEvent&) {
-            prevImage();
-            return true;
-        };
+    PagingArrows arrows =
+        newPagingArrows(gs, *group_, 320, SlideView::kPulseMs, [this] { nextImage(); }, [this] { prevImage(); });
+    rightArrow_ = arrows.right;
+    leftArrow_ = arrows.left;
 }
 
 double SlideView::parkedRight() const { return 1.5 * kWidth + 200; }
