@@ -158,8 +158,12 @@ TEST_F(DesktopNotificationsTest, ARealServerShowsThemAndItsClickHandsBackTheCust
         const std::string name = std::string(info->test_suite_name()) + "." + info->name();
         char self[4096] = {};
         ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-        const std::string out = run(std::string("xvfb-run -a dbus-run-session -- env ") + kInsideSession + "=1 '" +
-                                    self + "' --gtest_filter=" + name + "; echo child-exit=$?");
+        // xvfb-run -a takes the first free display, and two runs starting together may take the
+        // same one (then dunst finds no display); a search starting at a number of this process's
+        // own keeps parallel test runs apart.
+        const std::string display = std::to_string(200 + ::getpid() % 5000);
+        const std::string out = run("xvfb-run -a -n " + display + " dbus-run-session -- env " + kInsideSession +
+                                    "=1 '" + self + "' --gtest_filter=" + name + "; echo child-exit=$?");
         EXPECT_NE(out.find("[       OK ] " + name), std::string::npos) << out;
         EXPECT_NE(out.find("child-exit=0"), std::string::npos) << out;  // a sanitizer's report at exit, too
         return;
