@@ -14,12 +14,17 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "engine/core/Log.h"
 #include "engine/core/core_fixture.h"
 #include "services/notify/Notifications.h"
 
 namespace qh::notify {
 namespace {
+
+using test::onPath;
+using test::run;
+using test::ScopedEnv;
 
 class ToastTest : public ::testing::Test {
 protected:
@@ -71,23 +76,6 @@ TEST_F(ToastTest, UnopenedToastsGoByThemselvesAndCancelledOnesNeverCome) {
 }
 
 // Sets an environment variable for one scope and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = ::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(LocalNotificationsTest, WithNoServiceOnTheBusTheyComeAsToastsAndTheLogSaysSo) {
     // A session bus address where nothing listens: what a game started outside a desktop session sees.
@@ -113,20 +101,7 @@ TEST(LocalNotificationsTest, WithNoServiceOnTheBusTheyComeAsToastsAndTheLogSaysS
 
 constexpr const char* kInsideSession = "QH_NOTIFY_TEST_SESSION";
 
-bool onPath(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
 
 class DesktopNotificationsTest : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "engine/core/Log.h"
 #include "social/twitter_crypto.h"
 #include "social/twitter_tokenstore.h"
@@ -24,26 +25,13 @@
 namespace qh::twitter {
 namespace {
 
+using test::onPath;
+using test::run;
+using test::ScopedEnv;
+
 namespace fs = std::filesystem;
 
 // Sets an environment variable for one scope and puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = ::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 // A session bus address where nothing listens: no Secret Service answers, the key goes to its
 // file (and a test run inside a desktop session leaves the player's own keyring alone).
@@ -231,16 +219,6 @@ TEST_F(TwitterTokenStoreTest, DamagedKeyIsKeptAsideAndAnUnopenableFileFallsBackT
 
 constexpr const char* kInsideKeyring = "QH_KEYRING_TEST_SESSION";
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buf[4096];
-        std::size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
 
 TEST_F(TwitterTokenStoreTest, WithAKeyringTheKeyIsKeptThereAndAnOldKeyFileMovesIn) {
     if (!::getenv(kInsideKeyring)) {
@@ -248,7 +226,7 @@ TEST_F(TwitterTokenStoreTest, WithAKeyringTheKeyIsKeptThereAndAnOldKeyFileMovesI
         GTEST_SKIP() << "built without libsecret";
 #endif
         for (const char* program : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool"})
-            if (std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) != 0)
+            if (!onPath(program))
                 GTEST_SKIP() << program << " is not installed (Debian packages dbus-bin, gnome-keyring, libsecret-tools)";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string name = std::string(info->test_suite_name()) + "." + info->name();
