@@ -79,6 +79,22 @@ int main(int argc, char** argv) {
     }
     qh::Options platformOptions = options;
     platformOptions.dataDir = dataDir;
+    if (platformOptions.resourceDir.empty()) {
+        // Without its data the game would start as a black field; better to stop and say where
+        // it looked.
+        const std::string exeDir = qh::SdlSystem::executableDir();
+        platformOptions.resourceDir = qh::SdlSystem::findResourceDir(exeDir);
+        if (platformOptions.resourceDir.empty()) {
+            std::string looked;
+            for (const std::string& dir : qh::SdlSystem::resourceCandidates(exeDir))
+                looked += (looked.empty() ? "" : ", ") + dir;
+            std::fprintf(stderr,
+                         "quillhaven: no game data (a folder holding graph/) in %s; give its folder with "
+                         "--resources DIR\n",
+                         looked.empty() ? "any folder (the executable's own place is unknown)" : looked.c_str());
+            return 2;
+        }
+    }
     // First, so that even the platform's start-up lines reach the file.
     qh::LogFile logFile(dataDir);
     qh::log("quillhaven " QH_VERSION " starting, data in " + dataDir);

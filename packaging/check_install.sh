@@ -5,6 +5,10 @@
 #                                              the desktop entry and icons
 #   packaging/check_install.sh deb BUILD       cpack -G DEB, then read the package's control data
 #                                              and file list
+#   packaging/check_install.sh anywhere BUILD  the build's executable in a folder outside the tree,
+#                                              started from /: it finds the data through the
+#                                              build's marker file, and without the data it stops
+#                                              with exit code 2 and says where it looked
 # ctest runs both; tools/check_package.sh goes further and installs the package on a fresh Debian.
 set -euo pipefail
 mode=${1:?install or deb}
@@ -33,7 +37,7 @@ install)
   (cd "$work" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$work/prefix/bin/quillhaven" --headless \
      --answer-alerts 1 --screenshot "$work/menu.png" --at 3000 --data-dir "$work/data" >"$work/out.txt" 2>&1) ||
     { cat "$work/out.txt"; fail "the installed game did not run"; }
-  grep -q "no graph/ folder found" "$work/out.txt" && fail "the installed game did not find its data"
+  grep -q "game data from $work/prefix/share/quillhaven" "$work/out.txt" || fail "the installed game did not find its data"
   [ "$(head -c 8 "$work/menu.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG written"
   [ "$(stat -c %s "$work/menu.png")" -gt 100000 ] || fail "the picture is too small to show the menu"
   grep -q "starting, data in $work/data" "$work/data/quillhaven.log" || fail "no log file in the data folder"
@@ -57,6 +61,30 @@ deb)
     grep -q " $f\$" <<<"$files" || fail "the package lacks $f"
   done
   echo "check_install: $(basename "$deb") is complete"
+  ;;
+anywhere)
+  # A stand-in for a source tree elsewhere on the disk: the real data, linked.
+  src=$(cd "$(dirname "$0")/.." && pwd)
+  mkdir -p "$work/tree" "$work/bin"
+  for d in graph soundsWithBooost achievements fonts quillhaven.conf; do ln -s "$src/$d" "$work/tree/$d"; done
+  cp "$build/quillhaven" "$work/bin/"
+  echo "$work/tree" >"$work/bin/quillhaven-source-dir"
+  (cd / && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$work/bin/quillhaven" --headless --answer-alerts 1 \
+     --screenshot "$work/menu.png" --at 3000 --data-dir "$work/data" >"$work/out.txt" 2>&1) ||
+    { cat "$work/out.txt"; fail "the game in a folder of its own did not run"; }
+  grep -q "game data from $work/tree\$" "$work/out.txt" || { cat "$work/out.txt"; fail "the data was not taken from the marked tree"; }
+  [ "$(stat -c %s "$work/menu.png")" -gt 100000 ] || fail "the picture is too small to show the menu"
+  # The data folder gone: exit 2 and one line that names where it looked and the option.
+  mv "$work/tree/graph" "$work/tree/graph.away"
+  rc=0
+  (cd / && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$work/bin/quillhaven" --headless \
+     --screenshot "$work/none.png" --data-dir "$work/data" >"$work/out.txt" 2>&1) || rc=$?
+  [ "$rc" = 2 ] || { cat "$work/out.txt"; fail "without its data the game exited $rc, not 2"; }
+  [ "$(wc -l <"$work/out.txt")" = 1 ] || { cat "$work/out.txt"; fail "more than one line without the data"; }
+  grep -q -- "--resources" "$work/out.txt" && grep -qF "$work/bin" "$work/out.txt" && grep -qF "$work/tree" "$work/out.txt" ||
+    { cat "$work/out.txt"; fail "the line does not say where the game looked and how to point it"; }
+  [ -e "$work/none.png" ] && fail "a picture was written without the data"
+  echo "check_install: a build folder anywhere finds its data, and says so when it cannot"
   ;;
 *) fail "unknown mode $mode" ;;
 esac

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "engine/core/Log.h"
@@ -36,15 +37,15 @@ std::string upper(std::string s) {
     return s;
 }
 
-std::string baseDir() {
+}  // namespace
+
+std::string SdlSystem::executableDir() {
     char* p = SDL_GetBasePath();
-    if (!p) return fs::current_path().string();
+    if (!p) return {};
     std::string dir = p;
     SDL_free(p);
     return dir;
 }
-
-}  // namespace
 
 SdlSystem::SdlSystem() {
     // SDL asks the desktop for its preferred languages; LANG and friends are the fallback for
@@ -68,12 +69,9 @@ SdlSystem::SdlSystem() {
     }
 
     documents_ = defaultDocumentsDir();
-    resources_ = findResourceDir(baseDir());
-    if (resources_.empty()) {
-        // Running from somewhere unusual (a copied binary): the working folder is the best guess.
-        resources_ = fs::current_path().string();
-        log("no graph/ folder found beside the executable; reading game data from " + resources_);
-    }
+    // Empty when nothing holds the data: the game's start-up refuses to go on then (never the
+    // working folder, which would start a game with no art at all).
+    resources_ = findResourceDir(executableDir());
     std::error_code ec;
     temporary_ = fs::temp_directory_path(ec).string();
     if (ec || temporary_.empty()) temporary_ = "/tmp";
@@ -118,14 +116,32 @@ std::string SdlSystem::defaultDocumentsDir() {
     return defaultDocumentsDir(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"), account.c_str());
 }
 
-std::string SdlSystem::findResourceDir(const std::string& exeDir) {
+std::vector<std::string> SdlSystem::resourceCandidates(const std::string& exeDir) {
+    if (exeDir.empty()) return {};
     const fs::path exe = fs::path(exeDir).lexically_normal();
     const fs::path base = exe.has_filename() ? exe : exe.parent_path();
-    const fs::path candidates[] = {base, base.parent_path(), base.parent_path().parent_path(),
-                                   base.parent_path() / "share" / "quillhaven"};
-    for (const auto& dir : candidates) {
+    std::vector<std::string> dirs = {base.string(), base.parent_path().string(),
+                                     base.parent_path().parent_path().string(),
+                                     (base.parent_path() / "share" / "quillhaven").string()};
+    // A build folder anywhere on the disk: the configure step leaves the source tree's place
+    // beside the executable, so the build needs no copy of the data.
+    std::error_code ec;
+    const fs::path marker = base / kSourceTreeMarker;
+    if (fs::is_regular_file(marker, ec) && fs::file_size(marker, ec) < 4096) {
+        std::ifstream in(marker);
+        std::string line;
+        if (std::getline(in, line) && !line.empty() && line[0] == '/') dirs.push_back(line);
+    }
+    std::vector<std::string> unique;
+    for (auto& d : dirs)
+        if (!d.empty() && std::find(unique.begin(), unique.end(), d) == unique.end()) unique.push_back(d);
+    return unique;
+}
+
+std::string SdlSystem::findResourceDir(const std::string& exeDir) {
+    for (const auto& dir : resourceCandidates(exeDir)) {
         std::error_code ec;
-        if (!dir.empty() && fs::is_directory(dir / "graph", ec)) return dir.string();
+        if (fs::is_directory(fs::path(dir) / "graph", ec)) return dir;
     }
     return {};
 }

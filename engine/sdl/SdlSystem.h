@@ -49,10 +49,16 @@ public:
     static std::string defaultDocumentsDir(const char* xdgDataHome, const char* home, const char* accountHome);
     // The same from this process's environment and account.
     static std::string defaultDocumentsDir();
-    // The first of the folders that holds graph/: the executable's own, its parent, the parent of
-    // that (the build tree runs from build/<type>/), the install prefix's share/quillhaven.
-    // Empty when none does.
+    // The folders that may hold the game data, in the order they are tried: the executable's
+    // own, its parent, the parent of that (the build tree runs from build/<type>/), the install
+    // prefix's share/quillhaven, and the source tree that a build folder's marker file names.
+    static std::vector<std::string> resourceCandidates(const std::string& exeDir);
+    // The first of those that holds graph/; empty when none does.
     static std::string findResourceDir(const std::string& exeDir);
+    // The folder of the running executable, with SDL's trailing slash; empty when unknown.
+    static std::string executableDir();
+    // The file that a build folder keeps beside its executables: one line, the source tree.
+    static constexpr const char* kSourceTreeMarker = "quillhaven-source-dir";
 
 private:
     void reapChildren();

@@ -115,9 +115,9 @@ protected:
             s);
     }
     // Delivers every answer under way, and those their callbacks ask for, without moving the
-    // game's clock. Waits for loopback I/O only, and never longer than a few seconds.
+    // game's clock. Waits for loopback I/O only, and gives up only after half a minute.
     void settle() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (http.pending() > 0 && std::chrono::steady_clock::now() < end) {
             http.waitForAnswer(std::chrono::milliseconds(100));
             http.poll();

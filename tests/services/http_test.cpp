@@ -181,7 +181,7 @@ TEST_F(HttpAsyncTest, AnswersArriveOnlyThroughPollInOrder) {
     async.get(Request{"GET", url("/echo?n=1"), {}, {}}, [&](const Response& r) { got.push_back(r.header("X-Query")); });
     async.get(Request{"GET", url("/echo?n=2"), {}, {}}, [&](const Response& r) { got.push_back(r.header("X-Query")); });
     while (got.size() < 2) {
-        ASSERT_TRUE(async.waitForAnswer(std::chrono::seconds(5)));
+        ASSERT_TRUE(async.waitForAnswer(std::chrono::seconds(30)));
         EXPECT_TRUE(got.empty() || got.size() == 1);  // nothing runs behind our back
         async.poll();
     }

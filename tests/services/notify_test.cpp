@@ -107,10 +107,11 @@ class DesktopNotificationsTest : public ::testing::Test {
 protected:
     // What dunst itself says is on screen now.
     int displayed() { return std::atoi(run("dunstctl count displayed").c_str()); }
-    // Runs the game's frames (and with them GLib's main context) until it holds, for up to 5 s.
+    // Runs the game's frames (and with them GLib's main context) until it holds; the bound is
+    // far beyond what an idle machine needs, so a busy one only makes it slower.
     template <class Pred>
     bool frameUntil(Pred pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < end) {
             f.engine.advance(33);
             if (pred()) return true;

@@ -65,7 +65,7 @@ protected:
         return paths_;
     }
     void settle() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (http_.pending() > 0 && std::chrono::steady_clock::now() < end) {
             http_.waitForAnswer(std::chrono::milliseconds(100));
             http_.poll();

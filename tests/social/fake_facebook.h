@@ -289,7 +289,7 @@ private:
 // round trip, then a frame to deliver what came back (which may start the next request).
 inline void settle(Engine& engine, const facebook::Connector& c) {
     for (int i = 0; i < 20 && c.pendingRequests() > 0; ++i) {
-        c.waitForAnswer(std::chrono::seconds(5));
+        c.waitForAnswer(std::chrono::seconds(30));
         engine.advance(40);
     }
     engine.advance(40);

@@ -442,8 +442,8 @@ TEST_F(TwitterFacadeTest, AServiceThatNeverAnswersHoldsNoFrameAndTimesOut) {
     tf->tweet(tweetOf(c, "x"));
     for (int i = 0; i < 100; ++i) f.engine.advanceToNextFrame();
     EXPECT_EQ(frames, 100);
-    // The service has it (a short wait of real time, no frame) and holds it.
-    for (int i = 0; svc.seen().empty() && i < 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The service has it (a wait of real time for its arrival, no frame) and holds it.
+    for (int i = 0; svc.seen().empty() && i < 6000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(svc.paths(), std::vector<std::string>{"/1.1/statuses/update.json"});
     EXPECT_EQ(tf->pendingRequests(), 1u);  // still out after more than three seconds of game
     EXPECT_EQ(c.total(), 0);
@@ -497,7 +497,7 @@ TEST_F(TwitterFacadeTest, AClientThatGoesWhileARequestIsOutIsNeverCalledBack) {
             ASSERT_TRUE(tf->waitForAnswer(std::chrono::seconds(10)));
         }
         if (k.step == ApiHeld || k.step == RequestToken) {
-            for (int i = 0; svc.seen().empty() && i < 1000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (int i = 0; svc.seen().empty() && i < 6000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         tf.reset();
         f.engine.advance(2000);

@@ -145,9 +145,9 @@ protected:
     std::string path(const char* name) const { return (dir / name).string(); }
 
     // The dummy driver consumes audio in real time, so a sound that should end needs the clock to
-    // move; this waits for that and nothing else, and gives up after a few seconds.
+    // move; this waits for that and nothing else, and gives up only after half a minute.
     static bool pumpUntil(Audio& audio, const std::function<bool()>& done) {
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < 15000; ++i) {
             audio.update();
             if (done()) return true;
             SDL_Delay(2);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "engine/core/Log.h"
 #include "sdl_fixture.h"
 
@@ -54,6 +58,14 @@ TEST(SdlSystem, ResourcesAreFoundBesideTheExecutableOrAboveIt) {
     fs::create_directories(root / "prefix" / "bin");
     fs::create_directories(root / "prefix" / "share" / "quillhaven" / "graph");
     fs::create_directories(root / "bare" / "bin");
+    // Build folders outside the tree, each with the marker that names its source tree.
+    const auto marked = [&](const std::string& name, const std::string& line) {
+        fs::create_directories(root / name);
+        std::ofstream(root / name / SdlSystem::kSourceTreeMarker) << line << "\n";
+    };
+    marked("out-of-tree", (root / "game").string());
+    marked("moved-source", (root / "gone").string());   // the tree is not there any more
+    marked("relative", "game");                          // only an absolute folder counts
     struct Case {
         fs::path exeDir;
         std::string found;
@@ -64,8 +76,16 @@ TEST(SdlSystem, ResourcesAreFoundBesideTheExecutableOrAboveIt) {
         {root / "game" / "build" / "release" / "", (root / "game").string()},  // SDL's trailing slash
         {root / "prefix" / "bin", (root / "prefix" / "share" / "quillhaven").string()},  // installed
         {root / "bare" / "bin", ""},
+        {root / "out-of-tree", (root / "game").string()},
+        {root / "moved-source", ""},
+        {root / "relative", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(SdlSystem::findResourceDir(c.exeDir.string()), c.found) << c.exeDir;
+    // What the start-up names when nothing is found: every folder it tried, the marked one too.
+    const auto tried = SdlSystem::resourceCandidates((root / "moved-source").string());
+    EXPECT_NE(std::find(tried.begin(), tried.end(), (root / "gone").string()), tried.end());
+    EXPECT_NE(std::find(tried.begin(), tried.end(), (root / "moved-source").string()), tried.end());
+    EXPECT_TRUE(SdlSystem::resourceCandidates("").empty());
 }
 
 TEST(SdlSystem, HeadlessOpenUrlOnlyLogsAndOverridesApply) {
