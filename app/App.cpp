@@ -1,6 +1,8 @@
 #include "app/App.h"
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "ads/adstack.h"
 #include "app/save.h"
@@ -31,10 +33,19 @@ App::~App() {
 
 void App::loadSettings() {
     std::optional<Settings> loaded;
-    if (auto record = svc_.save.loadTable(settingsFile)) loaded = settingsFromJson(*record);
+    std::vector<std::string> repaired;
+    std::optional<nlohmann::json> record = svc_.save.loadTable(settingsFile);
+    if (record) loaded = settingsFromJson(*record, &repaired);
     if (loaded) {
         static_cast<Settings&>(gs) = *loaded;
         gs.isFirst = false;
+        if (!repaired.empty() || svc_.save.wasTrimmed(settingsFile)) {
+            // Some fields took their defaults: the file as it was goes aside (a value the game
+            // could not use may still mean something to the player), and every writer from now
+            // on builds on a record that reads cleanly.
+            svc_.save.keepAside(settingsFile);
+            svc_.save.saveTable(repairedRecord(*record, *loaded), settingsFile);
+        }
         return;
     }
     // Nothing usable: this counts as a first start. A file that is there but does not read is

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <climits>
 #include <iostream>
+#include <vector>
 
 #include "app/save.h"
+#include "engine/core/BoundedJson.h"
 
 using nlohmann::json;
 
@@ -30,10 +32,11 @@ PowerEntry entry(const char* name, const char* desc, const char* hand, std::opti
 
 // Reads typed fields out of a stored record. A field that is missing (or null) leaves the
 // value it is read into untouched, so the caller decides the fallback by what it puts there
-// first; a field of the wrong type marks the whole read as failed and says where.
+// first. A field of the wrong type costs that field alone: it keeps that fallback, and one log
+// line names it. A number out of its field's range is pulled to the nearest end.
 class Reader {
 public:
-    bool ok = true;
+    std::vector<std::string> repaired;  // the fields that could not be used as they stood
 
     const json* find(const json& obj, const char* key) {
         if (!obj.is_object()) return nullptr;  // [] is an empty record
@@ -41,52 +44,79 @@ public:
         return it == obj.end() || it->is_null() ? nullptr : &*it;
     }
 
-    void wrong(const std::string& where, const char* expected, const json& found) {
-        logLine("settings: field \"" + where + "\" should be " + expected + " but is " +
-                found.dump().substr(0, 40) + "; settings not loaded");
-        ok = false;
+    void wrong(const std::string& where, const char* expected, const json& found, const std::string& using_) {
+        logLine("settings: field \"" + where + "\" should be " + expected + " but is " + qh::describeJson(found) +
+                "; using " + using_);
+        repaired.push_back(where);
     }
 
     void flag(const json& obj, const char* key, const std::string& at, bool& out) {
         if (const json* v = find(obj, key)) {
             if (v->is_boolean()) out = v->get<bool>();
-            else wrong(at + key, "true or false", *v);
+            else wrong(at + key, "true or false", *v, out ? "true" : "false");
         }
     }
 
     void text(const json& obj, const char* key, const std::string& at, std::string& out) {
         if (const json* v = find(obj, key)) {
             if (v->is_string()) out = v->get<std::string>();
-            else wrong(at + key, "a text", *v);
+            else wrong(at + key, "a text", *v, qh::describeJson(json(out)));
         }
     }
 
     void number(const json& obj, const char* key, const std::string& at, double& out) {
         if (const json* v = find(obj, key)) {
             if (v->is_number()) out = v->get<double>();
-            else wrong(at + key, "a number", *v);
+            else wrong(at + key, "a number", *v, json(out).dump());
         }
     }
 
     // Whole numbers may have been written as 100.0 by a number-only encoder; those still count.
-    void whole(const json& obj, const char* key, const std::string& at, int& out) {
+    // A fraction is rounded down, a value beyond [lo, hi] (however large) becomes that end.
+    void whole(const json& obj, const char* key, const std::string& at, int& out, int lo = INT_MIN,
+               int hi = INT_MAX) {
         const json* v = find(obj, key);
         if (!v) return;
-        const double d = v->is_number() ? v->get<double>() : NAN;
-        if (v->is_number_integer() && v->get<long long>() >= INT_MIN && v->get<long long>() <= INT_MAX)
-            out = static_cast<int>(v->get<long long>());
-        else if (v->is_number_unsigned() && v->get<unsigned long long>() <= INT_MAX)
-            out = static_cast<int>(v->get<unsigned long long>());
-        else if (v->is_number_float() && std::trunc(d) == d && d >= INT_MIN && d <= INT_MAX)
-            out = static_cast<int>(d);
-        else
-            wrong(at + key, "a whole number", *v);
+        if (!v->is_number()) {
+            wrong(at + key, "a whole number", *v, std::to_string(out));
+            return;
+        }
+        long double d = 0;
+        // Unsigned first: nlohmann counts an unsigned number as an integer too.
+        if (v->is_number_unsigned()) d = static_cast<long double>(v->get<unsigned long long>());
+        else if (v->is_number_integer()) d = static_cast<long double>(v->get<long long>());
+        else d = v->get<double>();
+        if (d != d) {  // not a number: JSON has none, but a writer may have produced one anyway
+            wrong(at + key, "a whole number", *v, std::to_string(out));
+            return;
+        }
+        const long double whole = std::floor(d);
+        if (whole < lo || whole > hi) {
+            out = whole < lo ? lo : hi;
+            logLine("settings: field \"" + at + key + "\" is " + qh::describeJson(*v) + ", out of range; using " +
+                    std::to_string(out));
+            repaired.push_back(at + key);
+            return;
+        }
+        out = static_cast<int>(whole);
+        if (whole != d) {
+            logLine("settings: field \"" + at + key + "\" is " + qh::describeJson(*v) +
+                    ", not a whole number; using " + std::to_string(out));
+            repaired.push_back(at + key);
+        }
     }
 
-    void whole(const json& obj, const char* key, const std::string& at, std::optional<int>& out) {
-        if (!find(obj, key)) return;
+    void whole(const json& obj, const char* key, const std::string& at, std::optional<int>& out,
+               int lo = INT_MIN, int hi = INT_MAX) {
+        const json* v = find(obj, key);
+        if (!v) return;
+        if (!v->is_number()) {
+            // The field's own default is to be absent.
+            wrong(at + key, "a whole number", *v, out ? std::to_string(*out) : "nothing");
+            return;
+        }
         int value = 0;
-        whole(obj, key, at, value);
+        whole(obj, key, at, value, lo, hi);
         out = value;
     }
 
@@ -94,7 +124,7 @@ public:
     const json* record(const json& obj, const char* key, const std::string& at) {
         const json* v = find(obj, key);
         if (v && !isRecord(*v)) {
-            wrong(at + key, "a record", *v);
+            wrong(at + key, "a record", *v, "its default");
             return nullptr;
         }
         return v;
@@ -103,9 +133,11 @@ public:
 
 // Out-of-range values are not worth losing the player's grains over: they are pulled back into
 // range with a note in the log.
-double clampVolume(double v, const char* key) {
+double clampVolume(double v, const char* key, Reader& r) {
     if (v >= 0 && v <= 1) return v;
-    logLine(std::string("settings: ") + key + " out of range, using the nearest of 0 and 1");
+    logLine(std::string("settings: field \"") + key + "\" is " + std::to_string(v) +
+            ", out of range; using the nearest of 0 and 1");
+    r.repaired.push_back(key);
     return std::clamp(v, 0.0, 1.0);
 }
 
@@ -113,16 +145,12 @@ PowerEntry readPower(Reader& r, const json& stored, const std::string& at, Power
     r.text(stored, "name", at, e.name);
     r.text(stored, "desc", at, e.desc);
     r.text(stored, "hand", at, e.hand);
-    r.whole(stored, "level", at, e.level);
-    r.whole(stored, "coolDown", at, e.coolDown);
+    r.whole(stored, "level", at, e.level, 1, 9);
+    r.whole(stored, "coolDown", at, e.coolDown, 0);
     r.number(stored, "active", at, e.active);
-    r.whole(stored, "cost", at, e.cost);
+    r.whole(stored, "cost", at, e.cost, 0);
     r.whole(stored, "worldNr", at, e.worldNr);
     r.whole(stored, "turnOn", at, e.turnOn);
-    if (r.ok && (e.level < 1 || e.level > 9)) {
-        logLine("settings: " + at + "level out of range, using the nearest of 1 and 9");
-        e.level = std::clamp(e.level, 1, 9);
-    }
     return e;
 }
 
@@ -195,7 +223,7 @@ json toJson(const Settings& s) {
 // - `powers`: a catalogue id missing from the stored map gets its catalogue entry (the shop
 //   lists all seven); ids the catalogue does not know are kept. A field missing from a stored
 //   entry takes that id's catalogue value, or the plain PowerEntry default for unknown ids.
-std::optional<Settings> settingsFromJson(const json& stored) {
+std::optional<Settings> settingsFromJson(const json& stored, std::vector<std::string>* repaired) {
     try {
         if (!isRecord(stored)) {
             logLine("settings: the stored record is a " + std::string(stored.type_name()) +
@@ -216,17 +244,19 @@ std::optional<Settings> settingsFromJson(const json& stored) {
             if (powers->is_object()) {
                 for (const auto& [id, value] : powers->items()) {
                     const std::string at = "powers." + id + ".";
+                    const auto known = defaults.powers.find(id);
                     if (!isRecord(value)) {
-                        r.wrong("powers." + id, "a record", value);
+                        // A catalogue entry comes back whole; an unknown one has nothing to fall back on.
+                        r.wrong("powers." + id, "a record", value,
+                                known != defaults.powers.end() ? "the catalogue's entry" : "nothing");
                         continue;
                     }
-                    const auto known = defaults.powers.find(id);
                     s.powers[id] = readPower(r, value, at,
                                              known != defaults.powers.end() ? known->second : PowerEntry{});
                 }
             }
         }
-        r.whole(stored, "cash", "", s.cash);
+        r.whole(stored, "cash", "", s.cash, 0, kMaxCash);
         r.text(stored, "playerName", "", s.playerName);
         r.flag(stored, "muted", "", s.muted);
         r.number(stored, "soundVolume", "", s.soundVolume);
@@ -235,7 +265,7 @@ std::optional<Settings> settingsFromJson(const json& stored) {
             if (users->is_object()) {
                 for (const auto& [user, state] : users->items()) {
                     if (state.is_string()) s.twitterusers[user] = state.get<std::string>();
-                    else r.wrong("twitterusers." + user, "a text", state);
+                    else r.wrong("twitterusers." + user, "a text", state, "nothing");
                 }
             }
         }
@@ -244,36 +274,49 @@ std::optional<Settings> settingsFromJson(const json& stored) {
             s.facebook = fb->is_object() ? *fb : json::object();
         r.flag(stored, "tutorial", "", s.tutorial);
         r.flag(stored, "tw", "", s.tw);
-        if (r.find(stored, "twitted")) {
-            bool twitted = false;
-            r.flag(stored, "twitted", "", twitted);
-            s.twitted = twitted;
+        if (const json* v = r.find(stored, "twitted")) {
+            if (v->is_boolean()) s.twitted = v->get<bool>();
+            else r.wrong("twitted", "true or false", *v, "nothing");
         }
         r.flag(stored, "isFirstShop", "", s.isFirstShop);
         r.flag(stored, "isFirstStore", "", s.isFirstStore);
         r.text(stored, "worlds", "", s.worlds);
         r.flag(stored, "rated", "", s.rated);
-        r.whole(stored, "gamestyle", "", s.gamestyle);
-        r.whole(stored, "gameplayed", "", s.gameplayed);
-        if (r.find(stored, "keyHints")) {
-            bool hints = true;
-            r.flag(stored, "keyHints", "", hints);
-            s.keyHints = hints;
+        if (const json* v = r.find(stored, "gamestyle")) {
+            // Not pulled to the nearest world: that one may well be locked.
+            const double d = v->is_number() ? v->get<double>() : 0;
+            if (d >= 1 && d <= 4 && std::floor(d) == d) {
+                s.gamestyle = static_cast<int>(d);
+            } else {
+                logLine("settings: field \"gamestyle\" is " + qh::describeJson(*v) + ", no world; using the Classic one");
+                r.repaired.push_back("gamestyle");
+                s.gamestyle = 1;
+            }
+        }
+        r.whole(stored, "gameplayed", "", s.gameplayed, 0, kMaxCount);
+        if (const json* v = r.find(stored, "keyHints")) {
+            if (v->is_boolean()) s.keyHints = v->get<bool>();
+            else r.wrong("keyHints", "true or false", *v, "nothing");
         }
 
-        if (!r.ok) return std::nullopt;
-        s.soundVolume = clampVolume(s.soundVolume, "soundVolume");
-        s.musicVolume = clampVolume(s.musicVolume, "musicVolume");
-        if (s.gamestyle && (*s.gamestyle < 1 || *s.gamestyle > 4)) {
-            logLine("settings: gamestyle " + std::to_string(*s.gamestyle) +
-                    " is no world, using the Classic one");
-            s.gamestyle = 1;
-        }
+        s.soundVolume = clampVolume(s.soundVolume, "soundVolume", r);
+        s.musicVolume = clampVolume(s.musicVolume, "musicVolume", r);
+        if (repaired) *repaired = std::move(r.repaired);
         return s;
     } catch (const std::exception& e) {
         logLine(std::string("settings: stored record not readable: ") + e.what());
         return std::nullopt;
     }
+}
+
+json repairedRecord(const json& stored, const Settings& settings) {
+    json out = stored.is_object() ? stored : json::object();
+    const json clean = toJson(settings);
+    for (const auto& [key, value] : clean.items()) out[key] = value;
+    // The optional fields: absent from the clean record means absent from the file.
+    for (const char* key : {"twitted", "gamestyle", "keyHints"})
+        if (!clean.contains(key)) out.erase(key);
+    return out;
 }
 
 bool writeBack(Save& save, const json& currentRecord, const std::function<void(json&)>& change) {

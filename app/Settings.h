@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -81,9 +82,22 @@ Settings defaultSettings();
 // An absent optional field is absent from the JSON.
 nlohmann::json toJson(const Settings& settings);
 
-// Reads a stored record. Missing fields are filled in (see the definition for which value);
-// a field of the wrong type gives a log line and nothing. Never throws.
-std::optional<Settings> settingsFromJson(const nlohmann::json& record);
+// The bounds a stored number is pulled into: far beyond what play ever reaches, and far enough
+// below INT_MAX that a game's pay added to them cannot overflow.
+inline constexpr int kMaxCash = 1'000'000'000;
+inline constexpr int kMaxCount = 1'000'000'000;
+
+// Reads a stored record. Missing fields are filled in (see the definition for which value). A
+// field of the wrong type or out of range costs that field alone: it takes its default, or the
+// nearest value in range, with one log line that names it; `repaired`, when given, lists those
+// fields. Nothing only when the record is not a record at all. Never throws.
+std::optional<Settings> settingsFromJson(const nlohmann::json& record,
+                                         std::vector<std::string>* repaired = nullptr);
+
+// The stored record with every field the game knows replaced by its value in `settings`, and
+// the fields the game does not know kept as they were: what start-up writes back after a read
+// that had to repair fields.
+nlohmann::json repairedRecord(const nlohmann::json& stored, const Settings& settings);
 
 // The write-back rule: load "settings.json", let `change` set its own fields on the loaded
 // record, save it whole. currentRecord (the caller's full record, normally built from

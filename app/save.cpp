@@ -1,5 +1,6 @@
 #include "app/save.h"
 
+#include "engine/core/BoundedJson.h"
 #include "services/files/AtomicFile.h"
 
 #include <cerrno>
@@ -24,6 +25,8 @@ void logLine(const std::string& line) { std::cerr << line << '\n'; }
 
 // Empty maps and lists are both stored as "[]": the game's records came from a table-based
 // encoder that cannot tell them apart, and every reader is written to take [] as an empty map.
+// The depth is checked first, so this walk (and the dump after it) never recurses further
+// than the bound that every stored record is read with.
 json emptyAsArray(const json& value) {
     if (value.is_object()) {
         if (value.empty()) return json::array();
@@ -40,6 +43,12 @@ json emptyAsArray(const json& value) {
 }
 
 std::optional<std::string> encodeRecord(const json& record, const fs::path& where) {
+    if (qh::jsonDepth(record) > qh::kMaxJsonDepth) {
+        // Nothing the game reads goes this deep, and the file could not be read back whole.
+        logLine("settings store: not saving " + where.string() + ": the record is nested more than " +
+                std::to_string(qh::kMaxJsonDepth) + " levels deep");
+        return std::nullopt;
+    }
     try {
         return emptyAsArray(record).dump();
     } catch (const json::exception& e) {
@@ -82,8 +91,11 @@ std::optional<std::string> fromBase64(const std::string& content) {
 }
 
 // A stored record is a JSON object, or [] for a record with nothing in it.
-std::optional<json> decodeRecord(const std::string& text, const fs::path& where) {
-    json value = json::parse(text, nullptr, /*allow_exceptions=*/false);
+// Parts nested deeper than the bound are left out (and `trimmed` says so); the rest still counts.
+std::optional<json> decodeRecord(const std::string& text, const fs::path& where, bool& trimmed) {
+    qh::BoundedJson parsed = qh::parseBoundedJson(text);
+    json& value = parsed.value;
+    trimmed = parsed.trimmed;
     if (value.is_discarded()) {
         logLine("settings store: " + where.string() + " is not valid JSON, not loaded");
         return std::nullopt;
@@ -93,6 +105,9 @@ std::optional<json> decodeRecord(const std::string& text, const fs::path& where)
                 " instead of a record, not loaded");
         return std::nullopt;
     }
+    if (trimmed)
+        logLine("settings store: " + where.string() + " holds values nested more than " +
+                std::to_string(qh::kMaxJsonDepth) + " levels deep; those were left out");
     return value;
 }
 
@@ -133,7 +148,18 @@ bool Save::saveTable1(const json& record, const std::string& fileName) {
     }
 }
 
+std::optional<json> Save::decode(const std::string& text, const std::string& fileName) {
+    bool trimmed = false;
+    auto record = decodeRecord(text, dir_ / fileName, trimmed);
+    if (record && trimmed)
+        trimmed_.insert(fileName);
+    else
+        trimmed_.erase(fileName);
+    return record;
+}
+
 std::optional<json> Save::loadTable(const std::string& fileName) {
+    trimmed_.erase(fileName);
     try {
         const auto content = readWhole(fileName);
         if (!content) return std::nullopt;
@@ -143,7 +169,7 @@ std::optional<json> Save::loadTable(const std::string& fileName) {
                     " is not Base64 text, not loaded");
             return std::nullopt;
         }
-        return decodeRecord(*text, dir_ / fileName);
+        return decode(*text, fileName);
     } catch (const std::exception& e) {
         logLine("settings store: cannot read " + (dir_ / fileName).string() + ": " + e.what());
         return std::nullopt;
@@ -151,10 +177,11 @@ std::optional<json> Save::loadTable(const std::string& fileName) {
 }
 
 std::optional<json> Save::loadTable1(const std::string& fileName) {
+    trimmed_.erase(fileName);
     try {
         const auto content = readWhole(fileName);
         if (!content) return std::nullopt;
-        return decodeRecord(*content, dir_ / fileName);
+        return decode(*content, fileName);
     } catch (const std::exception& e) {
         logLine("settings store: cannot read " + (dir_ / fileName).string() + ": " + e.what());
         return std::nullopt;
@@ -165,5 +192,5 @@ bool Save::keepAside(const std::string& fileName) {
     const fs::path path = dir_ / fileName;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;
-    return qh::keepAside(path);
+    return qh::keepAside(path).has_value();
 }

@@ -23,16 +23,21 @@ public:
 
     // True when the file was written and is in place; false leaves the old file as it was.
     bool saveTable(const nlohmann::json& record, const std::string& fileName);
-    // Nothing when the file is missing, unreadable, not Base64 or not a JSON record.
+    // Nothing when the file is missing, unreadable, not Base64 or not a JSON record. Values
+    // nested deeper than the JSON bound are left out of what loads (see wasTrimmed).
     std::optional<nlohmann::json> loadTable(const std::string& fileName);
 
     bool saveTable1(const nlohmann::json& record, const std::string& fileName);
     std::optional<nlohmann::json> loadTable1(const std::string& fileName);
 
-    // Moves a file that did not load to fileName + ".bad" (replacing an older one), so a file
-    // about to be overwritten with fresh data is not lost. False when there is no such file or
-    // it could not be moved.
+    // Moves a file that did not load (or loaded only in part) aside under a name of its own
+    // (see qh::keepAside), so a file about to be overwritten with fresh data is not lost. False
+    // when there is no such file or it could not be moved.
     bool keepAside(const std::string& fileName);
+
+    // True when the last load of that file left out parts nested too deep: what loaded is not
+    // all the file held, so the file should be kept aside before it is written again.
+    bool wasTrimmed(const std::string& fileName) const { return trimmed_.count(fileName) > 0; }
 
     const std::filesystem::path& documentsDir() const { return dir_; }
 
@@ -43,7 +48,9 @@ public:
 private:
     std::filesystem::path dir_;
     std::set<std::string> behind_;
+    std::set<std::string> trimmed_;
 
     bool writeAtomically(const std::string& fileName, const std::string& content);
     std::optional<std::string> readWhole(const std::string& fileName);
+    std::optional<nlohmann::json> decode(const std::string& text, const std::string& fileName);
 };

@@ -17,6 +17,7 @@
 #include "engine/core/Sheets.h"
 #include "fuzz_support.h"
 #include "menus/achiev.h"
+#include "services/files/AtomicFile.h"
 #include "services/gamenet/GameNetwork.h"
 
 namespace {
@@ -78,15 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World& w = world();
     const std::string input(reinterpret_cast<const char*>(data), size);
     const fs::path file = w.docs / qh::Achiev::kFile;
-    const fs::path aside = fs::path(file.string() + ".bad");
-    fs::remove(aside);
+    for (const auto& old : qh::keptAside(file)) fs::remove(old);
     qh::fuzz::writeFile(file, input);
 
     qh::Achiev achiev(w.gs, w.net, [] { return std::string("06/15/2013"); });
     const qh::AchievRecord& record = achiev.record();
 
     // Kept as it stood, or kept aside whole.
-    const auto asideNow = qh::fuzz::readFile(aside);
+    const auto kept = qh::keptAside(file);
+    const auto asideNow = kept.empty() ? std::nullopt : qh::fuzz::readFile(kept.back());
     if (asideNow) qh::fuzz::check(*asideNow == input, "the file kept aside is not the file that was there");
 
     const auto left = readBack(w);

@@ -222,6 +222,18 @@ std::optional<ReadRecord> readRecord(const json& stored) {
     }
     if (out.record.achievements.empty() && out.record.scores.empty()) return std::nullopt;
     if (!scoresSeen) out.repaired = true;
+    // An entry the file lacks is not gone for good: it comes back from the table, locked.
+    std::string missing;
+    size_t count = 0;
+    for (const auto& e : kInitial) {
+        if (out.record.achievements.count(e.key)) continue;
+        out.record.achievements[e.key] = fromTable(e);
+        missing += std::string(count++ ? ", " : "") + e.key;
+    }
+    if (count > 0) {
+        out.repaired = true;
+        log("achievements: " + std::to_string(count) + " missing from the file come back locked: " + missing);
+    }
     return out;
 }
 
@@ -278,7 +290,7 @@ void Achiev::load() {
     if (read) {
         record_ = std::move(read->record);
         keepBest(record_.scores);
-        if (read->repaired) {
+        if (read->repaired || save.wasTrimmed(kFile)) {
             // What could be read is kept; the file as it was goes aside, so nothing the player
             // had is lost for good, and the record is written again whole.
             log("achievements: parts of " + std::string(kFile) + " could not be read and were left out");

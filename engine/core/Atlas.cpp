@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
+
 namespace qh {
 
 namespace {
@@ -17,7 +19,7 @@ bool readInt(const nlohmann::json& j, const char* key, int& out) {
 }  // namespace
 
 std::optional<Atlas> Atlas::parse(std::string_view text, std::string& error) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json j = parseBoundedJson(text).value;
     if (j.is_discarded() || !j.is_object()) {
         error = "atlas is not a JSON object";
         return std::nullopt;

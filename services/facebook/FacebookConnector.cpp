@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 
 namespace qh::facebook {
@@ -63,7 +64,7 @@ void dropTrailingSlash(std::string& s) {
 
 // The words a Graph error answer gives, if it is one: {"error":{"message":...,"code":...}}.
 std::optional<std::string> graphError(const std::string& body, int* code = nullptr) {
-    const auto j = nlohmann::json::parse(body, nullptr, false);
+    const auto j = parseBoundedJson(body).value;
     if (j.is_discarded() || !j.is_object() || !j.contains("error")) return std::nullopt;
     const auto& e = j["error"];
     if (code && e.is_object() && e.contains("code") && e["code"].is_number_integer()) *code = e["code"].get<int>();
@@ -278,7 +279,7 @@ void Connector::exchange(const std::string& code, unsigned attempt) {
             deliver(Event{Event::Type::Session, "loginFailed", true, "Could not reach Facebook: " + a.error});
             return;
         }
-        const auto j = nlohmann::json::parse(a.body, nullptr, false);
+        const auto j = parseBoundedJson(a.body).value;
         const bool hasToken = a.ok() && j.is_object() && j.contains("access_token") && j["access_token"].is_string() &&
                               !j["access_token"].get<std::string>().empty();
         if (!hasToken) {

@@ -1,13 +1,18 @@
 #include "services/files/AtomicFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "engine/core/Log.h"
@@ -114,18 +119,101 @@ std::optional<std::string> readWholeFile(const fs::path& path) {
     return content;
 }
 
-bool keepAside(const fs::path& path) {
-    fs::path aside = path;
-    aside += ".bad";
-    std::error_code ec;
-    fs::rename(path, aside, ec);
-    if (ec) {
-        log("cannot move " + path.string() + " aside: " + ec.message());
+namespace {
+
+// "<name>.bad-20261225T104500Z", with "-2", "-3"... when one second saw more than one.
+struct AsideName {
+    std::string stamp;
+    long n = 1;
+    fs::path path;
+};
+
+std::optional<AsideName> asideName(const fs::path& candidate, const std::string& prefix) {
+    const std::string name = candidate.filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    AsideName a;
+    a.path = candidate;
+    std::string rest = name.substr(prefix.size());
+    const size_t z = rest.find('Z');
+    if (z == std::string::npos) return std::nullopt;
+    a.stamp = rest.substr(0, z + 1);
+    if (z + 1 < rest.size()) {
+        if (rest[z + 1] != '-') return std::nullopt;
+        char* end = nullptr;
+        a.n = std::strtol(rest.c_str() + z + 2, &end, 10);
+        if (!end || *end != '\0' || a.n < 2) return std::nullopt;
+    }
+    return a;
+}
+
+// Moves without ever replacing what is already there.
+bool moveNoReplace(const fs::path& from, const fs::path& to, int& err) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    err = errno;
+    if (err != EINVAL && err != ENOSYS) return false;
+    // A file system without the flag: a hard link cannot replace anything either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        err = errno;
         return false;
     }
-    log("kept the damaged " + path.string() + " as " + aside.string());
-    syncFolder(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+    ::unlink(from.c_str());
     return true;
+}
+
+std::vector<AsideName> asideNames(const fs::path& path) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string prefix = path.filename().string() + ".bad-";
+    std::vector<AsideName> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (auto a = asideName(it->path(), prefix)) found.push_back(std::move(*a));
+    std::sort(found.begin(), found.end(), [](const AsideName& a, const AsideName& b) {
+        return a.stamp != b.stamp ? a.stamp < b.stamp : a.n < b.n;
+    });
+    return found;
+}
+
+}  // namespace
+
+std::vector<fs::path> keptAside(const fs::path& path) {
+    std::vector<fs::path> out;
+    for (auto& a : asideNames(path)) out.push_back(std::move(a.path));
+    return out;
+}
+
+std::optional<fs::path> keepAside(const fs::path& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    const std::string base = path.string() + ".bad-" + stamp;
+    // After the newest copy of this second, so the names keep their order even when older
+    // ones of the same second have gone.
+    const auto earlier = asideNames(path);
+    const long first = !earlier.empty() && earlier.back().stamp == stamp ? earlier.back().n + 1 : 1;
+    fs::path aside;
+    int err = 0;
+    bool moved = false;
+    for (long n = first; n <= first + 1000 && !moved; ++n) {
+        aside = n == 1 ? fs::path(base) : fs::path(base + "-" + std::to_string(n));
+        moved = moveNoReplace(path, aside, err);
+        if (!moved && err != EEXIST) break;
+    }
+    if (!moved) {
+        log("cannot move " + path.string() + " aside: " + std::strerror(err));
+        return std::nullopt;
+    }
+    log("kept the damaged " + path.string() + " as " + aside.string());
+    // The oldest copies go once there are more than a few: a file damaged again and again must
+    // not fill the player's folder.
+    const auto kept = keptAside(path);
+    for (size_t i = 0; i + kMaxKeptAside < kept.size(); ++i) {
+        std::error_code ignored;
+        fs::remove(kept[i], ignored);
+    }
+    syncFolder(path.parent_path().empty() ? fs::path(".") : path.parent_path());
+    return aside;
 }
 
 }  // namespace qh

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 #include "services/config/Config.h"
 #include "services/files/AtomicFile.h"
@@ -26,7 +27,7 @@ struct StoredState {
 };
 
 std::optional<StoredState> decode(const std::string& text) {
-    const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    const json root = parseBoundedJson(text).value;
     if (!root.is_object()) return std::nullopt;
     StoredState s;
     if (const auto it = root.find("knownPlayer"); it != root.end()) {

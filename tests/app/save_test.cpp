@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <set>
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include "app/Settings.h"
+#include "engine/core/Log.h"
+#include "services/files/AtomicFile.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -271,18 +274,30 @@ TEST_F(SaveTest, FailedSaveLeavesTheOldFileAndNoLitter) {
     }
 }
 
-TEST_F(SaveTest, KeepAsideMovesTheFileAndReplacesAnOlderBad) {
+// Every damaged file keeps a copy of its own, even several within one second, and the log
+// says where it went; only the oldest go, once there are more than a few.
+TEST_F(SaveTest, KeepAsideNeverOverwritesAnEarlierCopy) {
     fs::create_directories(docs);
     Save save(docs);
     EXPECT_FALSE(save.keepAside("settings.json"));
+    writeRaw(docs / "settings.json.bad", "kept by an older build");
 
-    writeRaw(docs / "settings.json", "first damage");
-    EXPECT_TRUE(save.keepAside("settings.json"));
-    writeRaw(docs / "settings.json", "second damage");
-    EXPECT_TRUE(save.keepAside("settings.json"));
-
+    const size_t damages = qh::kMaxKeptAside + 3;
+    for (size_t i = 0; i < damages; ++i) {
+        writeRaw(docs / "settings.json", "damage " + std::to_string(i));
+        qh::LogCapture logged;
+        ASSERT_TRUE(save.keepAside("settings.json"));
+        const auto kept = qh::keptAside(docs / "settings.json");
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(readRaw(kept.back()), "damage " + std::to_string(i)) << "the newest copy is not the last damage";
+        EXPECT_TRUE(logged.contains(kept.back().string())) << "the log does not say where the copy went";
+    }
     EXPECT_FALSE(fs::exists(docs / "settings.json"));
-    EXPECT_EQ(readRaw(docs / "settings.json.bad"), "second damage");
+    const auto kept = qh::keptAside(docs / "settings.json");
+    ASSERT_EQ(kept.size(), qh::kMaxKeptAside);
+    for (size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(readRaw(kept[i]), "damage " + std::to_string(damages - qh::kMaxKeptAside + i));
+    EXPECT_EQ(readRaw(docs / "settings.json.bad"), "kept by an older build");
     EXPECT_FALSE(save.keepAside("settings.json"));
 }
 
@@ -301,7 +316,7 @@ TEST_F(SaveTest, WriteBackChangesOnlyItsFields) {
     json expected = stored;
     expected["worlds"] = "1010";
     EXPECT_EQ(save.loadTable("settings.json"), expected);
-    EXPECT_FALSE(fs::exists(docs / "settings.json.bad"));
+    EXPECT_TRUE(qh::keptAside(docs / "settings.json").empty());
 }
 
 TEST_F(SaveTest, WriteBackRebuildsALostFileFromTheCurrentRecord) {
@@ -324,9 +339,10 @@ TEST_F(SaveTest, WriteBackRebuildsALostFileFromTheCurrentRecord) {
         Save save(docs);
         ASSERT_TRUE(writeBack(save, current, change));
         EXPECT_EQ(save.loadTable("settings.json"), expected);
-        EXPECT_EQ(fs::exists(docs / "settings.json.bad"), c.onDisk.has_value());
-        if (c.onDisk) {
-            EXPECT_EQ(readRaw(docs / "settings.json.bad"), *c.onDisk);
+        const auto kept = qh::keptAside(docs / "settings.json");
+        EXPECT_EQ(kept.size(), c.onDisk ? 1u : 0u);
+        if (c.onDisk && !kept.empty()) {
+            EXPECT_EQ(readRaw(kept.front()), *c.onDisk);
         }
     }
 }
@@ -371,35 +387,90 @@ TEST(SettingsTest, MissingFieldsAreFilledIn) {
     EXPECT_EQ(s->powers.at(powerups::CDD), defaultSettings().powers.at(powerups::CDD));
 }
 
-TEST(SettingsTest, WrongTypesDoNotLoadAndNameTheField) {
+// A player's record a long way into the game: every field away from its default.
+Settings playedSettings() {
+    Settings s = defaultSettings();
+    s.cash = 4321;
+    s.worlds = "1101 ";
+    s.gamestyle = 2;
+    s.gameplayed = 57;
+    s.tutorial = true;
+    s.muted = true;
+    s.playerName = "Hen keeper";
+    s.facebook = {{"seen", true}};
+    s.twitterusers = {{"bob", "logged"}};
+    s.twitted = true;
+    s.tw = true;
+    s.isFirstShop = false;
+    s.isFirstStore = false;
+    s.slot = {powerups::Nuke, powerups::Frenzy};
+    s.powers[powerups::Nuke].level = 5;
+    s.powers[powerups::Nuke].active = 1;
+    s.powers[powerups::Frenzy].active = 1;
+    s.keyHints = false;
+    return s;
+}
+
+// One field of the wrong type, or out of range, costs that field alone: it takes its default
+// (or the nearest value in range), one log line names it, and every other field reads as stored.
+TEST(SettingsTest, AWrongFieldCostsThatFieldAlone) {
     struct Case {
-        const char* field;
-        json record;
+        const char* field;  // as the log line and the repaired list name it
+        std::function<void(json&)> damage;
+        std::function<void(Settings&)> expect;  // applied to the played record
     };
+    const Settings defaults = defaultSettings();
     const Case cases[] = {
-        {"cash", {{"cash", "100"}}},
-        {"cash", {{"cash", 10.5}}},
-        {"muted", {{"muted", 1}}},
-        {"slot", {{"slot", 5}}},
-        {"slot.left", {{"slot", {{"left", 3}}}}},
-        {"powers.Nuke.level", {{"powers", {{"Nuke", {{"level", "max"}}}}}}},
-        {"powers.Nuke", {{"powers", {{"Nuke", true}}}}},
-        {"powers", {{"powers", {1, 2}}}},
-        {"twitterusers.bob", {{"twitterusers", {{"bob", 1}}}}},
-        {"facebook", {{"facebook", "x"}}},
-        {"twitted", {{"twitted", "yes"}}},
-        {"gamestyle", {{"gamestyle", 1e12}}},
+        {"tutorial", [](json& r) { r["tutorial"] = 0; }, [](Settings& s) { s.tutorial = false; }},
+        {"facebook", [](json& r) { r["facebook"] = "x"; }, [](Settings& s) { s.facebook = json::object(); }},
+        {"cash", [](json& r) { r["cash"] = "12"; }, [](Settings& s) { s.cash = 100; }},
+        {"cash", [](json& r) { r["cash"] = 12.5; }, [](Settings& s) { s.cash = 12; }},
+        {"cash", [](json& r) { r["cash"] = 3e9; }, [](Settings& s) { s.cash = kMaxCash; }},
+        {"cash", [](json& r) { r["cash"] = 1e300; }, [](Settings& s) { s.cash = kMaxCash; }},
+        {"cash", [](json& r) { r["cash"] = 18446744073709551615ull; }, [](Settings& s) { s.cash = kMaxCash; }},
+        {"cash", [](json& r) { r["cash"] = -5; }, [](Settings& s) { s.cash = 0; }},
+        {"cash", [](json& r) { r["cash"] = json::array({json::array({json::array()})}); },
+         [](Settings& s) { s.cash = 100; }},
+        {"playerName", [](json& r) { r["playerName"] = 5; }, [](Settings& s) { s.playerName = "Player 1"; }},
+        {"worlds", [](json& r) { r["worlds"] = 1111; }, [](Settings& s) { s.worlds = "1000 "; }},
+        {"gameplayed", [](json& r) { r["gameplayed"] = 3e9; }, [](Settings& s) { s.gameplayed = kMaxCount; }},
+        {"muted", [](json& r) { r["muted"] = 1; }, [](Settings& s) { s.muted = false; }},
+        {"slot", [](json& r) { r["slot"] = 5; }, [&](Settings& s) { s.slot = defaults.slot; }},
+        {"slot.left", [](json& r) { r["slot"]["left"] = 3; }, [&](Settings& s) { s.slot.left = defaults.slot.left; }},
+        {"powers.Nuke.level", [](json& r) { r["powers"]["Nuke"]["level"] = "max"; },
+         [](Settings& s) { s.powers[powerups::Nuke].level = 1; }},
+        {"powers.Nuke.level", [](json& r) { r["powers"]["Nuke"]["level"] = 12; },
+         [](Settings& s) { s.powers[powerups::Nuke].level = 9; }},
+        {"powers.Nuke", [](json& r) { r["powers"]["Nuke"] = true; },
+         [&](Settings& s) { s.powers[powerups::Nuke] = defaults.powers.at(powerups::Nuke); }},
+        {"powers", [](json& r) { r["powers"] = {1, 2}; }, [&](Settings& s) { s.powers = defaults.powers; }},
+        {"twitterusers.bob", [](json& r) { r["twitterusers"]["bob"] = 1; }, [](Settings& s) { s.twitterusers.clear(); }},
+        {"twitted", [](json& r) { r["twitted"] = "yes"; }, [](Settings& s) { s.twitted.reset(); }},
+        {"keyHints", [](json& r) { r["keyHints"] = "no"; }, [](Settings& s) { s.keyHints.reset(); }},
+        {"gamestyle", [](json& r) { r["gamestyle"] = 1e12; }, [](Settings& s) { s.gamestyle = 1; }},
+        {"gamestyle", [](json& r) { r["gamestyle"] = 7; }, [](Settings& s) { s.gamestyle = 1; }},
+        {"soundVolume", [](json& r) { r["soundVolume"] = 3; }, [](Settings& s) { s.soundVolume = 1; }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.record.dump());
+        json record = toJson(playedSettings());
+        c.damage(record);
+        SCOPED_TRACE(record.dump());
+        Settings expected = playedSettings();
+        c.expect(expected);
         testing::internal::CaptureStderr();
         std::optional<Settings> s;
-        EXPECT_NO_THROW(s = settingsFromJson(c.record));
+        std::vector<std::string> repaired;
+        EXPECT_NO_THROW(s = settingsFromJson(record, &repaired));
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_FALSE(s);
-        EXPECT_NE(log.find(std::string("\"") + c.field + "\""), std::string::npos) << log;
+        ASSERT_TRUE(s) << "the whole record was dropped over one field";
+        EXPECT_EQ(toJson(*s), toJson(expected));
+        EXPECT_EQ(repaired, std::vector<std::string>{c.field});
+        const std::string named = std::string("\"") + c.field + "\"";
+        EXPECT_NE(log.find(named), std::string::npos) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "one line per field: " << log;
     }
     EXPECT_FALSE(settingsFromJson(json("settings")));
+    EXPECT_FALSE(settingsFromJson(json::array({1})));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "services/analytics/Analytics.h"
 #include "services/config/Config.h"
+#include "services/files/AtomicFile.h"
 #include "services/gamenet/GameNetwork.h"
 
 namespace qh {
@@ -112,7 +113,9 @@ TEST(StartUpTest, DamagedSettingsAreKeptAsideAndReplacedByTheDefaults) {
         { std::ofstream(f.docs / "settings.json") << content; }
         f.start();
         EXPECT_TRUE(f.state().isFirst);
-        EXPECT_EQ(f.read("settings.json.bad"), content) << "what the player had is kept";
+        const auto kept = keptAside(f.docs / "settings.json");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(f.read(kept.front().filename().string()), content) << "what the player had is kept";
         auto stored = f.save.loadTable("settings.json");
         ASSERT_TRUE(stored);
         EXPECT_EQ(settingsFromJson(*stored), defaultSettings());

@@ -21,6 +21,7 @@
 #include "game/autoplay.h"
 #include "hardening_fixture.h"
 #include "menus/achiev.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh::hardening {
 namespace {
@@ -352,7 +353,12 @@ struct Started {
         run.reset();
         fs::remove_all(docs);
     }
-    std::optional<std::string> aside(const std::string& name) const { return readFile(docs / (name + ".bad")); }
+    // The newest kept-aside copy of that file.
+    std::optional<std::string> aside(const std::string& name) const {
+        const auto kept = keptAside(docs / name);
+        if (kept.empty()) return std::nullopt;
+        return readFile(kept.back());
+    }
 };
 
 struct DamagedSettings {
@@ -388,18 +394,101 @@ std::vector<DamagedSettings> damagedSettings() {
         {"binary_with_nul", std::string("eyJjYXNoIjo\0xMDB9", 17)},
         {"huge_junk", std::string(24u << 20, 'A')},
         {"plain_json", laterSettings().dump()},
-        {"string_for_number", base64(R"({"cash":"4321","worlds":"1101"})")},
-        {"list_for_map", base64(R"({"powers":["BulletTime","Nuke"],"cash":4321})")},
-        {"list_for_slot", base64(R"({"slot":["BulletTime","Nuke"]})")},
         {"record_is_a_list", base64(R"([{"cash":4321}])")},
         {"record_is_a_number", base64("4321")},
-        {"number_for_flag", base64(R"({"muted":1})")},
-        {"fraction_for_whole", base64(R"({"cash":43.5})")},
+        {"deeply_nested_record", base64(std::string(100000, '[') + std::string(100000, ']'))},
     };
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedSettingsFile, ::testing::ValuesIn(damagedSettings()),
                          [](const auto& info) { return std::string(info.param.what); });
+
+struct OneBadField {
+    const char* what;
+    std::function<void(json&)> damage;
+    int cash;  // what the player then has
+};
+
+void PrintTo(const OneBadField& c, std::ostream* os) { *os << c.what; }
+
+class OneBadFieldInSettings : public ::testing::TestWithParam<OneBadField> {};
+
+// A field the game cannot use costs that field alone: no "Play sounds?" again, the worlds,
+// levels and games played are still there, the file as it was is kept aside, the one written
+// in its place reads cleanly, and a scene's save afterwards neither crashes nor loses anything.
+TEST_P(OneBadFieldInSettings, CostsThatFieldAlone) {
+    const auto& c = GetParam();
+    json stored = laterSettings();
+    stored["powers"]["Nuke"]["level"] = 6;
+    stored["gameplayed"] = 40;
+    c.damage(stored);
+    const std::string bytes = base64(stored.dump());
+    Started s({{settingsFile, bytes}});
+    ASSERT_EQ(s.run->current(), scenes::menu);
+    EXPECT_FALSE(s.askedFirstStartQuestion) << "the whole record was dropped over one field";
+    GameState& gs = s.run->gs();
+    EXPECT_EQ(gs.cash, c.cash);
+    EXPECT_TRUE(gs.IsUnlocked(2));
+    EXPECT_TRUE(gs.IsUnlocked(4));
+    EXPECT_EQ(gs.powers.at(powerups::Nuke).level, 6);
+    EXPECT_EQ(gs.gameplayed, 40);
+    EXPECT_EQ(s.aside(settingsFile), bytes) << "the file as it was is not kept aside";
+
+    std::vector<std::string> repaired;
+    auto now = s.run->save.loadTable(settingsFile);
+    ASSERT_TRUE(now.has_value());
+    ASSERT_TRUE(settingsFromJson(*now, &repaired).has_value());
+    EXPECT_TRUE(repaired.empty()) << "the file written at start-up still needs repair";
+    // A later writer (the world selection's balance, here) builds on that file.
+    ASSERT_TRUE(gs.store([](json& rec) { rec["rated"] = true; }));
+    now = s.run->save.loadTable(settingsFile);
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(settingsFromJson(*now)->cash, c.cash);
+}
+
+std::vector<OneBadField> oneBadField() {
+    return {
+        {"tutorial_is_a_number", [](json& r) { r["tutorial"] = 0; }, 4321},
+        {"facebook_is_a_text", [](json& r) { r["facebook"] = "x"; }, 4321},
+        {"cash_is_a_text", [](json& r) { r["cash"] = "12"; }, 100},
+        {"player_name_is_a_number", [](json& r) { r["playerName"] = 5; }, 4321},
+        {"cash_is_a_fraction", [](json& r) { r["cash"] = 12.5; }, 12},
+        {"cash_is_too_big", [](json& r) { r["cash"] = 3e9; }, kMaxCash},
+        {"cash_is_far_too_big", [](json& r) { r["cash"] = 1e300; }, kMaxCash},
+        {"slot_is_a_list", [](json& r) { r["slot"] = json::array({"BulletTime", "Nuke"}); }, 4321},
+        {"flag_is_a_number", [](json& r) { r["muted"] = 1; }, 4321},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OneBadFieldInSettings, ::testing::ValuesIn(oneBadField()),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The worlds written as a number: the worlds fall back to the first one alone, the rest holds.
+TEST(OneBadFieldInSettingsWorlds, WorldsAsANumberCostsTheWorldsAlone) {
+    json stored = laterSettings();
+    stored["worlds"] = 1111;
+    Started s({{settingsFile, base64(stored.dump())}});
+    EXPECT_FALSE(s.askedFirstStartQuestion);
+    EXPECT_EQ(s.run->gs().cash, 4321);
+    EXPECT_EQ(s.run->gs().worlds, "1000 ");
+}
+
+// The deep shapes as real files, not built through the library: the first a 268 KB cash field
+// of nested lists, the second an unknown field that every save used to write back.
+TEST(OneBadFieldInSettingsDeep, HugeNestingInTheFileItself) {
+    const std::string good = laterSettings().dump();
+    const std::string deepCash = "{\"cash\":" + std::string(100000, '[') + std::string(100000, ']') + "," + good.substr(1);
+    const std::string deepExtra =
+        good.substr(0, good.size() - 1) + ",\"zzz\":" + std::string(20000, '[') + std::string(20000, ']') + "}";
+    for (const auto& [text, cash] : {std::pair{deepCash, 4321}, std::pair{deepExtra, 4321}}) {
+        Started s({{settingsFile, base64(text)}});
+        ASSERT_EQ(s.run->current(), scenes::menu);
+        EXPECT_FALSE(s.askedFirstStartQuestion);
+        EXPECT_EQ(s.run->gs().cash, cash);
+        EXPECT_TRUE(s.run->gs().store([](json& rec) { rec["rated"] = true; })) << "a save after it failed";
+        EXPECT_EQ(s.aside(settingsFile), base64(text));
+    }
+}
 
 // A record that reads, however odd, is kept: the player's grains and worlds come back.
 TEST(OddSettingsFile, HugeButValidIsKept) {

@@ -10,6 +10,7 @@
 #include "app/app_fixture.h"
 #include "engine/core/Log.h"
 #include "menus/achievView.h"
+#include "services/files/AtomicFile.h"
 #include "services/gamenet/GameNetwork.h"
 
 namespace qh {
@@ -74,6 +75,11 @@ struct AchievFixture : test::AppFixture {
         return ss.str();
     }
     json stored() { return json::parse(readFile()); }
+    // The newest kept-aside copy of the achievements file, "" when there is none.
+    std::string aside() {
+        const auto kept = keptAside(docs / Achiev::kFile);
+        return kept.empty() ? "" : readFile(kept.back().filename().string());
+    }
     // The text on the banner that is up, "" when none is.
     std::string bannerText() {
         auto b = gs.achiev->banner();
@@ -164,19 +170,52 @@ TEST(AchievRecordTest, FirstStartWritesTheWholeInitialTableLocked) {
 
 TEST(AchievRecordTest, TheFileWinsOverTheTableAndItsScoresAreSorted) {
     AchievFixture f;
-    f.writeFile(R"({
-        "Flawless": {"name": "Flawless", "filename": "Flawless.png", "description": "mine", "preDescription": "p",
-                     "id": "Flawless", "showed": true, "typ": 3},
-        "Hunter": {"name": "Hunter", "filename": "Hunter.png", "description": "d", "preDescription": "p",
-                   "id": "10_foxes", "showed": false, "typ": 1},
-        "Scores": {"scores": [[120, "01/02/2013"], [900, "03/04/2013"], [450, "05/06/2013"]]}})");
+    json rec = toJson(initialRecord());
+    rec["Flawless"]["showed"] = true;
+    rec["Flawless"]["description"] = "mine";
+    rec["Flawless"]["typ"] = 3;
+    rec["Scores"]["scores"] = json::array({json::array({120, "01/02/2013"}), json::array({900, "03/04/2013"}),
+                                           json::array({450, "05/06/2013"})});
+    f.writeFile(rec.dump());
     Achiev& a = f.achiev();
-    EXPECT_EQ(a.record().achievements.size(), 2u);  // what the file lacks stays missing
+    EXPECT_EQ(a.record().achievements.size(), 35u);
     EXPECT_TRUE(entry(a, "Flawless").showed);
     EXPECT_EQ(entry(a, "Flawless").description, "mine");
     EXPECT_EQ(entry(a, "Flawless").typ, 3);
     EXPECT_EQ(a.getScore(), (std::vector<ScoreEntry>{{900, "03/04/2013"}, {450, "05/06/2013"}, {120, "01/02/2013"}}));
-    EXPECT_FALSE(fs::exists(f.docs / "achievements.json.bad"));  // a sound file is not touched
+    EXPECT_EQ(f.aside(), "");  // a sound file is not touched
+    EXPECT_EQ(f.readFile(), rec.dump());
+}
+
+// Entries the file lacks come back from the table, locked, with a log line; the rest is read
+// as stored, and the file is written whole again so the next run has them too.
+TEST(AchievRecordTest, EntriesMissingFromTheFileComeBackLocked) {
+    json full = toJson(initialRecord());
+    full["Flawless"]["showed"] = true;
+    full["Scores"]["scores"] = json::array({json::array({900, "03/04/2013"})});
+    json lacksOne = full;
+    lacksOne.erase("Hunter");
+    const json onlyScores = {{"Scores", full["Scores"]}};
+    struct Case {
+        const char* what;
+        json file;
+        bool flawlessKept;
+    };
+    for (const Case& c : {Case{"lacks_one", lacksOne, true}, Case{"only_scores", onlyScores, false}}) {
+        SCOPED_TRACE(c.what);
+        AchievFixture f;
+        f.writeFile(c.file.dump());
+        LogCapture logged;
+        Achiev& a = f.achiev();
+        EXPECT_EQ(a.record().achievements.size(), 35u);
+        EXPECT_FALSE(entry(a, "Hunter").showed);
+        EXPECT_EQ(entry(a, "Hunter").id, "10_foxes");
+        EXPECT_EQ(entry(a, "Flawless").showed, c.flawlessKept);
+        EXPECT_EQ(a.getScore(), (std::vector<ScoreEntry>{{900, "03/04/2013"}}));
+        EXPECT_TRUE(logged.contains("Hunter")) << "nothing said which achievements were missing";
+        EXPECT_EQ(f.stored().size(), 36u) << "the file was not written whole again";
+        EXPECT_EQ(f.aside(), c.file.dump());
+    }
 }
 
 TEST(AchievRecordTest, AnUnusableFileIsKeptAsideAndReplacedByTheInitialRecord) {
@@ -187,7 +226,7 @@ TEST(AchievRecordTest, AnUnusableFileIsKeptAsideAndReplacedByTheInitialRecord) {
         f.writeFile(text);
         Achiev& a = f.achiev();
         EXPECT_EQ(a.record().achievements.size(), 35u);
-        EXPECT_EQ(f.readFile("achievements.json.bad"), text);
+        EXPECT_EQ(f.aside(), text);
         EXPECT_EQ(f.stored().size(), 36u);
     }
 }
@@ -212,9 +251,10 @@ TEST(AchievRecordTest, APartlyDamagedFileKeepsWhatReadsAndGoesAsideBeforeItIsRew
     EXPECT_FALSE(entry(a, "Hunter").showed);  // rebuilt, locked
     EXPECT_EQ(entry(a, "Hunter").id, "10_foxes");
     EXPECT_EQ(a.find("Mystery"), nullptr);
-    EXPECT_EQ(a.find("Socializer"), nullptr);
+    ASSERT_NE(a.find("Socializer"), nullptr);  // missing from the file: back from the table, locked
+    EXPECT_FALSE(a.find("Socializer")->showed);
     EXPECT_EQ(a.getScore(), (std::vector<ScoreEntry>{{700, ""}, {300, "01/01/2013"}, {55, "03/03/2013"}}));
-    EXPECT_EQ(f.readFile("achievements.json.bad"), text);
+    EXPECT_EQ(f.aside(), text);
     const auto back = readRecord(f.stored());
     ASSERT_TRUE(back);
     EXPECT_FALSE(back->repaired);

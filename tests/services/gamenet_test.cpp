@@ -1,4 +1,5 @@
 #include "services/gamenet/GameNetwork.h"
+#include "services/files/AtomicFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -276,9 +277,11 @@ TEST_F(GameNetworkTest, ADamagedStateFileIsKeptAsideAndTheNetworkStartsEmpty) {
         LogCapture logged;
         auto net = network(options());
         EXPECT_TRUE(logged.contains("is damaged, starting with no scores or achievements"));
-        EXPECT_TRUE(logged.contains("gamenet.json.bad"));
+        const auto kept = keptAside(statePath());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(logged.contains(kept.front().string()));
         EXPECT_FALSE(fs::exists(statePath()));
-        EXPECT_EQ(read(documents / "gamenet.json.bad"), content);
+        EXPECT_EQ(read(kept.front()), content);
         EXPECT_TRUE(net->unlockedAchievements().empty());
         EXPECT_FALSE(net->highScore(GameNetwork::kHighScore).has_value());
 
@@ -286,7 +289,7 @@ TEST_F(GameNetworkTest, ADamagedStateFileIsKeptAsideAndTheNetworkStartsEmpty) {
         signIn(*net);
         net->setHighScore(GameNetwork::kHighScore, 77);
         EXPECT_EQ(network(options())->highScore(GameNetwork::kHighScore), 77);
-        EXPECT_EQ(read(documents / "gamenet.json.bad"), content);
+        EXPECT_EQ(read(kept.front()), content);
     }
 }
 
