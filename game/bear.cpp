@@ -23,6 +23,7 @@ public:
 constexpr double kDeg = 180.0 / std::numbers::pi;
 constexpr double kSlotX0 = -75, kSlotDx = 25, kSlotY = -75;
 constexpr double kSlotSide = 22, kSlotRadius = 5, kIconScale = 0.25;
+constexpr double kSlotFrameSide = 25;  // the frame "rect" round each square
 constexpr int kSlotAlpha = 180;
 constexpr double kSlotPoofRise = 15;
 constexpr int kSteampunk = 2;
@@ -115,10 +116,11 @@ std::shared_ptr<Bear> Bear::create(GameState& gs, const BearContext& ctx, double
     b->rotation = std::atan2(qy - y, qx - x) * kDeg - 90;
 
     auto row = newGroup(ctx.rowLayer.get());
-    row->x = x;
-    row->y = y;
     bear->r = row;
     bear->makeRow();
+    const RowPlace at = placeRow(engine.letterbox(), x, y, bear->extent_);
+    row->x = at.x;
+    row->y = at.y;
     bear->follow();
 
     const int64_t time = walkTime + engine.random.random(400) - 200;
@@ -133,8 +135,10 @@ void Bear::makeRow() {
     const bool classic = w < 2 || w > 4;
     const SheetPtr symbols = w == kSteampunk ? gs_.sheet1 : gs_.sheet2;
     slots_.clear();
+    extent_ = RowExtent{};
     for (int i = 1; i <= size; ++i) {
         const double x = kSlotX0 + kSlotDx * (i - 1), y = kSlotY;
+        extent_.add(x, y, kSlotFrameSide);
         Slot slot;
         const std::string name = static_cast<size_t>(i) <= colours.size() ? colours[static_cast<size_t>(i - 1)] : "";
         if (auto c = gs_.colors.find(name); c != gs_.colors.end()) slot.colour = c->second;
@@ -164,8 +168,10 @@ void Bear::follow() {
     if (!row || row->removed() || !b || gs_.koniec) return;
     TweenParams p;
     p.time = kFollowMs;
-    p.x = b->x;
-    p.y = b->y;
+    // Over the bear, unless an edge would cut the row (game/colourRow.h).
+    const RowPlace at = placeRow(engine().letterbox(), b->x, b->y, extent_);
+    p.x = at.x;
+    p.y = at.y;
     std::weak_ptr<Bear> w = weak_from_this();
     p.onComplete = [w] {
         if (auto self = w.lock()) self->follow();
@@ -258,9 +264,13 @@ bool Bear::zgas(const Tint& colour) {
     if (dead || !row || row->removed() || count < 1 || count > static_cast<int>(slots_.size())) return false;
     if (!checkC(count, colour)) return false;
     auto self = shared_from_this();
-    const Slot& slot = slots_[static_cast<size_t>(count - 1)];
+    Slot& slot = slots_[static_cast<size_t>(count - 1)];
     if (auto sq = slot.square.lock()) {
         sq->visible = false;
+        // Cleared means gone: no frame, no colour, no symbol, only the empty slot's outline.
+        if (auto frame = slot.frame.lock()) frame->visible = false;
+        if (auto icon = slot.icon.lock()) icon->visible = false;
+        slot.hollow = emptySlot(*row, gs_, sq->x, sq->y, kSlotSide, kSlotRadius);
         if (Group* fx = effects()) {
             double cx = 0, cy = 0, x = 0, y = 0;
             sq->localToContent(0, 0, cx, cy);

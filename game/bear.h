@@ -23,6 +23,7 @@
 #include "engine/core/Display.h"
 #include "engine/core/Timers.h"
 #include "engine/core/Tweens.h"
+#include "game/colourRow.h"
 
 namespace qh {
 
@@ -49,8 +50,9 @@ struct Bear : std::enable_shared_from_this<Bear> {
 
     struct Slot {
         std::weak_ptr<Image> frame;
-        std::weak_ptr<Shape> square;  // hidden once cleared
+        std::weak_ptr<Shape> square;  // hidden once cleared, with the frame and the icon
         std::weak_ptr<Image> icon;
+        std::weak_ptr<Shape> hollow;  // the empty slot's outline, once cleared (game/colourRow.h)
         std::optional<Tint> colour;
     };
 
@@ -126,6 +128,7 @@ private:
     bool paused_ = false;
     bool animWasPlaying_ = false;
     bool backOffDue_ = false;  // a lunge landed while the game stood still: back off on resume
+    RowExtent extent_;         // what the slots cover, for keeping the row on the screen
 };
 
 }  // namespace qh

@@ -27,6 +27,8 @@ constexpr int64_t kWalkCycleMs = 500;
 constexpr int64_t kDashExtraMs = 120;
 constexpr double kEastBand = 20;  // how far below the centre line a dash may start
 constexpr double kDeg = 180.0 / std::numbers::pi;
+// A Classic slot: the frame "rect" (25 units), the colour square within it, its corners.
+constexpr double kSlotFrameSide = 25, kSlotSquareSide = 22, kSlotRadius = 5;
 
 struct ScarfPiece {
     const char* frame;
@@ -102,8 +104,7 @@ std::shared_ptr<Fox> Fox::create(GameState& gs, const FoxContext& ctx, double x,
     if (ctx.foxLayer) ctx.foxLayer->insert(b);
     f->fox = b;
     auto row = newGroup(ctx.rowLayer.get());
-    row->x = x;
-    row->y = y;
+    f->placeRowAt(*row, x, y);
     f->r = row;
 
     auto s = newSprite(b.get(), engine.sprites, gs.sheet,
@@ -210,6 +211,8 @@ void Fox::escape() {
         y = b->y + engine().random.random(400) - 200;
     }
     b->rotation = 0;
+    // With its hen it is past saving: taps no longer reach it, and its row says so at once.
+    fadeRow();
     move(b, kFieldW, y, kEscapeMs, [](Fox& s) { s.takeLife(); });
     if (effects && fx) trail_ = featherTrail(gs_, std::static_pointer_cast<Group>(fx->shared_from_this()), fox);
     pof = true;
@@ -257,8 +260,10 @@ void Fox::makeRect(int n) {
     const double k = classic ? 1 : 1.4, base = classic ? 25 : 50;
     const SheetPtr symbols = gs_.gamestyle.value_or(1) == 2 ? gs_.sheet1 : gs_.sheet2;
     slots_.clear();
+    extent_ = RowExtent{};
     for (int i = 1; i <= size; ++i) {
         const double x = k * (base + 25 * (i - 1) - 50), y = -50;
+        extent_.add(x, y, kSlotFrameSide * k);
         Slot slot;
         const size_t piece = static_cast<size_t>(kSlotPieces[static_cast<size_t>(size - 1)][static_cast<size_t>(i - 1)]);
         std::string name = piece <= scarfC.size() ? scarfC[piece - 1] : std::string();
@@ -270,7 +275,7 @@ void Fox::makeRect(int n) {
             frame->xScale = frame->yScale = k;
             slot.frame = frame;
         }
-        auto square = newRoundedRect(row.get(), x, y, 22 * k, 22 * k, 5 * k);
+        auto square = newRoundedRect(row.get(), x, y, kSlotSquareSide * k, kSlotSquareSide * k, kSlotRadius * k);
         square->fill = slot.colour ? opaque(*slot.colour, 180) : Color{255, 255, 255, 0};
         slot.square = square;
         if (!classic && symbolNumber(name) > 0) {
@@ -284,7 +289,19 @@ void Fox::makeRect(int n) {
         slots_.push_back(std::move(slot));
     }
     engine().tweens.cancel(follow_);
+    if (auto b = body()) placeRowAt(*row, b->x, b->y);
     follow();
+}
+
+void Fox::placeRowAt(Group& row, double x, double y) const {
+    const RowPlace p = placeRow(engine().letterbox(), x, y, extent_, kRowPulseMax);
+    row.x = p.x;
+    row.y = p.y;
+}
+
+void Fox::fadeRow() {
+    unhittable_ = true;
+    if (auto row = r.lock()) row->alpha = kUnhittableRowAlpha;
 }
 
 void Fox::follow() {
@@ -293,8 +310,10 @@ void Fox::follow() {
     if (!row || row->removed() || !b) return;
     TweenParams p;
     p.time = kFollowMs;
-    p.x = b->x;
-    p.y = b->y;
+    // Over the fox, unless an edge would cut the row (game/colourRow.h).
+    const RowPlace at = placeRow(engine().letterbox(), b->x, b->y, extent_, kRowPulseMax);
+    p.x = at.x;
+    p.y = at.y;
     std::weak_ptr<Fox> w = weak_from_this();
     p.onComplete = [w] {
         if (auto self = w.lock()) self->follow();
@@ -333,9 +352,14 @@ void Fox::zgas(const Tint& colour) {
     // past its last slot, which Frenzy's "every colour matches" would otherwise count.
     const bool slotThere = row && !row->removed() && count >= 1 && count <= static_cast<int>(slots_.size());
     if (slotThere && checkC(count, colour)) {
-        const Slot& slot = slots_[static_cast<size_t>(count - 1)];
+        Slot& slot = slots_[static_cast<size_t>(count - 1)];
         if (auto sq = slot.square.lock()) {
             sq->visible = false;
+            // Cleared means gone: no frame, no colour, no symbol, only the empty slot's outline.
+            if (auto frame = slot.frame.lock()) frame->visible = false;
+            if (auto icon = slot.icon.lock()) icon->visible = false;
+            const double k = classicLook(gs_) ? 1 : 1.4;
+            slot.hollow = emptySlot(*row, gs_, sq->x, sq->y, kSlotSquareSide * k, kSlotRadius * k);
             if (Group* fx = effects()) {
                 double cx = 0, cy = 0, x = 0, y = 0;
                 sq->localToContent(0, 0, cx, cy);
@@ -373,6 +397,7 @@ void Fox::spierdalac() {
     if (!b) return;
     auto self = shared_from_this();
     trans->cancelAll();  // also ends a pause or a Time Stop's hold
+    fadeRow();  // every tap goes to the bear now
     if (auto s = img.lock()) s->play();
     const double x = b->x < gs_.sX ? 0 : kFieldW;
     const double y = engine().random.random(1, static_cast<int>(kFieldH));

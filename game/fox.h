@@ -27,6 +27,7 @@
 #include "engine/core/Display.h"
 #include "engine/core/Timers.h"
 #include "engine/core/Tweens.h"
+#include "game/colourRow.h"
 
 namespace qh {
 
@@ -51,12 +52,14 @@ struct Fox : std::enable_shared_from_this<Fox> {
     static constexpr int64_t kPulseMs = 100;
     static constexpr double kGuardPointDx = 100;  // where a guard hen meets the fox
 
-    // One colour slot of the row: the frame "rect", the rounded square that carries the colour
-    // (hidden once cleared), and outside Classic the colour's symbol.
+    // One colour slot of the row: the frame "rect", the rounded square that carries the colour,
+    // and outside Classic the colour's symbol; once cleared all three are hidden and the hollow
+    // outline of an empty slot shows in their place (game/colourRow.h).
     struct Slot {
         std::weak_ptr<Image> frame;
         std::weak_ptr<Shape> square;
         std::weak_ptr<Image> icon;
+        std::weak_ptr<Shape> hollow;  // only once cleared
         std::optional<Tint> colour;
     };
 
@@ -94,6 +97,8 @@ struct Fox : std::enable_shared_from_this<Fox> {
     // The colour the row shows in slot n, if any.
     std::optional<Tint> slotColour(int n) const;
     bool poofing() const { return poofing_; }
+    // Taps can no longer reach this fox (it runs off with a hen, or from a bear): its row is faded.
+    bool unhittable() const { return unhittable_; }
 
     // --- the record, under the game's names ---
     std::weak_ptr<Group> fox;   // the body: the sprite and, once dressed, the scarf; scaled 0.4
@@ -136,6 +141,8 @@ private:
     void follow();
     void pulse(bool shrink);
     void dropRow();
+    void placeRowAt(Group& row, double x, double y) const;
+    void fadeRow();
 
     GameState& gs_;
     std::weak_ptr<Group> effects_;
@@ -145,6 +152,8 @@ private:
     TweenId follow_ = 0, pulse_ = 0;
     TimerId trail_ = 0;
     bool poofing_ = false;
+    bool unhittable_ = false;
+    RowExtent extent_;  // what the slots cover, for keeping the row on the screen
 };
 
 }  // namespace qh

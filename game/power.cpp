@@ -260,10 +260,11 @@ void PowerUps::sendHenGuard(int level) {
         kGuardGapMs,
         [this, alive](const TimerEvent&) {
             if (alive.expired() || gs_.paused || gs_.koniec) return;  // that hen stays at home
-            Group* view = scene_.view();
+            // Over the field, under the foxes' rows: a hen on patrol must not hide a colour.
+            Group* over = scene_.layers().overField.get();
             auto house = scene_.layers().kurnik;
-            if (!view || !house) return;
-            auto hen = MegaChicken::create(gs_, *view, house->x, house->y, house->width, house->height);
+            if (!over || !house) return;
+            auto hen = MegaChicken::create(gs_, *over, house->x, house->y, house->width, house->height);
             if (hen) gs_.megaChickenT.push_back(hen);
         },
         std::max(level, 1), alive_);
@@ -273,9 +274,9 @@ void PowerUps::sendHenGuard(int level) {
 
 void PowerUps::startFrenzy(int64_t duration) {
     if (gs_.frenzyMode) return;
-    Group* view = scene_.view();
-    if (view) {
-        auto icons = newGroup(view);
+    // Over the buttons, under the rows.
+    if (Group* over = scene_.layers().overField.get()) {
+        auto icons = newGroup(over);
         for (const auto& b : scene_.buttons()) {
             if (auto i = gs_.sheet1 ? newImage(icons.get(), gs_.sheet1, "FrenzyIcon") : nullptr) {
                 i->x = b.g->xx;

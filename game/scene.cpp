@@ -138,7 +138,6 @@ void GameScene::build(Group& view) {
         l.background->height = whH;
     }
     l.foxes = newGroup(&view);
-    l.rows = newGroup(&view);
     l.skunks = newGroup(&view);
     l.bears = newGroup(&view);
 
@@ -161,7 +160,6 @@ void GameScene::build(Group& view) {
     }
     l.kurnik = frameAt(&view, gs_.sheet, "kurnik", gs_.sX, gs_.sY);
     if (l.kurnik) l.kurnik->rotation = -90;
-    l.bearRows = newGroup(&view);
     l.effects = newGroup(&view);
     l.geese = newGroup(&view);
 
@@ -170,9 +168,16 @@ void GameScene::build(Group& view) {
     l.buttons = newGroup(&view);
     l.keyHints = newGroup(&view);
     l.hud = newGroup(&view);
-    l.clouds = newGroup(&view);
     l.power = newGroup(&view);
     l.banner = newGroup(&view);
+    l.overField = newGroup(&view);
+    l.achievBanners = newGroup(&view);
+    // The rows are what the player reads to play: over everything of the field and every
+    // control, so that no fence, button, badge or banner ever hides a colour. Only the skunk's
+    // stink (which is there to hide them) and the pause menu come over them.
+    l.rows = newGroup(&view);
+    l.bearRows = newGroup(&view);
+    l.clouds = newGroup(&view);
 
     foxCtx_ = FoxContext{l.foxes, l.rows, l.effects, [](const std::shared_ptr<MegaChicken>& hen) {
                              if (hen) hen->del();
@@ -310,6 +315,9 @@ void GameScene::resume() {
     Layers& l = layers_;
     if (l.dim) l.dim->toBack();
     if (l.pauseB) l.pauseB->toFront();
+    // The pause button came to the front with it; the rows and the stink go back over it.
+    for (const auto& layer : {l.achievBanners, l.rows, l.bearRows, l.clouds})
+        if (layer) layer->toFront();
     for (const auto& b : {l.resume, l.restart, l.backToMenu})
         if (b) b->visible = false;
     if (!values_.bearPresent) {

@@ -196,20 +196,23 @@ public:
     struct Layers {
         std::shared_ptr<Shape> dim;
         std::shared_ptr<Image> background;
-        GroupPtr foxes, rows, skunks, bears;
+        GroupPtr foxes, skunks, bears;
         std::shared_ptr<Image> terrain;  // the background again, cut by the terrain mask
         std::shared_ptr<Image> kurnik;
-        // The bear's colour row, over the hen house: the bear stands and lunges right at the
-        // door, and a row under the house would hide the very colours it must be answered with.
-        GroupPtr bearRows;
         GroupPtr effects;  // eggs, feathers and slot poofs: over the hen house, under the geese
         GroupPtr geese;
         std::shared_ptr<Image> playB, pauseB;
         std::shared_ptr<Image> backToMenu, restart, resume;
         GroupPtr soundToggle;
         std::shared_ptr<Image> muteB, unmuteB;
-        GroupPtr buttons, keyHints, hud, clouds, power;
-        GroupPtr banner;  // the wave banner and its feathers, over everything while it falls
+        GroupPtr buttons, keyHints, hud, power;
+        GroupPtr banner;     // the wave banner and its feathers, the Time Stop clock
+        GroupPtr overField;  // guard hens and the Frenzy icons: over the field and the controls
+        GroupPtr achievBanners;  // achievement banners won in this game, under the rows
+        // Every fox's row, then the bear's: over everything above, so no scenery, control, HUD
+        // or banner hides a colour that must be answered.
+        GroupPtr rows, bearRows;
+        GroupPtr clouds;  // the skunk's stink: meant to hide the field, rows included
     };
     const Layers& layers() const { return layers_; }
     Group* view() const { return view_; }

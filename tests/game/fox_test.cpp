@@ -345,7 +345,8 @@ TEST(FoxLook, RowAndScarfPerWorld) {
 
 TEST(FoxLook, RowFollowsTheBodyUprightAndStaysOverItWhilePaused) {
     GameFixture g;
-    auto f = g.spawn(0, 100);
+    // Clear of the edges, where a row is moved inward instead (RowsStayOnTheScreen below).
+    auto f = g.spawn(120, 140);
     dress(*f, {"green", "white"});
     auto body = f->body();
     auto row = f->r.lock();

@@ -342,8 +342,11 @@ TEST(HenGuard, ThreeGuardHensStopThreeFoxesThatPayTheirSize) {
         ASSERT_EQ(f.gs.megaChickenT.size(), n);
         auto hen = f.gs.megaChickenT.back()->image();
         ASSERT_TRUE(hen);
-        // On top of the scene, beside the hen house.
-        EXPECT_EQ(s.view()->indexOf(hen.get()), s.view()->numChildren() - 1);
+        // Over the field and the controls, beside the hen house; only the rows and the stink
+        // are drawn over it.
+        EXPECT_EQ(hen->parent(), s.layers().overField.get());
+        EXPECT_GT(s.view()->indexOf(s.layers().overField.get()), s.view()->indexOf(s.layers().power.get()));
+        EXPECT_LT(s.view()->indexOf(s.layers().overField.get()), s.view()->indexOf(s.layers().rows.get()));
         EXPECT_DOUBLE_EQ(hen->y, f.gs.sY);
     }
     // They circle the hen house: half a lap later the first is on its far side.
@@ -423,7 +426,8 @@ TEST(Frenzy, AnyButtonKillsAndTheIconsCoverTheButtonsUntilItEnds) {
                 EXPECT_FALSE(symb->visible);
             }
         }
-        EXPECT_EQ(s.view()->indexOf(icons.get()), s.view()->numChildren() - 1);
+        EXPECT_EQ(icons->parent(), s.layers().overField.get());
+        EXPECT_GT(s.view()->indexOf(s.layers().overField.get()), s.view()->indexOf(s.layers().buttons.get()));
 
         // A red fox dies by the blue button; a three-colour one by three taps of one button.
         auto red = f.standingFox(300, 300, "red");

@@ -91,14 +91,18 @@ TEST_P(GameSceneField, LayersStackInOrderAndControlsHugTheRealEdges) {
     const Group* view = s.view();
     ASSERT_NE(view, nullptr);
 
-    // From the bottom of the scene to the top.
+    // From the bottom of the scene to the top. The rows lie over every control and banner, and
+    // only the stink (and the pause menu, brought up over all of it) covers them.
     const std::vector<std::pair<const char*, NodePtr>> order{
-        {"dim", l.dim},         {"background", l.background}, {"foxes", l.foxes},   {"rows", l.rows},
-        {"skunks", l.skunks},   {"bears", l.bears},           {"terrain", l.terrain}, {"kurnik", l.kurnik},
-        {"bearRows", l.bearRows}, {"geese", l.geese},     {"playB", l.playB},
-        {"pauseB", l.pauseB},     {"backToMenu", l.backToMenu},
-        {"restart", l.restart}, {"resume", l.resume},         {"sound", l.soundToggle}, {"buttons", l.buttons},
-        {"hud", l.hud},         {"clouds", l.clouds},         {"power", l.power}};
+        {"dim", l.dim},           {"background", l.background}, {"foxes", l.foxes},
+        {"skunks", l.skunks},     {"bears", l.bears},           {"terrain", l.terrain},
+        {"kurnik", l.kurnik},     {"effects", l.effects},       {"geese", l.geese},
+        {"playB", l.playB},       {"pauseB", l.pauseB},         {"backToMenu", l.backToMenu},
+        {"restart", l.restart},   {"resume", l.resume},         {"sound", l.soundToggle},
+        {"buttons", l.buttons},   {"keyHints", l.keyHints},     {"hud", l.hud},
+        {"power", l.power},       {"banner", l.banner},         {"overField", l.overField},
+        {"achievBanners", l.achievBanners}, {"rows", l.rows},   {"bearRows", l.bearRows},
+        {"clouds", l.clouds}};
     for (size_t i = 0; i + 1 < order.size(); ++i) {
         ASSERT_GE(indexIn(view, order[i].second), 0) << order[i].first;
         EXPECT_LT(indexIn(view, order[i].second), indexIn(view, order[i + 1].second))

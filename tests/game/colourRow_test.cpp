@@ -1,0 +1,219 @@
+#include "game/colourRow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/bear.h"
+#include "game/fox.h"
+#include "game/game_fixture.h"
+
+// The rows of colour slots as the player reads them: whole on the screen at every edge and on
+// every screen shape, cleared slots plainly empty, rows that taps cannot reach faded.
+
+namespace qh {
+namespace {
+
+using test::GameFixture;
+
+// Where the slots of a row lie on the screen, in content units: the union of every visible
+// square's and frame's box.
+struct Box {
+    double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+};
+
+Box onScreen(const std::vector<std::pair<NodePtr, double>>& parts) {
+    Box b;
+    for (const auto& [node, side] : parts) {
+        if (!node || !node->visible) continue;
+        // Both corners through the row's transform, so its pulse counts too.
+        for (double dx : {-side / 2, side / 2})
+            for (double dy : {-side / 2, side / 2}) {
+                double x = 0, y = 0;
+                node->localToContent(dx, dy, x, y);
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+    }
+    return b;
+}
+
+template <class Actor>
+Box rowBox(const Actor& a) {
+    std::vector<std::pair<NodePtr, double>> parts;
+    for (const auto& s : a.slots()) {
+        if (auto f = s.frame.lock()) parts.emplace_back(f, 25);  // in its own units: its scale applies
+        if (auto q = s.square.lock()) parts.emplace_back(q, q->width);
+    }
+    return onScreen(parts);
+}
+
+void expectOnScreen(const Box& b, const Letterbox& lb, const std::string& what) {
+    EXPECT_GE(b.left, lb.ox) << what;
+    EXPECT_LE(b.right, lb.ox + lb.whW) << what;
+    EXPECT_GE(b.top, lb.oy) << what;
+    EXPECT_LE(b.bottom, lb.oy + lb.whH) << what;
+}
+
+struct ScreenCase {
+    int w, h;
+};
+const ScreenCase kScreens[] = {{960, 640}, {1136, 640}, {1024, 768}};
+
+TEST(RowPlace, AnEdgeMovesTheRowInwardAndNothingElseMovesIt) {
+    const RowExtent fox{-37.5, -62.5, 37.5, -37.5};  // a Classic fox of three slots
+    struct Case {
+        double x, y;
+        bool moved;
+        bool below;  // mirrored under the actor
+    };
+    const Case cases[] = {
+        {480, 320, false, false},  // the middle of the field: right over the actor
+        {480, 0, true, true},      // in at the top: below it, not squeezed against the edge
+        {480, 30, true, true},     // still under the fence line's top edge
+        {0, 320, true, false},     // in at the left: moved right, at its height
+        {960, 320, true, false},   // off at the right: moved left
+        {480, 640, false, false},  // in at the bottom: a row above the actor is whole already
+        {0, 0, true, true},        // the corner: both
+    };
+    for (const ScreenCase& sc : kScreens) {
+        const Letterbox lb = Letterbox::compute(sc.w, sc.h);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(sc.w) + "x" + std::to_string(sc.h) + " at " + std::to_string(c.x) + "," +
+                         std::to_string(c.y));
+            const RowPlace p = placeRow(lb, c.x, c.y, fox, kRowPulseMax);
+            // Whole on the screen, at the largest size it pulses to, with the margin kept.
+            EXPECT_GE(p.x + fox.left * kRowPulseMax, lb.ox + kRowEdgeMargin - 1e-9);
+            EXPECT_LE(p.x + fox.right * kRowPulseMax, lb.ox + lb.whW - kRowEdgeMargin + 1e-9);
+            EXPECT_GE(p.y + fox.top * kRowPulseMax, lb.oy + kRowEdgeMargin - 1e-9);
+            EXPECT_LE(p.y + fox.bottom * kRowPulseMax, lb.oy + lb.whH - kRowEdgeMargin + 1e-9);
+            // A wide screen shows the bands: an actor at x = 0 there is not at the edge.
+            const bool bandLeftRight = lb.ox < -40 && (c.x == 0 || c.x == 960);
+            const bool bandTopBottom = lb.oy < -40 && c.y == 30;
+            if (!bandLeftRight && !bandTopBottom) {
+                EXPECT_EQ(p.x != c.x || p.y != c.y, c.moved);
+            }
+            if (c.below && lb.oy == 0) {
+                EXPECT_GT(p.y + fox.top, c.y);
+            }
+            if (!c.moved) {
+                EXPECT_DOUBLE_EQ(p.x, c.x);
+                EXPECT_DOUBLE_EQ(p.y, c.y);
+            }
+        }
+    }
+    // Nothing to place: the origin stays on the actor.
+    const RowPlace none = placeRow(Letterbox::compute(960, 640), 0, 0, RowExtent{});
+    EXPECT_DOUBLE_EQ(none.x, 0);
+    EXPECT_DOUBLE_EQ(none.y, 0);
+}
+
+// A fox that comes in at any edge, in every world and on every screen shape, shows its whole
+// row from its first frame on and all the way in.
+TEST(RowPlace, FoxesAndBearsShowTheirWholeRowFromTheFirstFrame) {
+    struct Spawn {
+        double x, y;
+    };
+    const Spawn spawns[] = {{1, 0}, {480, 0}, {959, 0}, {0, 1}, {0, 639}, {1, 640}, {959, 640}};
+    for (int world = 1; world <= 4; ++world)
+        for (const ScreenCase& sc : kScreens)
+            for (const Spawn& at : spawns) {
+                const std::string what = "world " + std::to_string(world) + " " + std::to_string(sc.w) + "x" +
+                                         std::to_string(sc.h) + " from " + std::to_string(at.x) + "," +
+                                         std::to_string(at.y);
+                GameFixture g(world);
+                g.engine.setWindowSize(sc.w, sc.h);
+                const Letterbox& lb = g.engine.letterbox();
+                auto f = g.spawn(at.x, at.y);
+                f->makeScarf({"red", "red", "blue", "blue", "cyan", "cyan"});
+                f->makeRect(3);
+                f->zgas(g.gs.colors.at("red"));  // it pulses from here on
+                auto b = Bear::create(g.gs, BearContext{g.foxLayer, g.rowLayer, g.effects}, at.x, at.y, 8000,
+                                      {"red", "green", "blue", "white", "cyan", "black"}, 6);
+                for (int frame = 0; frame < 45; ++frame) {
+                    expectOnScreen(rowBox(*f), lb, what + " fox, frame " + std::to_string(frame));
+                    expectOnScreen(rowBox(*b), lb, what + " bear, frame " + std::to_string(frame));
+                    if (::testing::Test::HasFailure()) return;
+                    g.engine.advanceToNextFrame();
+                }
+                b->rem();
+            }
+}
+
+// The frame alone is a light square that reads as white: a cleared slot shows none of the three
+// parts of a colour, only a hollow outline where it was, in every world, for foxes and bears.
+TEST(ClearedSlot, IsAHollowOutlineAndNothingOfAColour) {
+    for (int world = 1; world <= 4; ++world) {
+        SCOPED_TRACE("world " + std::to_string(world));
+        GameFixture g(world);
+        auto f = g.spawn(300, 300);
+        f->makeScarf({"red", "red", "blue", "blue", "white", "white"});
+        f->makeRect(3);
+        auto b = Bear::create(g.gs, BearContext{g.foxLayer, g.rowLayer, g.effects}, 300, 640, 8000,
+                              {"white", "red", "blue", "white", "cyan", "black"}, 3);
+        g.engine.advance(100);
+        f->zgas(g.gs.colors.at("red"));
+        b->zgas(g.gs.colors.at("white"));
+        auto check = [&](const auto& slots, const std::string& who) {
+            SCOPED_TRACE(who);
+            const auto& cleared = slots[0];
+            auto sq = cleared.square.lock();
+            auto frame = cleared.frame.lock();
+            auto hollow = cleared.hollow.lock();
+            ASSERT_TRUE(sq && frame && hollow);
+            EXPECT_FALSE(sq->visible);
+            EXPECT_FALSE(frame->visible);
+            if (auto icon = cleared.icon.lock()) {
+                EXPECT_FALSE(icon->visible);
+            }
+            EXPECT_TRUE(hollow->visible);
+            EXPECT_EQ(hollow->fill.a, 0) << "an empty slot is never filled";
+            EXPECT_GT(hollow->strokeWidth, 0);
+            EXPECT_GT(hollow->stroke.a, 200);
+            const Tint ink = g.gs.fontColor;
+            EXPECT_EQ(hollow->stroke.r, ink.r);
+            EXPECT_DOUBLE_EQ(hollow->x, sq->x);
+            EXPECT_DOUBLE_EQ(hollow->y, sq->y);
+            EXPECT_DOUBLE_EQ(hollow->width, sq->width);
+            // The slots still to come keep all of their colour.
+            const auto& next = slots[1];
+            EXPECT_TRUE(next.square.lock()->visible);
+            EXPECT_TRUE(next.frame.lock()->visible);
+            EXPECT_TRUE(next.hollow.expired());
+        };
+        check(f->slots(), "fox");
+        check(b->slots(), "bear");
+        b->rem();
+    }
+}
+
+TEST(UnhittableRow, FadesAtOnceWhenTheFoxRunsOffOrFlees) {
+    GameFixture g;
+    g.withPoints();
+    // Runs off with its hen: faded from the escape's first frame on.
+    auto runner = g.spawn(0, 303);
+    runner->makeScarf(std::vector<std::string>(6, "red"));
+    runner->makeRect(1);
+    auto row = runner->r.lock();
+    ASSERT_TRUE(g.runUntil([&] { return runner->faza == "faza3"; }, 30000));
+    EXPECT_DOUBLE_EQ(row->alpha, 1);
+    EXPECT_FALSE(runner->unhittable());
+    ASSERT_TRUE(g.runUntil([&] { return runner->faza == "faza4"; }, 2000));
+    EXPECT_TRUE(runner->unhittable());
+    EXPECT_DOUBLE_EQ(row->alpha, kUnhittableRowAlpha);
+
+    // Flees from a bear: the same, whatever its phase.
+    auto fleeing = g.spawn(900, 0);
+    fleeing->makeScarf(std::vector<std::string>(6, "blue"));
+    fleeing->makeRect(1);
+    g.engine.advance(200);
+    fleeing->spierdalac();
+    EXPECT_TRUE(fleeing->unhittable());
+    EXPECT_DOUBLE_EQ(fleeing->r.lock()->alpha, kUnhittableRowAlpha);
+}
+
+}  // namespace
+}  // namespace qh
