@@ -1,4 +1,5 @@
 #include "app/placeholder.h"
+#include "progress/cover.h"
 
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
@@ -8,10 +9,7 @@ namespace qh {
 void PlaceholderScene::create(Group& view) {
     const Letterbox& lb = gs_.svc.engine.letterbox();
     if (auto bg = gs_.sheet ? newImage(&view, gs_.sheet, "background") : nullptr) {
-        bg->x = 480;
-        bg->y = 320;
-        bg->width = lb.whW;
-        bg->height = lb.whH;
+        coverScreen(lb, *bg);
     } else {
         auto r = newRect(&view, 480, 320, lb.whW, lb.whH);
         r->setFillColor(90, 140, 70);

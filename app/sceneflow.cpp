@@ -36,6 +36,17 @@ void curtainTo(GameState& gs, const std::string& scene) {
     lo(gs, *view, [&gs, scene] { gs.svc.engine.scenes.gotoScene(scene); });
 }
 
+void askQuit(GameState& gs) {
+    Engine& engine = gs.svc.engine;
+    // "No" is the answer a reflex Enter gives: quitting cannot be taken back.
+    engine.alerts.show(
+        "Quillhaven", "Quit the game? ", {"Yes", "No"},
+        [&engine](int button) {
+            if (button == 1) engine.system().exitApp();
+        },
+        2);
+}
+
 bool onBackKey(GameState& gs, const KeyEvent& e) {
     if (e.keyName != "back") return false;  // volume keys and the rest go on to the system
     if (!e.down) return false;               // so does the release of the back key
@@ -43,10 +54,7 @@ bool onBackKey(GameState& gs, const KeyEvent& e) {
     const std::string& current = engine.scenes.current();
     if (current == scenes::menu) {
         // One question at a time: a second press while it is up changes nothing.
-        if (!engine.alerts.isOpen())
-            engine.alerts.show("Quillhaven", "Quit the game? ", {"YES", "NO"}, [&engine](int button) {
-                if (button == 1) engine.system().exitApp();
-            });
+        if (!engine.alerts.isOpen()) askQuit(gs);
     } else if (current == scenes::optmenu || current == scenes::scoremenu || current == scenes::gameOver ||
                current == scenes::worldScene) {
         curtainTo(gs, scenes::menu);

@@ -41,6 +41,10 @@ void removePreviousScene(GameState& gs);
 // Leaves the current scene through the loading curtain.
 void curtainTo(GameState& gs, const std::string& scene);
 
+// The one question before the game ends (the menu's "Quit game" and the back key in the menu):
+// "Yes" quits, "No" (the one Enter takes) stays.
+void askQuit(GameState& gs);
+
 // The hardware back key: acts when it goes down, by the current scene; always handled.
 bool onBackKey(GameState& gs, const KeyEvent& e);
 

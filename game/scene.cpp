@@ -1,4 +1,5 @@
 #include "game/scene.h"
+#include "progress/cover.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,10 +133,12 @@ void GameScene::build(Group& view) {
     l.dim->setFillColor(0, 0, 0);
     l.dim->alpha = kDimAlpha;
 
+    // The field keeps its proportions: scaled evenly to cover the screen, never stretched.
+    const double cover = coverScale(lb, Letterbox::kContentW, Letterbox::kContentH);
     l.background = frameAt(&view, gs_.sheet, "background", 480, 320);
     if (l.background) {
-        l.background->width = whW;
-        l.background->height = whH;
+        l.background->width = Letterbox::kContentW * cover;
+        l.background->height = Letterbox::kContentH * cover;
     }
     l.foxes = newGroup(&view);
     l.skunks = newGroup(&view);
@@ -143,18 +146,18 @@ void GameScene::build(Group& view) {
 
     // The terrain is the background once more, cut by the mask: where the mask lets it through
     // it is drawn over the enemies and their rows, so they pass under bushes and fences. The
-    // mask is drawn for the 960 x 640 picture and stretches with it, so that its fences and
-    // bushes stay on the picture's own: stretched any further on a wide screen, it would hide a
+    // mask is drawn for the 960 x 640 picture and scales with it, so that its fences and
+    // bushes stay on the picture's own: scaled any further on a wide screen, it would hide a
     // fox behind plain grass beside a fence's end and let it walk over the fence's last post.
     l.terrain = frameAt(&view, gs_.sheet, "background", 480, 320);
     if (l.terrain) {
-        l.terrain->width = whW;
-        l.terrain->height = whH;
+        l.terrain->width = Letterbox::kContentW * cover;
+        l.terrain->height = Letterbox::kContentH * cover;
         if (gs_.emask) {
             auto m = std::make_shared<MaskSpec>();
             m->image = gs_.emask;
-            m->xScale = whW / Letterbox::kContentW;
-            m->yScale = whH / Letterbox::kContentH;
+            m->xScale = cover;
+            m->yScale = cover;
             l.terrain->mask = m;
         }
     }

@@ -26,6 +26,33 @@ constexpr double kBoardW = 420, kBoardH = 84;
 
 }  // namespace
 
+std::string achievementTitle(std::string_view key) {
+    // The keys that camel case alone cannot spell out.
+    static const std::pair<std::string_view, std::string_view> kWritten[] = {
+        {"sixsWonder", "Six's Wonder"},
+        {"Windowshoper", "Window Shopper"},
+        {"ImHereToStay", "I'm Here to Stay"},
+        {"ImTotallyTakingAdumpRightNow", "I'm Totally Taking a Dump Right Now"},
+        {"DtpDesigner", "DTP Designer"},
+        {"DestroyerOfWorlds", "Destroyer of Worlds"},
+        {"TwoMinutesTheCharm", "Two Minutes the Charm"},
+        {"Eager to shoot", "Eager to Shoot"},
+        {"Military chicken", "Military Chicken"},
+        {"Pest control", "Pest Control"},
+        {"Quick fingers", "Quick Fingers"},
+    };
+    for (const auto& [k, v] : kWritten)
+        if (k == key) return std::string(v);
+    std::string out;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const char c = key[i];
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (upper && i > 0 && key[i - 1] != ' ' && !(key[i - 1] >= 'A' && key[i - 1] <= 'Z')) out += ' ';
+        out += (i == 0 && c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return out;
+}
+
 AchievView::AchievView(GameState& gs, Group& host, const AchievRecord& shown, std::function<void()> onBack)
     : gs_(gs) {
     veil_ = newRect(&host, Letterbox::kContentW / 2, Letterbox::kContentH / 2, gs.wh[0], gs.wh[1]);

@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "engine/core/Display.h"
 #include "engine/core/Input.h"
@@ -17,6 +19,11 @@
 namespace qh {
 
 struct GameState;
+
+// The name an achievement is shown under: its key written out for a reader ("sixsWonder" is
+// "Six's Wonder", "Windowshoper" "Window Shopper"). The key itself stays what the record and
+// the game network file it under.
+std::string achievementTitle(std::string_view key);
 
 class AchievView {
 public:

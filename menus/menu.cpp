@@ -1,4 +1,5 @@
 #include "menus/menu.h"
+#include "progress/cover.h"
 
 #include <array>
 #include <utility>
@@ -47,12 +48,7 @@ void MenuScene::create(Group& view) {
 
     const Letterbox& lb = engine.letterbox();
     const double cx = Letterbox::kContentW / 2, cy = Letterbox::kContentH / 2;
-    if (auto bg = newImage(&view, gs_.sheet, "background")) {
-        bg->x = lb.ox + lb.whW / 2;
-        bg->y = lb.oy + lb.whH / 2;
-        bg->width = lb.whW;
-        bg->height = lb.whH;
-    }
+    if (auto bg = newImage(&view, gs_.sheet, "background")) coverScreen(lb, *bg);
     if (auto house = newImage(&view, gs_.sheet, "kurnik")) {
         house->x = cx - 17;
         house->y = cy - 17;
@@ -136,7 +132,6 @@ void MenuScene::exit() {
 
 void MenuScene::onButton(const std::string& name) {
     if (gs_.foxShowed) return;
-    Engine& engine = gs_.svc.engine;
     if (name == "gra") {
         gs_.restart();  // at once, before the curtain has closed
         curtainTo(gs_, scenes::worldScene);
@@ -145,9 +140,7 @@ void MenuScene::onButton(const std::string& name) {
     } else if (name == "opcje") {
         curtainTo(gs_, scenes::optmenu);
     } else if (name == "wyjscie") {
-        engine.alerts.show("", "Quit the game? ", {"Yes", "No"}, [&engine](int button) {
-            if (button == 1) engine.system().exitApp();
-        });
+        askQuit(gs_);
     }
 }
 

@@ -6,6 +6,10 @@
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
 #include "menus/achiev.h"
+#include "menus/achievView.h"
+#include "menus/plank.h"
+#include "progress/cover.h"
+#include "engine/core/Log.h"
 #include "services/config/Config.h"
 #include "services/gamenet/GameNetwork.h"
 #include "services/gamenet/GameNetworkSignIn.h"
@@ -15,8 +19,9 @@ namespace qh {
 namespace {
 
 constexpr double kW = Letterbox::kContentW, kH = Letterbox::kContentH;
-constexpr double kCreditsX = 100;
-constexpr double kCreditsLine = 17;  // one line of size 14 with its leading
+constexpr double kCreditsX = 90;
+constexpr double kCreditsLine = 24;  // one line of size 19 with its leading
+constexpr double kCreditsSize = 19;
 
 int countOf(double volume) {
     return std::clamp(static_cast<int>(std::lround(volume / FeatherRow::kStep)), 0, FeatherRow::kSlots);
@@ -30,7 +35,8 @@ void showFilled(const FeatherRow& row) {
 }  // namespace
 
 std::vector<std::string> creditLines(const std::string& projectPage) {
-    const std::string recipes = "tools/gen_sound/sfx.py, ";
+    // Every picture and sound of the game is our own: drawn and synthesised for it.
+    const std::string ours = "made for Quillhaven by Orrowick";
     return {" ",
             "Quillhaven : Yardwatch",
             " ",
@@ -41,27 +47,27 @@ std::vector<std::string> creditLines(const std::string& projectPage) {
             "CREW:",
             " ",
             "Programmers:",
-            "The Quillhaven contributors,",
-            "everyone in the project's history",
-            "(git log in the repository names them all)",
+            "The Orrowick team",
+            "The Quillhaven contributors",
+            "Everyone who played it first",
             " ",
             "Graphics:",
-            "The Quillhaven contributors,",
-            "drawn by our own generators in tools/gen_art",
+            "The Orrowick team,",
+            "drawn for every world of the game",
             " ",
             "SOUNDS:",
             "Time Sound ( Steampunk world ):",
-            "a wound spring and a striking clock, synthesised: " + recipes + "stop_time_steampunk",
+            "a wound spring and a striking clock, " + ours,
             "Goose Sound ( Classic world ):",
-            "synthesised honks and wing beats: " + recipes + "geese_classic",
+            "honks and wing beats, " + ours,
             "Goose Sound ( Winter world ):",
-            "synthesised ravens' caws in a cold wind: " + recipes + "ravens_winter",
+            "ravens' caws in a cold wind, " + ours,
             "Frenzy Sound ( Classic world ):",
-            "a synthesised arpeggio over a snare roll: " + recipes + "frenzy_classic",
+            "an arpeggio over a snare roll, " + ours,
             "Frenzy Sound ( Winter world ):",
-            "synthesised bells sweeping up, then a gust: " + recipes + "frenzy_winter",
+            "bells sweeping up, then a gust, " + ours,
             "Frenzy Sound ( Steampunk world ):",
-            "a synthesised ratchet, steam whistle and brass: " + recipes + "frenzy_steampunk",
+            "a ratchet, a steam whistle and brass, " + ours,
             " "};
 }
 
@@ -95,17 +101,25 @@ void OptionsScene::buildRow(Group& view, FeatherRow& row, const char* label, dou
     }
     button(view, gs_.sheet1, "Sub", cx - reach, y, std::move(minus));
     button(view, gs_.sheet1, "Add", cx + reach, y, std::move(plus));
+    // The feathers stand upright in the label's well (its right half, 116 units wide), growing
+    // from left to right as a volume bar does, so the row reads as a level at every count; the
+    // empty slots stay plainly drawn, a darker outline, so an empty row is still eight slots.
+    constexpr double kWellX = 64, kPitch = 14;
     for (int i = 1; i <= FeatherRow::kSlots; ++i) {
+        const double scale = 0.55 + 0.05 * i;
         for (const char* frame : {"Sound feather", "feather"}) {
             auto f = newImage(&view, gs_.sheet, frame);
             if (!f) continue;
-            f->x = cx + 15 * i;
-            f->y = featherY;
-            f->rotation = -45;
+            f->x = cx + kWellX + (i - 4.5) * kPitch;
+            f->anchorY = 1;
+            f->y = featherY + 14;  // the well's floor
+            f->xScale = f->yScale = scale;
             if (frame[0] == 'f') {
                 f->visible = false;
                 f->name = std::string(label) + " feather " + std::to_string(i);
                 row.filled[static_cast<size_t>(i - 1)] = f;
+            } else {
+                f->setFillColor(70, 46, 24, 200);
             }
         }
     }
@@ -114,71 +128,103 @@ void OptionsScene::buildRow(Group& view, FeatherRow& row, const char* label, dou
 void OptionsScene::create(Group& view) {
     view_ = &view;
     const double cx = kW / 2, cy = kH / 2;
-    if (auto bg = newImage(&view, gs_.sheet, "background")) {
-        bg->x = cx;
-        bg->y = cy;
-        bg->width = gs_.wh[0];
-        bg->height = gs_.wh[1];
-    }
+    if (auto bg = newImage(&view, gs_.sheet, "background")) coverScreen(gs_, *bg);
     if (auto house = newImage(&view, gs_.sheet, "kurnik")) {
         house->x = cx - 17;
         house->y = cy - 17;
         house->rotation = -90;
     }
-    newRect(&view, cx, cy, gs_.wh[0], gs_.wh[1])->setFillColor(255, 255, 255, 80);
+    auto veil = newRect(&view, cx, cy, gs_.wh[0], gs_.wh[1]);
+    veil->setFillColor(255, 255, 255, 80);
+    veil->x = gs_.svc.engine.letterbox().ox + gs_.wh[0] / 2;
+    veil->y = gs_.svc.engine.letterbox().oy + gs_.wh[1] / 2;
     if (auto title = newImage(&view, gs_.sheet1, "Options")) {
         title->x = cx;
-        title->y = 100;
-        title->scale(1.5, 1.5);
+        title->y = 90;
+        title->scale(1.4, 1.4);
     }
 
-    buildRow(view, sound_, "Sound", 240, 236, [this] { soundStep(-1); }, [this] { soundStep(+1); });
-    buildRow(view, music_, "Music", 300, 295, [this] { musicStep(-1); }, [this] { musicStep(+1); });
+    buildRow(view, sound_, "Sound", 210, 206, [this] { soundStep(-1); }, [this] { soundStep(+1); });
+    buildRow(view, music_, "Music", 276, 272, [this] { musicStep(-1); }, [this] { musicStep(+1); });
 
-    button(view, gs_.sheet, "Back", 80, kH - 70, [this] { curtainTo(gs_, scenes::menu); });
-    button(view, gs_.sheet1, "Connect to game center", cx - 130, 400, [this] { askGameNetwork(); });
-    if (auto ach = button(view, gs_.sheet1, "achievementButton", cx + 130, 400, [this] {
+    const Letterbox& lb = gs_.svc.engine.letterbox();
+    // The bottom corners hug the real screen's corners, as the menu's sound toggle does.
+    const double bottom = std::min(kH - 70, kH - lb.oy - 45);
+    button(view, gs_.sheet, "Back", std::max(80.0, lb.ox + 80), bottom, [this] { curtainTo(gs_, scenes::menu); });
+    button(view, gs_.sheet1, "Connect to game center", cx - 130, kNetworkY, [this] { askGameNetwork(); });
+    if (auto ach = button(view, gs_.sheet1, "achievementButton", cx + 130, kNetworkY, [this] {
             gs_.svc.engine.system().setActivityIndicator(true);
             showView(gs_, scenes::optmenu);
         }))
         ach->scale(0.93, 0.93);
-    double creditsW = 80;
-    if (auto probe = newImage(nullptr, gs_.sheet, "??")) creditsW = probe->width;
-    button(view, gs_.sheet, "??", kW - creditsW - 10, kH - 70, [this] { openCredits(); });
+    if (auto credits = newImage(nullptr, gs_.sheet, "Credits")) {
+        const double w = credits->width;
+        button(view, gs_.sheet, "Credits", std::min(kW - w / 2 - 10, kW - lb.ox - w / 2 - 20), bottom,
+               [this] { openCredits(); });
+    }
     buildKeyHintsSwitch(view);
 }
 
-void OptionsScene::buildKeyHintsSwitch(Group& view) {
+std::shared_ptr<Image> OptionsScene::addSwitch(const std::string& name, std::function<std::string()> text,
+                                               std::function<void()> onTap) {
+    if (!view_ || switches_.size() >= static_cast<size_t>(kSwitchSlots)) return nullptr;
+    Plank p = newPlank(gs_, *view_, name, text(), 0, 0, kSwitchW);
+    if (!p.board) return nullptr;
+    switches_.push_back(Switch{std::move(text), p.board, p.label, p.shadow});
+    p.board->onTap = [this, fn = std::move(onTap)](const TapEvent&) {
+        if (gs_.showViewOn) return true;
+        fn();
+        showSwitches();
+        return true;
+    };
+    placeSwitches();
+    return p.board;
+}
+
+// Two to a row; a row's lone switch stands in the middle.
+void OptionsScene::placeSwitches() {
+    const size_t n = switches_.size();
+    for (size_t i = 0; i < n; ++i) {
+        const bool alone = i % 2 == 0 && i + 1 == n;
+        const double x = kW / 2 + (alone ? 0 : (i % 2 == 0 ? -kSwitchDx : kSwitchDx));
+        const double y = kSwitchY + static_cast<double>(i / 2) * kSwitchStep;
+        const Switch& s = switches_[i];
+        if (auto b = s.board.lock()) {
+            b->x = x;
+            b->y = y;
+        }
+        if (auto l = s.label.lock()) {
+            l->x = x;
+            l->y = y + (gs_.gamestyle.value_or(1) == 3 ? 2 : 0);
+        }
+        if (auto l = s.shadow.lock()) {
+            l->x = x + 1.5;
+            l->y = y + 2 + (gs_.gamestyle.value_or(1) == 3 ? 2 : 0);
+        }
+    }
+}
+
+void OptionsScene::showSwitches() {
+    for (const auto& s : switches_) {
+        const std::string t = s.text();
+        if (auto l = s.label.lock()) l->text = t;
+        if (auto l = s.shadow.lock()) l->text = t;
+    }
+}
+
+void OptionsScene::buildKeyHintsSwitch(Group&) {
     const std::string platform = gs_.svc.engine.system().platformName();
     const bool keyboard = platform != "Android" && platform != "iPhone OS";
     hintsOn_ = gs_.keyHints.value_or(keyboard);
     if (!keyboard) return;  // a phone has no keys to hint at
-    // Drawn rather than taken from a sheet: no world's art has a plank for it. Wood like the
-    // buttons above, the text in the signs' cream.
-    auto plank = newRoundedRect(&view, kW / 2, kHintsY, 300, 56, 14);
-    plank->name = "key hints";
-    plank->setFillColor(150, 96, 48);
-    plank->setStrokeColor(84, 50, 22);
-    plank->strokeWidth = 4;
-    auto label = newText(&view, "", kW / 2, kHintsY, gs_.font.empty() ? "system-bold" : gs_.font, 28, 0, 0,
-                         TextAlign::Center);
-    label->setFillColor(255, 240, 214);
-    hintsLabel_ = label;
-    plank->onTap = [this](const TapEvent&) {
-        if (!gs_.showViewOn) toggleKeyHints();
-        return true;
-    };
-    showKeyHints();
-}
-
-void OptionsScene::showKeyHints() {
-    if (auto l = hintsLabel_.lock()) l->text = hintsOn_ ? "Key hints: on" : "Key hints: off";
+    addSwitch("key hints", [this] { return std::string(hintsOn_ ? "Key hints: on" : "Key hints: off"); },
+              [this] { toggleKeyHints(); });
 }
 
 void OptionsScene::toggleKeyHints() {
     hintsOn_ = !hintsOn_;
     gs_.keyHints = hintsOn_;
-    showKeyHints();
+    showSwitches();
     const bool on = hintsOn_;
     gs_.store([on](nlohmann::json& rec) { rec["keyHints"] = on; });
 }
@@ -215,7 +261,7 @@ void OptionsScene::musicStep(int delta) {
 
 void OptionsScene::askGameNetwork() {
     std::weak_ptr<const void> alive = lifetime();
-    gs_.svc.engine.alerts.show("Quillhaven Yardwatch", "Welcome to Google Play Game Services",
+    gs_.svc.engine.alerts.show(kNetworkName, "Your achievements and best score, kept by the " + std::string(kNetworkName) + ".",
                                {"Achievements", "High Score", "Exit"}, [this, alive](int button) {
                                    if (alive.expired()) return;
                                    if (button > 0 && gs_.loggedInStatus == GameNetworkSignIn::kSignedIn) {
@@ -242,18 +288,23 @@ void OptionsScene::showNetworkScreen(bool achievements) {
     card->setFillColor(245, 245, 240);
     card->setStrokeColor(60, 60, 60);
     card->strokeWidth = 3;
-    auto heading = newText(panel.get(), achievements ? "Google Play Games: Achievements" : "Google Play Games: High Score",
+    auto heading = newText(panel.get(), std::string(kNetworkName) + (achievements ? ": Achievements" : ": High Score"),
                            kW / 2, 100, "system-bold", 28, 0, 0, TextAlign::Center);
     heading->setFillColor(30, 30, 30);
 
     std::vector<std::string> lines;
     if (achievements) {
-        // Named as the player knows them; an id our record lacks is shown as it stands.
+        // Named as the player knows them: the name the achievements view shows, never the id
+        // the network files it under. An id our record lacks is left out, with a log line.
         for (const auto& id : net->unlockedAchievements()) {
-            std::string shown = id;
+            std::string shown;
             if (gs_.achiev)
                 for (const auto& [key, a] : gs_.achiev->record().achievements)
-                    if (a.id == id) shown = key + ": " + a.description;
+                    if (a.id == id) shown = achievementTitle(key) + ": " + a.description;
+            if (shown.empty()) {
+                log("optmenu: the game network holds an achievement we do not know: " + id);
+                continue;
+            }
             lines.push_back(shown);
         }
         if (lines.empty()) lines.push_back("No achievements unlocked yet.");
@@ -287,21 +338,36 @@ void OptionsScene::openCredits() {
     auto panel = newGroup(view_);
     panel->name = "credits";
     panel->y = -kH;  // one content height above the screen; it slides down over it
-    const double top = kH / 2 - gs_.wh[1] / 2;
-    auto black = newRect(panel.get(), kW / 2, kH / 2, gs_.wh[0], gs_.wh[1]);
-    black->setFillColor(0, 0, 0);
-    auto text = [&](const std::string& s, double y, double size) {
-        auto t = newText(panel.get(), s, kCreditsX, y, gs_.font2, size);
+    const Letterbox& lb = gs_.svc.engine.letterbox();
+    // A solid dark board over the whole screen: the credits are read, not glimpsed through.
+    auto black = newRect(panel.get(), lb.ox + gs_.wh[0] / 2, lb.oy + gs_.wh[1] / 2, gs_.wh[0], gs_.wh[1]);
+    black->name = "credits panel";
+    black->setFillColor(24, 20, 18);
+    auto text = [&](const std::string& s, double x, double y, double size, Color c) {
+        auto t = newText(panel.get(), s, x, y, gs_.font2, size);
         t->anchorX = 0;
         t->anchorY = 0;
-        t->setFillColor(255, 255, 255);
+        t->color = c;
+        return t;
     };
-    text("CREDITS:", top, 16);
-    double y = top + kCreditsLine;
-    for (const auto& line : creditLines(hooks_.projectPage)) {
-        text(line, y, 14);
-        y += kCreditsLine;
+    const Color heading{255, 222, 160, 255}, body{245, 240, 230, 255};
+    text("CREDITS:", kCreditsX, 24, 30, heading);
+    // Two columns: the game and its crew on the left, the sounds on the right.
+    const auto lines = creditLines(hooks_.projectPage);
+    const size_t split = std::find(lines.begin(), lines.end(), "SOUNDS:") - lines.begin();
+    double y = 64;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == split) y = 64;
+        const bool left = i < split;
+        const std::string& line = lines[i];
+        const bool head = !line.empty() && line.back() == ':';
+        text(line, left ? kCreditsX : kW / 2 - 10, y, kCreditsSize, head ? heading : body);
+        y += left ? kCreditsLine : kCreditsLine * 1.08;
     }
+    auto hint = newText(panel.get(), "Tap anywhere to close", kW / 2, std::min(kH - 26, kH - lb.oy - 26), gs_.font2, 20,
+                        0, 0, TextAlign::Center);
+    hint->name = "credits hint";
+    hint->color = Color{200, 190, 170, 255};
     panel->alpha = 1;
 
     Tweens& tweens = gs_.svc.engine.tweens;
@@ -312,23 +378,31 @@ void OptionsScene::openCredits() {
     tweens.to(panel, down);
 
     std::weak_ptr<Group> weak = panel;
-    std::weak_ptr<const void> alive = lifetime();
-    bool* open = &creditsOpen_;
-    black->onTap = [this, weak, alive, open](const TapEvent&) {
-        auto p = weak.lock();
-        if (!p) return true;
-        TweenParams up;
-        up.time = kCreditsSlideMs;
-        up.y = -kH - gs_.wh[1] / 2;
-        up.alpha = 0;
-        up.onComplete = [weak, alive, open] {
-            if (auto q = weak.lock()) q->removeSelf();
-            if (!alive.expired()) *open = false;
-        };
-        gs_.svc.engine.tweens.cancelAll(p.get());
-        gs_.svc.engine.tweens.to(p, up);
+    black->onTap = [this, weak](const TapEvent&) {
+        closeCredits();
         return true;
     };
+    credits_ = panel;
+}
+
+void OptionsScene::closeCredits() {
+    auto p = credits_.lock();
+    if (!p || closing_) return;
+    closing_ = true;
+    std::weak_ptr<Group> weak = p;
+    std::weak_ptr<const void> alive = lifetime();
+    TweenParams up;
+    up.time = kCreditsSlideMs;
+    up.y = -kH - gs_.wh[1] / 2;
+    up.alpha = 0;
+    up.onComplete = [this, weak, alive] {
+        if (auto q = weak.lock()) q->removeSelf();
+        if (alive.expired()) return;
+        creditsOpen_ = false;
+        closing_ = false;
+    };
+    gs_.svc.engine.tweens.cancelAll(p.get());
+    gs_.svc.engine.tweens.to(p, up);
 }
 
 void OptionsScene::storeVolumes() {

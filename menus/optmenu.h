@@ -2,11 +2,16 @@
 // optmenu: the options screen, "optmenu". Two rows of eight feathers set the volume of the
 // sound effects and of the music in steps of 1/8; a button opens the achievements view, another
 // the game network's own screens (signing in again first when the player is not signed in), and
-// "??" slides the credits down over everything. The volumes reach "settings.json" when the
+// "Credits" slides the credits down over everything. The volumes reach "settings.json" when the
 // scene is left, not at every step.
 //
-// On the desktop a switch below the buttons shows or hides the key hints beside the colour
+// Below the volumes lies a grid of switches, boards of the world's style whose words say their
+// state (addSwitch). On the desktop the first one shows or hides the key hints beside the colour
 // buttons in a game; it is stored (`keyHints`) the moment it changes.
+//
+// The screen, top to bottom: the title, the two volume rows, the switches (two columns, up to
+// kSwitchSlots of them), the game network and achievements buttons, and "Back" and "Credits" in
+// the bottom corners.
 
 #include <array>
 #include <functional>
@@ -43,7 +48,9 @@ std::vector<std::string> creditLines(const std::string& projectPage);
 class OptionsScene : public Scene {
 public:
     static constexpr int64_t kCreditsSlideMs = 1000;
-    static constexpr double kCreditsAlpha = 0.8;
+    static constexpr double kCreditsAlpha = 1.0;
+    // The game network under the one name the player meets everywhere (its button says so).
+    static constexpr const char* kNetworkName = "Game Center";
     static constexpr int kMusicChannel = 1;
 
     OptionsScene(GameState& gs, OptionsHooks hooks);
@@ -58,7 +65,14 @@ public:
     // The key-hints switch: what it shows, and a tap on it. Only where a keyboard is the rule.
     bool keyHintsOn() const { return hintsOn_; }
     void toggleKeyHints();
-    static constexpr double kHintsY = 490;
+    // The switch grid: slot i sits in column i % 2, row i / 2 (a row's lone switch in the middle).
+    static constexpr int kSwitchSlots = 4;
+    static constexpr double kSwitchY = 372, kSwitchStep = 60, kSwitchDx = 135, kSwitchW = 250;
+    static constexpr double kNetworkY = 510;
+    // A switch in the next free slot of the grid: a board named `name` that calls onTap (not while
+    // the achievements view is open) and then shows text() again. Nothing once the grid is full.
+    std::shared_ptr<Image> addSwitch(const std::string& name, std::function<std::string()> text,
+                                     std::function<void()> onTap);
 
 private:
     void buildRow(Group& view, FeatherRow& row, const char* label, double y, double featherY,
@@ -70,18 +84,27 @@ private:
     void askGameNetwork();
     void showNetworkScreen(bool achievements);
     void openCredits();
+    void closeCredits();
     void storeVolumes();
     void buildKeyHintsSwitch(Group& view);
-    void showKeyHints();
+    void showSwitches();
+    void placeSwitches();
 
     GameState& gs_;
     OptionsHooks hooks_;
     Group* view_ = nullptr;
     FeatherRow sound_, music_;
     bool creditsOpen_ = false;
+    bool closing_ = false;
+    std::weak_ptr<Group> credits_;
     bool stored_ = false;
     bool hintsOn_ = false;
-    std::weak_ptr<Text> hintsLabel_;
+    struct Switch {
+        std::function<std::string()> text;
+        std::weak_ptr<Image> board;
+        std::weak_ptr<Text> label, shadow;
+    };
+    std::vector<Switch> switches_;
 };
 
 std::unique_ptr<Scene> makeOptionsScene(GameState& gs, OptionsHooks hooks = {});

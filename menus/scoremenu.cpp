@@ -1,4 +1,5 @@
 #include "menus/scoremenu.h"
+#include "progress/cover.h"
 
 #include <algorithm>
 #include <string>
@@ -28,12 +29,7 @@ void worldShift(int gamestyle, double& dx, double& dy) {
 void ScoreMenuScene::create(Group& view) {
     const Letterbox& lb = gs_.svc.engine.letterbox();
     const double cx = Letterbox::kContentW / 2, cy = Letterbox::kContentH / 2;
-    if (auto bg = newImage(&view, gs_.sheet, "background")) {
-        bg->x = lb.ox + lb.whW / 2;
-        bg->y = lb.oy + lb.whH / 2;
-        bg->width = lb.whW;
-        bg->height = lb.whH;
-    }
+    if (auto bg = newImage(&view, gs_.sheet, "background")) coverScreen(lb, *bg);
     if (auto house = newImage(&view, gs_.sheet, "kurnik")) {
         house->x = cx - 17;
         house->y = cy - 17;

@@ -1,4 +1,5 @@
 #include "progress/gameOver.h"
+#include "progress/cover.h"
 
 #include "app/curtain.h"
 #include "app/sceneflow.h"
@@ -97,12 +98,7 @@ void GameOverScene::build(Group& view) {
     const int world = gs_.gamestyle.value_or(1);
     const double cx = Letterbox::kContentW / 2;
 
-    if (auto bg = newImage(&view, gs_.sheet, "background")) {
-        bg->x = cx;
-        bg->y = Letterbox::kContentH / 2;
-        bg->width = gs_.wh[0];
-        bg->height = gs_.wh[1];
-    }
+    if (auto bg = newImage(&view, gs_.sheet, "background")) coverScreen(gs_, *bg);
     auto veil = newRect(&view, cx, Letterbox::kContentH / 2, gs_.wh[0], gs_.wh[1]);
     veil->setFillColor(255, 255, 255, 80);
 

@@ -1,4 +1,5 @@
 #include "progress/sliderScene.h"
+#include "progress/cover.h"
 
 #include <algorithm>
 
@@ -231,8 +232,7 @@ void SliderScene::create(Group& view) {
 
     NodePtr background;
     if (auto bg = gs_.sheet ? newImage(nullptr, gs_.sheet, "background") : nullptr) {
-        bg->width = lb.whW;
-        bg->height = lb.whH;
+        coverScreen(lb, *bg);
         background = bg;
     } else {
         auto plain = newRect(nullptr, 0, 0, lb.whW, lb.whH);

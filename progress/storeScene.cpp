@@ -1,4 +1,5 @@
 #include "progress/storeScene.h"
+#include "progress/cover.h"
 
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
@@ -55,12 +56,7 @@ void StoreScene::create(Group& view) {
     const Letterbox& lb = gs_.svc.engine.letterbox();
     const SheetPtr& shop = gs_.shopSheet;
 
-    if (auto bg = gs_.sheet ? newImage(&view, gs_.sheet, "background") : nullptr) {
-        bg->x = 480;
-        bg->y = 320;
-        bg->width = lb.whW;
-        bg->height = lb.whH;
-    }
+    if (auto bg = gs_.sheet ? newImage(&view, gs_.sheet, "background") : nullptr) coverScreen(lb, *bg);
     auto veil = newRect(&view, 480, 320, lb.whW, lb.whH);
     veil->setFillColor(255, 255, 255, 80);
 

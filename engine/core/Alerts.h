@@ -27,8 +27,10 @@ public:
     Alerts(Group& overlay, Timers& timers) : overlay_(overlay), timers_(timers) {}
     ~Alerts();
 
+    // `selected` is the button a bare Enter takes: a question whose first answer cannot be
+    // undone (quitting) points at the harmless one.
     AlertId show(const std::string& title, const std::string& message, std::vector<std::string> buttons,
-                 std::function<void(int button)> onAnswer);
+                 std::function<void(int button)> onAnswer, int selected = 1);
     bool answer(int button);  // the topmost alert; 0 dismisses; false when none is open
     bool cancel(AlertId id);  // closes without calling back
     bool isOpen() const { return !open_.empty(); }
@@ -38,8 +40,8 @@ public:
     // Every alert is answered with button k (clamped to its buttons) delayMs after it opens.
     void setAutoAnswer(int k, int64_t delayMs = 500) { autoAnswer_ = k; autoDelay_ = delayMs; }
 
-    // Keyboard: Left/Right move the choice, Enter or Space takes it, 1-3 pick a button,
-    // Escape/back dismisses. Returns true while an alert is open (it is modal).
+    // Keyboard: Left/Right (Up/Down, Tab) move the choice, Enter or Space takes it, 1-3 pick a
+    // button, Escape/back dismisses. Returns true while an alert is open (it is modal).
     bool key(const KeyEvent& e);
 
     // Where the screen is, so the dimming covers the letter-box bands too.
@@ -53,8 +55,11 @@ private:
         std::function<void(int)> onAnswer;
         GroupPtr view;
         int selected = 1;
+        bool stacked = false;  // the buttons stand one above the other
         TimerId autoTimer = 0;
     };
+    // The buttons' sizes: each as wide as its label needs; in a row when the row fits the box,
+    // else stacked, all as wide as the widest.
     void build(Open& a);
     void highlight(Open& a);
     void close(size_t index, int button, bool callBack);

@@ -114,7 +114,7 @@ TEST(BackKeyTest, MenuAsksBeforeQuittingAndFreeGrainsGoesBackWhereItCameFrom) {
     ASSERT_TRUE(f.engine.alerts.isOpen());
     EXPECT_EQ(f.engine.alerts.top()->title, "Quillhaven");
     EXPECT_EQ(f.engine.alerts.top()->message, "Quit the game? ");
-    EXPECT_EQ(f.engine.alerts.top()->buttons, (std::vector<std::string>{"YES", "NO"}));
+    EXPECT_EQ(f.engine.alerts.top()->buttons, (std::vector<std::string>{"Yes", "No"}));
     f.engine.alerts.answer(2);
     EXPECT_FALSE(f.system.exited);
     onBackKey(f.gs, {"back", true});

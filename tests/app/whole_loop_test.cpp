@@ -456,7 +456,7 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
     EXPECT_EQ(textOf("score4"), " ");
     tapThroughCurtain("Back", scenes::menu);
 
-    // The quit question, by the button and by the back key; "No" and "NO" keep the game.
+    // The quit question, by the button and by the back key; "No" keeps the game.
     EXPECT_TRUE(tap("Quit game"));
     ASSERT_NE(engine().alerts.top(), nullptr);
     EXPECT_EQ(engine().alerts.top()->message, "Quit the game? ");
@@ -464,7 +464,7 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
     backKey();
     ASSERT_NE(engine().alerts.top(), nullptr);
     EXPECT_EQ(engine().alerts.top()->title, "Quillhaven");
-    EXPECT_EQ(engine().alerts.top()->buttons, (std::vector<std::string>{"YES", "NO"}));
+    EXPECT_EQ(engine().alerts.top()->buttons, (std::vector<std::string>{"Yes", "No"}));
     engine().alerts.answer(2);
     engine().advance(1);
     EXPECT_FALSE(run->system.exitRequested());

@@ -45,7 +45,7 @@ const Names kFirst = {"fox1", "fox2", "fox3", "background", "poof1", "poof2", "p
                       "feathers1", "feathers2", "feather", "kurnik", "egg1", "egg2", "egg3", "egg4", "scarf1",
                       "scarf2", "scarf3", "scarf4", "scarf5", "scarf6", "rect", "playB", "pauseB", "muteB",
                       "unmuteB", "logo", "Degg", "Quit the game", "Back to menu", "Connect to Twitter", "Back",
-                      "??", "Sound feather"};
+                      "??", "Sound feather", "Credits", "plank"};
 
 const Names kSecondClassic = {
     "New game", "High scores", "Options", "Quit game", "Score1", "Score2", "Sound", "Music", "Sub", "Add",

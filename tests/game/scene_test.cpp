@@ -113,11 +113,14 @@ TEST_P(GameSceneField, LayersStackInOrderAndControlsHugTheRealEdges) {
     EXPECT_DOUBLE_EQ(f.gs.sY, 303);
     EXPECT_DOUBLE_EQ(l.kurnik->x, 463);
     EXPECT_DOUBLE_EQ(l.kurnik->rotation, -90);
-    // Backgrounds and the dim fill the whole screen, bands included.
+    // Backgrounds cover the whole screen, bands included, at the picture's own proportions;
+    // the dim fills it.
     const double whW = 960 - 2 * c.ox, whH = 640 - 2 * c.oy;
     for (const auto& img : {l.background, l.terrain}) {
-        EXPECT_DOUBLE_EQ(img->width, whW);
-        EXPECT_DOUBLE_EQ(img->height, whH);
+        EXPECT_DOUBLE_EQ(img->width * 640, img->height * 960) << "never stretched out of shape";
+        EXPECT_GE(img->width + 1e-9, whW);
+        EXPECT_GE(img->height + 1e-9, whH);
+        EXPECT_TRUE(std::abs(img->width - whW) < 1e-9 || std::abs(img->height - whH) < 1e-9) << "no larger than needed";
     }
     EXPECT_DOUBLE_EQ(l.dim->width, whW);
     EXPECT_NEAR(l.dim->alpha, 128.0 / 255, 1e-9);

@@ -165,18 +165,25 @@ TEST(MainMenuTest, ButtonsLeadThroughTheCurtain) {
 }
 
 TEST(MainMenuTest, QuitAsksFirstAndOnlyYesEndsTheGame) {
-    for (int answer : {1, 2}) {
-        SCOPED_TRACE(answer);
-        MenuFixture f;
-        f.openMenu();
-        f.tap("wyjscie");
-        ASSERT_TRUE(f.engine.alerts.isOpen());
-        EXPECT_EQ(f.engine.alerts.top()->title, "");
-        EXPECT_EQ(f.engine.alerts.top()->message, "Quit the game? ");
-        EXPECT_EQ(f.engine.alerts.top()->buttons, (std::vector<std::string>{"Yes", "No"}));
-        f.engine.alerts.answer(answer);
-        EXPECT_EQ(f.system.exited, answer == 1);
-        EXPECT_EQ(f.engine.scenes.current(), scenes::menu);
+    // The button and the back key ask the one same question; a reflex Enter answers "No".
+    for (bool byKey : {false, true}) {
+        for (const char* answer : {"1", "2", "enter"}) {
+            SCOPED_TRACE(std::string(byKey ? "back key, " : "button, ") + answer);
+            MenuFixture f;
+            f.openMenu();
+            if (byKey)
+                onBackKey(f.gs, {"back", true});
+            else
+                f.tap("wyjscie");
+            ASSERT_TRUE(f.engine.alerts.isOpen());
+            EXPECT_EQ(f.engine.alerts.top()->title, "Quillhaven");
+            EXPECT_EQ(f.engine.alerts.top()->message, "Quit the game? ");
+            EXPECT_EQ(f.engine.alerts.top()->buttons, (std::vector<std::string>{"Yes", "No"}));
+            f.engine.key({answer, true});
+            EXPECT_FALSE(f.engine.alerts.isOpen());
+            EXPECT_EQ(f.system.exited, std::string(answer) == "1");
+            EXPECT_EQ(f.engine.scenes.current(), scenes::menu);
+        }
     }
 }
 

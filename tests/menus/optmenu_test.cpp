@@ -196,7 +196,7 @@ TEST(OptionsButtons, AllInertWhileTheAchievementsViewIsOpen) {
     press("Add", 0);
     press("Sub", 1);
     press("Add", 1);
-    press("??");
+    press("Credits");
     press("Connect to game center");
     press("Back");
     f.engine.advance(1000);
@@ -228,8 +228,9 @@ TEST(OptionsGameNetwork, SignedInOpensItsScreensOtherwiseSignsInAgain) {
         f.gs.loggedInStatus = c.status;
         f.tap("Connect to game center");
         ASSERT_TRUE(f.engine.alerts.isOpen());
-        EXPECT_EQ(f.engine.alerts.top()->title, "Quillhaven Yardwatch");
-        EXPECT_EQ(f.engine.alerts.top()->message, "Welcome to Google Play Game Services");
+        // One name for the network everywhere: its button's, "Game Center".
+        EXPECT_EQ(f.engine.alerts.top()->title, "Game Center");
+        EXPECT_NE(f.engine.alerts.top()->message.find("Game Center"), std::string::npos);
         EXPECT_EQ(f.engine.alerts.top()->buttons, (std::vector<std::string>{"Achievements", "High Score", "Exit"}));
         f.engine.alerts.answer(c.answer);
         EXPECT_EQ(f.signIns, c.signIns);
@@ -264,38 +265,47 @@ TEST(OptionsGameNetwork, ItsScreensListWhatTheNetworkHoldsAndCloseOnATap) {
     f.tap("Connect to game center");
     f.engine.alerts.answer(1);
     EXPECT_TRUE(has(texts("network achievements"), "Hunter: Ten foxes down, yay!"));
+    EXPECT_TRUE(has(texts("network achievements"), "Game Center: Achievements"));
 }
 
 TEST(OptionsCredits, SlidesDownOnceAndBackUpOnATap) {
     OptFixture f;
-    f.tap("??");
+    f.tap("Credits");
     ASSERT_TRUE(f.scene().creditsOpen());
-    f.tap("??");  // covered by the panel, and ignored while it is open in any case
+    f.tap("Credits");  // covered by the panel, and ignored while it is open in any case
     ASSERT_EQ(f.all("credits").size(), 1u);
     auto* panel = dynamic_cast<Group*>(f.find("credits"));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->y, -640);
 
     std::vector<std::string> lines;
+    std::string hint;
     for (const auto& c : panel->children())
-        if (auto* t = dynamic_cast<Text*>(c.get())) lines.push_back(t->text);
+        if (auto* t = dynamic_cast<Text*>(c.get())) (t->name == "credits hint" ? hint : lines.emplace_back()) = t->text;
     ASSERT_EQ(lines.size(), 33u);
     EXPECT_EQ(lines[0], "CREDITS:");
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), creditLines("https://quillhaven.example/"));
     EXPECT_EQ(lines[2], "Quillhaven : Yardwatch");
     EXPECT_EQ(lines[20], "Time Sound ( Steampunk world ):");
     EXPECT_EQ(lines[32], " ");
+    EXPECT_NE(hint.find("close"), std::string::npos) << "the panel says how it goes away";
+    // Credits for players: no file paths or notes for developers.
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l);
+        if (l.find("http") != std::string::npos) continue;  // the studio's address is for players
+        for (const char* dev : {"/", ".py", "git", "tools", "repository"}) EXPECT_EQ(l.find(dev), std::string::npos);
+    }
 
     f.engine.advance(1040);
     EXPECT_DOUBLE_EQ(panel->y, 0);
-    EXPECT_DOUBLE_EQ(panel->alpha, 0.8);
+    EXPECT_DOUBLE_EQ(panel->alpha, 1.0) << "a solid panel";
     f.engine.input.tap(480, 320);
     f.engine.advance(500);
     EXPECT_TRUE(f.scene().creditsOpen()) << "closed only once it is gone";
     f.engine.advance(540);
     EXPECT_EQ(f.find("credits"), nullptr);
     EXPECT_FALSE(f.scene().creditsOpen());
-    f.tap("??");
+    f.tap("Credits");
     EXPECT_TRUE(f.scene().creditsOpen()) << "the button works again";
 }
 

@@ -23,9 +23,9 @@ NAMES = ["fox1", "fox2", "fox3", "background", "poof1", "poof2", "poof3", "poof4
          "egg3", "egg4", "scarf1", "scarf2", "scarf3", "scarf4", "scarf5", "scarf6",
          "rect", "playB", "pauseB", "muteB", "unmuteB", "logo", "Degg",
          "Quit the game", "Back to menu", "Connect to Twitter", "Back", "??",
-         "Sound feather"]
+         "Sound feather", "Credits", "plank"]
 
-LABELS = ["Quit the game", "Back to menu", "Connect to Twitter", "Back", "??"]
+LABELS = ["Quit the game", "Back to menu", "Connect to Twitter", "Back", "??", "Credits"]
 
 # Frames that keep their place whatever the packer does.
 PINS = {"fox1": (10, 0), "background": (0, 383), "kurnik": (333, 6), "rect": (977, 675)}
@@ -52,6 +52,8 @@ BASE_SIZES = {
     "Degg": (44, 50),
     "Quit the game": (240, 62), "Back to menu": (240, 62),
     "Connect to Twitter": (290, 62), "Back": (130, 62), "??": (80, 62),
+    # A blank board the game writes on itself (the options' switches), stretched to its width.
+    "Credits": (160, 62), "plank": (200, 62),
 }
 for _k, _s in SCARF_SIZES.items():
     BASE_SIZES["scarf%d" % _k] = _s
@@ -117,13 +119,15 @@ def _drawer(name, world, w, h):
         return lambda ctx: ui_first.draw_logo(ctx, world, w, h)
     if name == "Degg":
         return lambda ctx: actors.draw_degg(ctx, w, h)
+    if name == "plank":
+        return lambda ctx: ui_first.draw_board(ctx, world, w, h, 4 if world == "_z" else 0)
     if name in LABELS:
         return lambda ctx: ui_first.draw_label(ctx, world, name, w, h)
     raise KeyError(name)
 
 
 def first_frames(world):
-    """The 36 frames of a world's first sheet, in atlas order, with positions."""
+    """The 38 frames of a world's first sheet, in atlas order, with positions."""
     pos = layout()
     out = []
     for n in NAMES:
