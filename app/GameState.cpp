@@ -25,7 +25,7 @@ const std::map<std::string, Tint> kTints[4] = {
 };
 
 const WorldStyle kWorlds[4] = {
-    {"tmap1", "tmap2", nullptr, "#130bpm#technosmall.mp3", {0, 0, 0},
+    {"tmap1", "tmap2", "tmap3", "#130bpm#technosmall.mp3", {0, 0, 0},
      {"stopTime.mp3", "gesi.mp3", "kurnik.mp3", "frenzy Classic.mp3", "nuke.mp3"}},
     {"tmap1_s", "tmap2_s", nullptr, "Steampunk.mp3", {0, 0, 0},
      {"steampunk_czas.mp3", "gesiSteampunk.mp3", "kurnik.mp3", "frenzy Steampunk2.mp3", "atom.mp3"}},
@@ -75,6 +75,12 @@ void GameState::restart() {
     bcounter = 0;
 }
 
+GameState::GameState(GameServices services) : svc(services) {
+    keyMapId = svc.engine.setKeyMap([this](KeyEvent& e) { e.action = bindings.actionOf(e.keyName); });
+}
+
+GameState::~GameState() { svc.engine.clearKeyMap(keyMapId); }
+
 bool GameState::changeGameStyle() {
     const int world = gamestyle.value_or(1);
     const WorldStyle& style = worldStyle(world);
@@ -111,9 +117,14 @@ bool GameState::changeGameStyle() {
     if (second) sheet1 = sI1 = second;
     if (store) shopSheet = sI3 = store;
     if (style.sheet3) {
-        // Classic and Steampunk have no third sheet and never read it: the last one stays.
+        // Steampunk has no third sheet and never reads it: the last one stays.
         if (SheetPtr third = load(style.sheet3)) {
             sheet2 = sI2 = third;
+        } else if (world == 1) {
+            // Classic's symbols are only worn with the option "Colour symbols": without them
+            // Classic still plays, and it must never borrow another world's symbols instead.
+            sheet2 = sI2 = nullptr;
+            log("Classic's colour symbols could not be loaded; Classic shows colours only");
         } else {
             ok = false;
         }

@@ -50,8 +50,13 @@ struct GameServices {
 };
 
 struct GameState : Settings {
-    explicit GameState(GameServices services) : svc(services) {}
+    // Installs the player's controls (`bindings`) as the engine's key map for as long as it lives.
+    explicit GameState(GameServices services);
+    ~GameState();
+    GameState(const GameState&) = delete;
+    GameState& operator=(const GameState&) = delete;
     GameServices svc;
+    uint64_t keyMapId = 0;  // the engine's key map that reads `bindings`
 
     // --- start-up fields ---
     bool isFirst = false;

@@ -14,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/bindings.h"
+
 class Save;
 
 namespace powerups {
@@ -72,6 +74,13 @@ struct Settings {
     // The desktop's key hints in a game, as the options screen last set them; absent until then,
     // which means shown wherever a keyboard is the rule.
     std::optional<bool> keyHints;
+    // Classic's buttons and slots wear a symbol per colour, as the other worlds' do; off keeps
+    // Classic by colour alone, as it always was.
+    bool colourSymbols = false;
+    // The wave banner's thud and the Nuke move the whole field; off keeps it still.
+    bool screenShake = true;
+    // The player's keys and pad buttons (app/bindings.h).
+    qh::Bindings bindings;
 
     bool operator==(const Settings&) const = default;
 };

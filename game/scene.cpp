@@ -343,27 +343,30 @@ void GameScene::resume() {
 // --- keyboard -------------------------------------------------------------------------------
 
 bool GameScene::onKey(const KeyEvent& e) {
-    if (!e.down || e.alt || e.ctrl) return false;
-    if (e.keyName == kHintsKey) {
+    // What a control does comes from the player's controls, given in one place on the way in
+    // (Engine::setKeyMap); a control that does nothing in play is left to whatever is below.
+    if (!e.down || e.alt || e.ctrl || e.action.empty()) return false;
+    const std::string& a = e.action;
+    if (a == "hints") {
         setKeyHints(!hintsOn_);
         return true;
     }
-    if (e.keyName == kPauseKey) {
+    if (a == "pause") {
         if (gs_.paused)
             resume();
         else
             pause();
         return true;
     }
-    if (e.keyName == kLeftPowerKey || e.keyName == kRightPowerKey) {
-        pressPowerSlot(e.keyName == kLeftPowerKey ? PowerUps::Left : PowerUps::Right);
+    // Behind the pause menu the colours and slots do nothing, and their keys are the menu's.
+    if (gs_.paused) return false;
+    if (a == "powerLeft" || a == "powerRight") {
+        pressPowerSlot(a == "powerLeft" ? PowerUps::Left : PowerUps::Right);
         return true;
     }
-    for (size_t i = 0; i < 4; ++i) {
-        // The left column carries buttons 5..8 from the top, the right one 1..4.
-        const bool left = e.keyName == kLeftKeys[i], right = e.keyName == kRightKeys[i];
-        if (!left && !right) continue;
-        pressButton(static_cast<int>(i) + (left ? 5 : 1));
+    for (int nr = 1; nr <= 8; ++nr) {
+        if (a != Button::colourName(nr)) continue;
+        pressButton(nr);
         return true;
     }
     return false;
@@ -408,18 +411,21 @@ void GameScene::buildKeyHints() {
     const std::string platform = gs_.svc.engine.system().platformName();
     hintsOn_ = options_.keyHints.value_or(platform != "Android" && platform != "iPhone OS");
     l.keyHints->visible = hintsOn_;
-    for (const auto& b : buttons_) {
-        const int nr = b.g->nr;
-        const bool left = nr >= 5;
-        const size_t place = static_cast<size_t>(left ? nr - 5 : nr - 1);
-        const char* key = left ? kLeftKeys[place] : kRightKeys[place];
-        // On the inner lower corner of the button, where no thumb covers it.
-        const double x = b.g->xx + (left ? 48 : -48), y = b.g->yy + 44;
-        auto plate = newRoundedRect(l.keyHints.get(), x, y, 24, 24, 6);
+    const std::string font = gs_.font.empty() ? "system-bold" : gs_.font;
+    // A plate as wide as its key's name: "1" fits the small square, "Space" needs more.
+    auto hint = [&](const std::string& action, double x, double y, bool growsLeft) {
+        const std::string label = controlLabel(gs_.bindings.of(action).key);
+        const double w = 24 + 10.0 * (static_cast<double>(std::max<size_t>(label.size(), 1)) - 1);
+        const double cx = x + (growsLeft ? -1 : 1) * (w - 24) / 2;
+        auto plate = newRoundedRect(l.keyHints.get(), cx, y, w, 24, 6);
         plate->setFillColor(0, 0, 0, 150);
-        auto t = newText(l.keyHints.get(), key, x, y, gs_.font.empty() ? "system-bold" : gs_.font, 18, 0, 0,
-                         TextAlign::Center);
+        auto t = newText(l.keyHints.get(), label, cx, y, font, 18, 0, 0, TextAlign::Center);
         t->setFillColor(255, 255, 255);
+    };
+    for (const auto& b : buttons_) {
+        const bool left = b.g->nr >= 5;
+        // On the inner lower corner of the button, where no thumb covers it.
+        hint(Button::colourName(b.g->nr), b.g->xx + (left ? 48 : -48), b.g->yy + 44, !left);
     }
     // The two power-up slots: just off the stone's inner side, since the stones lie above the
     // hints and would hide them, and level with its middle, clear of the lowest colour key.
@@ -427,12 +433,7 @@ void GameScene::buildKeyHints() {
         auto stone = powers_ ? powers_->stone(side) : nullptr;
         if (!stone) continue;
         const bool left = side == PowerUps::Left;
-        const double x = stone->x + (left ? 80 : -80), y = stone->y;
-        auto plate = newRoundedRect(l.keyHints.get(), x, y, 24, 24, 6);
-        plate->setFillColor(0, 0, 0, 150);
-        auto t = newText(l.keyHints.get(), left ? kLeftPowerKey : kRightPowerKey, x, y,
-                         gs_.font.empty() ? "system-bold" : gs_.font, 18, 0, 0, TextAlign::Center);
-        t->setFillColor(255, 255, 255);
+        hint(left ? "powerLeft" : "powerRight", stone->x + (left ? 80 : -80), stone->y, !left);
     }
 }
 

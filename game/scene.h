@@ -133,13 +133,13 @@ public:
                                                              {120000, "ImHereToStay"},
                                                              {150000, "ImTotallyTakingAdumpRightNow"},
                                                              {30000, "QuickShooter"}}};
-    // Left column from the top (red, green, blue, white), then the right one (cyan, magenta,
-    // yellow, black): each column on a row of four keys.
+    // The default keys, as the player's controls have them until changed (app/bindings.h): the
+    // left column from the top (red, green, blue, white) on 1 2 3 4, the right one (cyan, magenta,
+    // yellow, black) on 7 8 9 0, the power-up slots between them on 5 and 6.
     static constexpr std::array<const char*, 4> kLeftKeys{"1", "2", "3", "4"};
     static constexpr std::array<const char*, 4> kRightKeys{"7", "8", "9", "0"};
     static constexpr const char* kPauseKey = "p";
     static constexpr const char* kHintsKey = "h";  // shows or hides the key hints
-    // The two power-up slots, between the two rows of colour keys.
     static constexpr const char* kLeftPowerKey = "5";
     static constexpr const char* kRightPowerKey = "6";
 
@@ -165,7 +165,8 @@ public:
     void pause();
     void resume();
     void toggleSound();
-    // What the keyboard does: a colour key taps its button, P pauses and resumes.
+    // What a key or pad button does by its action (KeyEvent::action, from the player's
+    // controls): a colour taps its button, a slot its stone, "pause" pauses and resumes.
     bool onKey(const KeyEvent& e);
     // A tap that ends on colour button nr (1..8), as the key for it gives one.
     bool pressButton(int nr);

@@ -86,9 +86,22 @@ int64_t Engine::advanceToNextFrame() {
 }
 
 bool Engine::key(const KeyEvent& e) {
-    bool handled = alerts.key(e) || input.key(e);
+    KeyEvent k = e;
+    // An event that already carries its action (a replay of what the map said then) keeps it.
+    if (k.action.empty() && keyMap_) keyMap_(k);
+    bool handled = alerts.key(k) || input.key(k);
     scenes.applyPending();
     return handled;
+}
+
+ListenerId Engine::setKeyMap(std::function<void(KeyEvent&)> map) {
+    keyMap_ = std::move(map);
+    return ++keyMapId_;
+}
+
+void Engine::clearKeyMap(ListenerId id) {
+    if (id != keyMapId_) return;
+    keyMap_ = nullptr;
 }
 
 bool Engine::touch(TouchPhase phase, int64_t id, double x, double y) {

@@ -52,6 +52,11 @@ public:
 
     // Input entry points; alerts take keys before anything else while they are up.
     bool key(const KeyEvent& e);
+    // The one place a key or pad control is given its action (KeyEvent::action), before anything
+    // sees it; whatever records or acts on keys after this sees the player's own controls. A new
+    // map replaces the old one; the id clears it only while it is still the one set.
+    ListenerId setKeyMap(std::function<void(KeyEvent&)> map);
+    void clearKeyMap(ListenerId id);
     bool touch(TouchPhase phase, int64_t id, double x, double y);
 
     void setWindowSize(double w, double h);
@@ -76,6 +81,8 @@ private:
     const TextMetrics* metrics_ = &roughMetrics_;
     GroupPtr stage_, sceneLayer_, overlay_;
     Letterbox letterbox_;
+    std::function<void(KeyEvent&)> keyMap_;
+    ListenerId keyMapId_ = 0;
 
 public:
     Timers timers{&clock_};

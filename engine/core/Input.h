@@ -32,8 +32,12 @@ struct TapEvent {
 
 struct KeyEvent {
     std::string keyName;  // "back" for Escape and the Android back key, "a", "1", "enter", "f11"...
+                          // A pad button: "pad:" and its name ("pad:dpup", "pad:a").
     bool down = true;
     bool alt = false, ctrl = false, shift = false;
+    // What the game does with the control, from the player's controls (Engine::setKeyMap): "red",
+    // "pause"...; empty for a control that does nothing in play. Menus read keyName.
+    std::string action = {};
 };
 
 using ListenerId = uint64_t;

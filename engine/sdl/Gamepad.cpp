@@ -16,18 +16,22 @@ std::vector<std::string> gamepadKeyNames(SDL_GameControllerButton b, bool alertO
             default: return {};
         }
     }
+    // In play a button goes out under its own name first, for the player's controls to say what
+    // it does (Engine::setKeyMap); the menus' meaning follows for when nothing took that.
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return {"1", "up"};
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return {"2", "left"};
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return {"3", "right"};
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return {"4", "down"};
-        case SDL_CONTROLLER_BUTTON_Y: return {"7"};
-        case SDL_CONTROLLER_BUTTON_X: return {"8"};
-        case SDL_CONTROLLER_BUTTON_B: return {"9", "back"};
-        case SDL_CONTROLLER_BUTTON_A: return {"0", "enter"};
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return {"5"};
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return {"6"};
-        case SDL_CONTROLLER_BUTTON_START: return {"p"};
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return {"pad:dpup", "up"};
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return {"pad:dpleft", "left"};
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return {"pad:dpright", "right"};
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return {"pad:dpdown", "down"};
+        case SDL_CONTROLLER_BUTTON_Y: return {"pad:y"};
+        case SDL_CONTROLLER_BUTTON_X: return {"pad:x"};
+        case SDL_CONTROLLER_BUTTON_B: return {"pad:b", "back"};
+        case SDL_CONTROLLER_BUTTON_A: return {"pad:a", "enter"};
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return {"pad:leftshoulder"};
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return {"pad:rightshoulder"};
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return {"pad:leftstick"};
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return {"pad:rightstick"};
+        case SDL_CONTROLLER_BUTTON_START: return {"pad:start"};
         case SDL_CONTROLLER_BUTTON_BACK: return {"back"};
         default: return {};
     }
@@ -128,7 +132,7 @@ bool Gamepads::handle(const SDL_Event& e) {
             const int control = SDL_CONTROLLER_BUTTON_MAX + e.caxis.axis;
             const bool held = held_.count({e.caxis.which, control}) != 0;
             if (!held && e.caxis.value >= kTriggerDown && !(alertOpen_ && alertOpen_()))
-                press(e.caxis.which, control, {left ? "5" : "6"});
+                press(e.caxis.which, control, {left ? "pad:lefttrigger" : "pad:righttrigger"});
             else if (held && e.caxis.value <= kTriggerUp)
                 release(e.caxis.which, control);
             return true;

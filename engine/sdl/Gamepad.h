@@ -2,15 +2,16 @@
 // Gamepads through SDL's game-controller API, turned into the key names the game already reads,
 // so no scene has to know that a pad exists.
 //
-// The screen has two columns of four colour buttons; the pad has two groups of four under the
-// thumbs. The left column (keys 1 2 3 4, top to bottom) lies on the d-pad (up, left, right,
-// down), the right column (keys 7 8 9 0) on the face buttons (Y, X, B, A: top, left, right,
-// bottom). The power slots (keys 5 and 6) lie on the triggers, and on the shoulder buttons for
-// pads whose triggers are missing or worn. Start is P (pause and resume), Back is the back key.
+// A button goes out as "pad:" and its name ("pad:dpup", "pad:a", the triggers as
+// "pad:lefttrigger"), and the player's controls (app/bindings.h) say what it does in play. By
+// default the screen's two columns of four colour buttons lie on the pad's two groups of four
+// under the thumbs: the left column on the d-pad (up, left, right, down), the right column on
+// the face buttons (Y, X, B, A: top, left, right, bottom); the power slots on the triggers, and
+// on the shoulder buttons for pads whose triggers are missing or worn; Start pauses and resumes.
+// Back is always the back key.
 //
 // A pad has no keys to spare for menus, so a button carries a second name that is tried when
-// nothing took the first: A (a colour in a game) confirms elsewhere, B (a colour in a game) is
-// the back key elsewhere. While an alert is up the pad speaks the alert's language only: A and
+// nothing took the first: the d-pad moves, A confirms, B is the back key. While an alert is up the pad speaks the alert's language only: A and
 // Start confirm, B and Back dismiss, left and right move the choice.
 
 #include <SDL.h>

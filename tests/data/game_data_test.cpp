@@ -145,7 +145,7 @@ TEST(GameDataTest, AtlasesOfEveryWorldHaveTheFramesInOrder) {
         if (w != "_s") {
             EXPECT_FALSE(second->getFrameIndex("C_s1"));
         }
-        if (w == "_z" || w == "_c") {
+        if (w != "_s") {  // Classic's are worn only with the option "Colour symbols"
             auto t = loadAtlas("tmap3" + w);
             ASSERT_TRUE(t);
             EXPECT_EQ(namesOf(*t), third);

@@ -843,7 +843,7 @@ TEST(GameSceneKeys, HintsShowWhereAKeyboardIsTheRuleAndCanBeSwitched) {
         EXPECT_EQ(s.keyHints(), c.shown);
         s.setKeyHints(!c.shown);
         EXPECT_EQ(s.layers().keyHints->visible, !c.shown);
-        EXPECT_TRUE(s.onKey(KeyEvent{GameScene::kHintsKey}));  // H switches them back
+        EXPECT_TRUE(f.engine.key(KeyEvent{GameScene::kHintsKey}));  // H switches them back
         EXPECT_EQ(s.layers().keyHints->visible, c.shown);
     }
 }

@@ -84,7 +84,7 @@ def main(argv=None):
             sheet(second.second_frames(world), 1024, 1024, out,
                   "tmap2%s.png" % world, "tmap2%s" % world)
 
-    for world in ("_z", "_c"):
+    for world in ("", "_z", "_c"):
         sheet(frames_third.third_frames(world), frames_third.SHEET_W, frames_third.SHEET_H,
               out, "tmap3%s.png" % world, "tmap3%s" % world)
 

@@ -109,7 +109,7 @@ TEST(DesktopInput, TwoFingersOnTwoButtonsBothCount) {
 TEST(DesktopInput, KeysAndPadButtonsArriveAsTheGamesKeyNames) {
     Desktop d;
     std::vector<std::string> got;
-    std::set<std::string> takes{"1", "0", "p", "5"};
+    std::set<std::string> takes{"1", "pad:a", "pad:start", "pad:lefttrigger"};
     d.engine.input.addKeyListener([&](const KeyEvent& e) {
         got.push_back((e.down ? "+" : "-") + e.keyName);
         return takes.count(e.keyName) != 0;
@@ -120,14 +120,14 @@ TEST(DesktopInput, KeysAndPadButtonsArriveAsTheGamesKeyNames) {
     d.push(pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A));
     d.push(pad(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A));
     d.push(pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_START));
-    d.push(pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B));  // nothing takes "9": back
+    d.push(pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B));  // nothing takes "pad:b": back
     SDL_Event lt{};
     lt.type = SDL_CONTROLLERAXISMOTION;
     lt.caxis.axis = SDL_CONTROLLER_AXIS_TRIGGERLEFT;
     lt.caxis.value = 30000;
     d.push(lt);
     d.pump();
-    EXPECT_EQ(got, (std::vector<std::string>{"+1", "-1", "+back", "+0", "-0", "+p", "+9", "+back", "+5"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"+1", "-1", "+back", "+pad:a", "-pad:a", "+pad:start", "+pad:b", "+back", "+pad:lefttrigger"}));
 }
 
 TEST(DesktopInput, WithAnAlertUpThePadAndTheKeysAnswerIt) {
@@ -182,7 +182,7 @@ TEST(DesktopInput, TurningAwayLetsGoOfEverythingAndSuspendsOnce) {
     EXPECT_EQ(suspended, 1);
     EXPECT_EQ(active, (std::vector<bool>{false, true}));
     EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Cancelled}));
-    EXPECT_EQ(keys, (std::vector<std::string>{"+1", "-1"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"+pad:dpup", "-pad:dpup"}));
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;

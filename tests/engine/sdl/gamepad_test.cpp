@@ -1,5 +1,7 @@
 #include "engine/sdl/Gamepad.h"
 
+#include "app/bindings.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -43,20 +45,21 @@ TEST(Gamepad, ButtonsMirrorTheTwoColumnsAndTheSlots) {
         SDL_GameControllerButton b;
         std::vector<std::string> inPlay, inAlert;
     } cases[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, {"1", "up"}, {}},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"2", "left"}, {"left"}},
-        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"3", "right"}, {"right"}},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {"4", "down"}, {}},
-        {SDL_CONTROLLER_BUTTON_Y, {"7"}, {}},
-        {SDL_CONTROLLER_BUTTON_X, {"8"}, {}},
-        {SDL_CONTROLLER_BUTTON_B, {"9", "back"}, {"back"}},
-        {SDL_CONTROLLER_BUTTON_A, {"0", "enter"}, {"enter"}},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {"5"}, {}},
-        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, {"6"}, {}},
-        {SDL_CONTROLLER_BUTTON_START, {"p"}, {"enter"}},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, {"pad:dpup", "up"}, {}},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, {"pad:dpleft", "left"}, {"left"}},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, {"pad:dpright", "right"}, {"right"}},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {"pad:dpdown", "down"}, {}},
+        {SDL_CONTROLLER_BUTTON_Y, {"pad:y"}, {}},
+        {SDL_CONTROLLER_BUTTON_X, {"pad:x"}, {}},
+        {SDL_CONTROLLER_BUTTON_B, {"pad:b", "back"}, {"back"}},
+        {SDL_CONTROLLER_BUTTON_A, {"pad:a", "enter"}, {"enter"}},
+        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, {"pad:leftshoulder"}, {}},
+        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, {"pad:rightshoulder"}, {}},
+        {SDL_CONTROLLER_BUTTON_START, {"pad:start"}, {"enter"}},
         {SDL_CONTROLLER_BUTTON_BACK, {"back"}, {"back"}},
         {SDL_CONTROLLER_BUTTON_GUIDE, {}, {}},  // the system's own button
-        {SDL_CONTROLLER_BUTTON_LEFTSTICK, {}, {}},
+        {SDL_CONTROLLER_BUTTON_LEFTSTICK, {"pad:leftstick"}, {}},
+        {SDL_CONTROLLER_BUTTON_RIGHTSTICK, {"pad:rightstick"}, {}},
     };
     std::set<std::string> colours;
     for (const Case& c : cases) {
@@ -64,27 +67,30 @@ TEST(Gamepad, ButtonsMirrorTheTwoColumnsAndTheSlots) {
         EXPECT_EQ(gamepadKeyNames(c.b, true), c.inAlert) << c.b;
         if (!c.inPlay.empty()) colours.insert(c.inPlay.front());
     }
-    // Every one of the game's keys has a button: eight colours, two slots, pause, back.
-    for (const char* k : {"1", "2", "3", "4", "7", "8", "9", "0", "5", "6", "p", "back"})
-        EXPECT_TRUE(colours.count(k)) << k;
+    // Every action's default pad control is a button the pad sends (the triggers are axes, below),
+    // and every name a button sends in play is one the controls can hold, but Back's.
+    colours.insert("pad:lefttrigger");
+    colours.insert("pad:righttrigger");
+    for (const char* a : Bindings::kActions) EXPECT_TRUE(colours.count(Bindings().of(a).pad)) << a;
+    for (const std::string& n : colours) EXPECT_EQ(Bindings::bindablePad(n), n != "back") << n;
 }
 
 TEST(Gamepad, APressGoesOutUnderTheFirstNameTakenAndItsReleaseUnderTheSame) {
     Keys k;
     // In a game the colour key is taken: the confirm name is never offered.
-    k.takes = {"0"};
+    k.takes = {"pad:a"};
     k.pads.handle(button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A));
     k.pads.handle(button(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_A));
-    EXPECT_EQ(k.seen, (std::vector<std::string>{"+0", "-0"}));
+    EXPECT_EQ(k.seen, (std::vector<std::string>{"+pad:a", "-pad:a"}));
 
-    // Elsewhere nothing takes "9", so B falls through to the back key; the release follows it,
-    // even though by then a game has started that would take "9".
+    // Elsewhere nothing takes "pad:b", so B falls through to the back key; the release follows
+    // it, even though by then a game has started that would take "pad:b".
     k.seen.clear();
     k.takes = {"back"};
     k.pads.handle(button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B));
-    k.takes = {"9"};
+    k.takes = {"pad:b"};
     k.pads.handle(button(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_B));
-    EXPECT_EQ(k.seen, (std::vector<std::string>{"+9", "+back", "-back"}));
+    EXPECT_EQ(k.seen, (std::vector<std::string>{"+pad:b", "+back", "-back"}));
 
     // A release without a press (the pad was plugged in with the button held) says nothing.
     k.seen.clear();
@@ -94,7 +100,7 @@ TEST(Gamepad, APressGoesOutUnderTheFirstNameTakenAndItsReleaseUnderTheSame) {
 
 TEST(Gamepad, TriggersPressPastOneThresholdAndReleaseBelowAnother) {
     Keys k;
-    k.takes = {"5", "6"};
+    k.takes = {"pad:lefttrigger", "pad:righttrigger"};
     const Uint8 L = SDL_CONTROLLER_AXIS_TRIGGERLEFT, R = SDL_CONTROLLER_AXIS_TRIGGERRIGHT;
     k.pads.handle(trigger(L, Gamepads::kTriggerDown - 1));  // not far enough
     k.pads.handle(trigger(L, Gamepads::kTriggerDown));      // pressed
@@ -103,19 +109,19 @@ TEST(Gamepad, TriggersPressPastOneThresholdAndReleaseBelowAnother) {
     k.pads.handle(trigger(L, Gamepads::kTriggerUp));        // released
     k.pads.handle(trigger(R, 30000));
     k.pads.handle(trigger(SDL_CONTROLLER_AXIS_LEFTX, 30000));  // a stick is no button
-    EXPECT_EQ(k.seen, (std::vector<std::string>{"+5", "-5", "+6"}));
+    EXPECT_EQ(k.seen, (std::vector<std::string>{"+pad:lefttrigger", "-pad:lefttrigger", "+pad:righttrigger"}));
 
     // A trigger does nothing to an alert; the focus going lets go of the right one.
     k.seen.clear();
     k.alert = true;
     k.pads.handle(trigger(L, 30000));
     k.pads.releaseAll();
-    EXPECT_EQ(k.seen, (std::vector<std::string>{"-6"}));
+    EXPECT_EQ(k.seen, (std::vector<std::string>{"-pad:righttrigger"}));
 }
 
 TEST(Gamepad, TwoPadsHoldTheirButtonsApartAndAPadThatGoesLetsGo) {
     Keys k;
-    k.takes = {"1", "7"};
+    k.takes = {"pad:dpup", "pad:y"};
     k.pads.handle(button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_UP, 1));
     k.pads.handle(button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_DPAD_UP, 2));
     k.pads.handle(button(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_Y, 2));
@@ -124,7 +130,7 @@ TEST(Gamepad, TwoPadsHoldTheirButtonsApartAndAPadThatGoesLetsGo) {
     gone.cdevice.which = 2;
     EXPECT_TRUE(k.pads.handle(gone));
     k.pads.handle(button(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_DPAD_UP, 1));
-    EXPECT_EQ(k.seen, (std::vector<std::string>{"+1", "+1", "+7", "-7", "-1", "-1"}));
+    EXPECT_EQ(k.seen, (std::vector<std::string>{"+pad:dpup", "+pad:dpup", "+pad:y", "-pad:y", "-pad:dpup", "-pad:dpup"}));
     SDL_Event other{};
     other.type = SDL_MOUSEMOTION;
     EXPECT_FALSE(k.pads.handle(other));
