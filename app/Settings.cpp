@@ -208,6 +208,9 @@ json toJson(const Settings& s) {
         {"worlds", s.worlds},
         {"rated", s.rated},
         {"gameplayed", s.gameplayed},
+        {"colourSymbols", s.colourSymbols},
+        {"screenShake", s.screenShake},
+        {"bindings", s.bindings.toJson()},
     };
     if (s.twitted) j["twitted"] = *s.twitted;
     if (s.gamestyle) j["gamestyle"] = *s.gamestyle;
@@ -297,6 +300,14 @@ std::optional<Settings> settingsFromJson(const json& stored, std::vector<std::st
         if (const json* v = r.find(stored, "keyHints")) {
             if (v->is_boolean()) s.keyHints = v->get<bool>();
             else r.wrong("keyHints", "true or false", *v, "nothing");
+        }
+        r.flag(stored, "colourSymbols", "", s.colourSymbols);
+        r.flag(stored, "screenShake", "", s.screenShake);
+        if (const json* v = r.find(stored, "bindings")) {
+            // Entry by entry: a damaged entry costs that entry, not the player's whole table.
+            bool damaged = false;
+            s.bindings = qh::Bindings::fromJson(*v, &damaged);
+            if (damaged) r.repaired.push_back("bindings");
         }
 
         s.soundVolume = clampVolume(s.soundVolume, "soundVolume", r);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "engine/core/BoundedJson.h"
 #include "engine/core/Log.h"
 
 namespace qh {
@@ -115,9 +116,13 @@ nlohmann::json Bindings::toJson() const {
     return j;
 }
 
-Bindings Bindings::fromJson(const nlohmann::json& stored) {
+Bindings Bindings::fromJson(const nlohmann::json& stored, bool* damaged) {
     Bindings b;
+    auto hurt = [damaged] {
+        if (damaged) *damaged = true;
+    };
     if (!stored.is_object()) {
+        hurt();
         log("settings: the stored controls are not a table; the default controls are used");
         return b;
     }
@@ -125,15 +130,17 @@ Bindings Bindings::fromJson(const nlohmann::json& stored) {
         auto it = stored.find(action);
         if (it == stored.end()) continue;  // an older or partial table: this one keeps its default
         if (!it->is_object()) {
+            hurt();
             log(std::string("settings: the stored controls of ") + action + " are damaged; its defaults are used");
             continue;
         }
         auto take = [&](const char* field, auto assign) {
             auto f = it->find(field);
             if (f == it->end()) return;
-            if (!f->is_string() || !assign(f->template get<std::string>()))
-                log(std::string("settings: the stored ") + field + " of " + action + " is not one it can have (" +
-                    f->dump().substr(0, 40) + "); its default is used");
+            if (f->is_string() && assign(f->template get<std::string>())) return;
+            hurt();
+            log(std::string("settings: the stored ") + field + " of " + action + " is not one it can have (" +
+                    describeJson(*f) + "); its default is used");
         };
         take("key", [&](const std::string& k) { return b.assignKey(action, k); });
         take("pad", [&](const std::string& p) { return b.assignPad(action, p); });

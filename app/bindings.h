@@ -61,7 +61,8 @@ public:
     // the default for that entry alone, with a log line for each damaged one. Entries are taken in
     // the order of kActions, each by the swapping rule, so even a table that gives two actions the
     // same key loads as one where every control is held once.
-    static Bindings fromJson(const nlohmann::json& stored);
+    // damaged, when given, is set when anything stored had to be replaced (not merely missing).
+    static Bindings fromJson(const nlohmann::json& stored, bool* damaged = nullptr);
 
     bool operator==(const Bindings&) const = default;
 

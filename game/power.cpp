@@ -309,6 +309,8 @@ void PowerUps::endFrenzy() {
 // --- Nuke -----------------------------------------------------------------------------------
 
 void PowerUps::shake() {
+    // "Screen shake" off: the field keeps still; the bursts and the kills go on as ever.
+    if (!gs_.screenShake) return;
     const auto& l = scene_.layers();
     std::weak_ptr<Image> terrain = l.terrain, house = l.kurnik;
     if (auto t = terrain.lock()) t->x -= kShake;

@@ -178,8 +178,9 @@ void GameScene::showWaveBanner() {
 
 void GameScene::bannerLanded(const std::shared_ptr<Image>& banner) {
     Engine& engine = gs_.svc.engine;
-    // The banner lands with a thud that shakes the ground.
-    if (auto t = layers_.terrain) {
+    // The banner lands with a thud that shakes the ground, unless the player asked for a field
+    // that keeps still ("Screen shake" off); the feathers below fly all the same.
+    if (auto t = gs_.screenShake ? layers_.terrain : nullptr) {
         t->x -= 5;
         std::weak_ptr<Image> wt = t;
         engine.timers.performWithDelay(

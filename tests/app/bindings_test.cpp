@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/Settings.h"
 #include "app/bindings.h"
 
 namespace qh {
@@ -118,6 +119,44 @@ TEST(Bindings, ADamagedOrPartialTableFallsBackEntryByEntry) {
         for (const auto& [action, binding] : c.want) EXPECT_EQ(b.of(action), binding) << action;
         EXPECT_EQ(b.actionOf("j"), "");
     }
+}
+
+TEST(Bindings, StoredWithTheSettingsBesideTheTwoNewOptions) {
+    Settings s = defaultSettings();
+    s.colourSymbols = true;
+    s.screenShake = false;
+    s.bindings.assignKey("red", "q");
+    s.bindings.assignPad("pause", "pad:y");
+    std::vector<std::string> repaired;
+    auto back = settingsFromJson(toJson(s), &repaired);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, s);
+    EXPECT_TRUE(repaired.empty());
+
+    // A record of an older build has none of the three: Classic as it was, the field moving, the
+    // default controls, and nothing counted as repaired.
+    nlohmann::json old = toJson(defaultSettings());
+    for (const char* k : {"colourSymbols", "screenShake", "bindings"}) old.erase(k);
+    back = settingsFromJson(old, &repaired);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->colourSymbols);
+    EXPECT_TRUE(back->screenShake);
+    EXPECT_EQ(back->bindings, Bindings());
+    EXPECT_TRUE(repaired.empty());
+
+    // A damaged control costs that control; the record is repaired and everything else stays.
+    nlohmann::json hurt = toJson(s);
+    hurt["bindings"]["pause"]["pad"] = 12;
+    hurt["screenShake"] = "no";
+    back = settingsFromJson(hurt, &repaired);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->bindings.of("red").key, "q");
+    // Its default (Start) went to cyan with the swap, so pause takes the button left free.
+    EXPECT_EQ(back->bindings.of("pause"), (Binding{"p", "pad:y"}));
+    EXPECT_EQ(back->bindings.of("cyan").pad, "pad:start");
+    EXPECT_TRUE(back->screenShake);
+    EXPECT_TRUE(back->colourSymbols);
+    EXPECT_NE(std::find(repaired.begin(), repaired.end(), "bindings"), repaired.end());
 }
 
 TEST(Bindings, LabelsNameTheControlAsThePlayerKnowsIt) {
