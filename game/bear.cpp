@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "game/effects.h"
 #include "game/pointSys.h"
+#include "game/symbols.h"
 #include "game/transit.h"
 
 namespace qh {
@@ -131,9 +132,8 @@ std::shared_ptr<Bear> Bear::create(GameState& gs, const BearContext& ctx, double
 void Bear::makeRow() {
     auto row = r.lock();
     if (!row) return;
-    const int w = world(gs_);
-    const bool classic = w < 2 || w > 4;
-    const SheetPtr symbols = w == kSteampunk ? gs_.sheet1 : gs_.sheet2;
+    const bool withSymbols = wearsSymbols(gs_);
+    const SheetPtr symbols = symbolSheet(gs_);
     slots_.clear();
     extent_ = RowExtent{};
     for (int i = 1; i <= size; ++i) {
@@ -150,7 +150,7 @@ void Bear::makeRow() {
         auto square = newRoundedRect(row.get(), x, y, kSlotSide, kSlotSide, kSlotRadius);
         square->fill = slot.colour ? opaque(*slot.colour, kSlotAlpha) : Color{255, 255, 255, 0};
         slot.square = square;
-        if (!classic && symbolNumber(name) > 0) {
+        if (withSymbols && symbolNumber(name) > 0) {
             if (auto icon = newImage(row.get(), symbols, "C_s" + std::to_string(symbolNumber(name)))) {
                 icon->x = x;
                 icon->y = y;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "game/symbols.h"
 
 namespace qh {
 
@@ -52,19 +53,21 @@ Button Button::create(GameState& gs, double x, double y, std::optional<Tint> tin
         bg->xScale = bg->yScale = s;
         b.background = bg;
     }
-    if (world == 2 || world == 3 || world == 4) {
-        const SheetPtr& symbols = world == 2 ? gs.sheet1 : gs.sheet2;
+    if (classicWorld(gs)) {
+        auto r = newRoundedRect(&g, -kRectInset + kRectW / 2, -kRectInset + kRectH / 2, kRectW, kRectH, kRectRadius);
+        r->fill = Color{static_cast<uint8_t>(g.color.r), static_cast<uint8_t>(g.color.g),
+                        static_cast<uint8_t>(g.color.b), static_cast<uint8_t>(kRectAlpha)};
+        b.rect = r;
+    }
+    // Classic's symbols, when the player wants them, sit on its coloured face.
+    if (wearsSymbols(gs)) {
+        const SheetPtr symbols = symbolSheet(gs);
         if (auto s = symbols ? newImage(&g, symbols, "C_s" + std::to_string(nr)) : nullptr) {
             const double k = world == 2 ? kSteampunkSymbolScale : kSymbolScale;
             s->xScale = s->yScale = k;
             if (world == 4) s->y = -kCemeterySymbolLift;
             b.symb = s;
         }
-    } else {
-        auto r = newRoundedRect(&g, -kRectInset + kRectW / 2, -kRectInset + kRectH / 2, kRectW, kRectH, kRectRadius);
-        r->fill = Color{static_cast<uint8_t>(g.color.r), static_cast<uint8_t>(g.color.g),
-                        static_cast<uint8_t>(g.color.b), static_cast<uint8_t>(kRectAlpha)};
-        b.rect = r;
     }
 
     g.onTouch = std::move(shoot);

@@ -10,6 +10,7 @@
 #include "game/effects.h"
 #include "game/feather.h"
 #include "game/pointSys.h"
+#include "game/symbols.h"
 #include "game/transit.h"
 
 namespace qh {
@@ -58,10 +59,8 @@ Color opaque(const Tint& t, int alpha) {
                  static_cast<uint8_t>(alpha)};
 }
 
-bool classicLook(const GameState& gs) {
-    const int w = gs.gamestyle.value_or(1);
-    return w < 2 || w > 4;  // anything unknown is drawn as Classic, as the world's sheets are
-}
+// Classic's small slots; with its symbols on, the other worlds' larger ones (game/symbols.h).
+bool classicLook(const GameState& gs) { return classicWorld(gs) && !wearsSymbols(gs); }
 
 }  // namespace
 
@@ -258,7 +257,8 @@ void Fox::makeRect(int n) {
     if (!row) return;
     const bool classic = classicLook(gs_);
     const double k = classic ? 1 : 1.4, base = classic ? 25 : 50;
-    const SheetPtr symbols = gs_.gamestyle.value_or(1) == 2 ? gs_.sheet1 : gs_.sheet2;
+    const SheetPtr symbols = symbolSheet(gs_);
+    const bool withSymbols = wearsSymbols(gs_);
     slots_.clear();
     extent_ = RowExtent{};
     for (int i = 1; i <= size; ++i) {
@@ -278,7 +278,7 @@ void Fox::makeRect(int n) {
         auto square = newRoundedRect(row.get(), x, y, kSlotSquareSide * k, kSlotSquareSide * k, kSlotRadius * k);
         square->fill = slot.colour ? opaque(*slot.colour, 180) : Color{255, 255, 255, 0};
         slot.square = square;
-        if (!classic && symbolNumber(name) > 0) {
+        if (withSymbols && symbolNumber(name) > 0) {
             if (auto icon = newImage(row.get(), symbols, "C_s" + std::to_string(symbolNumber(name)))) {
                 icon->x = x;
                 icon->y = y;
