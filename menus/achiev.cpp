@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "app/GameState.h"
+#include "app/Settings.h"
 #include "app/save.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -165,11 +166,18 @@ std::optional<Achievement> readAchievement(const std::string& key, const json& v
     return a;
 }
 
-void readScores(const json& v, std::vector<ScoreEntry>& into, bool& repaired) {
+void readScores(const json& v, AchievRecord& record, bool& repaired) {
+    std::vector<ScoreEntry>& into = record.scores;
     const auto list = v.is_object() ? v.find("scores") : v.end();
     if (!v.is_object() || list == v.end() || !list->is_array()) {
         repaired = true;
         return;
+    }
+    if (const auto game = v.find("game"); game != v.end()) {
+        if (game->is_string())
+            record.lastGame = game->get<std::string>();
+        else
+            repaired = true;
     }
     for (const auto& item : *list) {
         std::optional<int64_t> score;
@@ -205,6 +213,7 @@ json toJson(const AchievRecord& record) {
     json scores = json::array();
     for (const auto& s : record.scores) scores.push_back(json::array({s.score, s.date}));
     out["Scores"] = json{{"scores", scores}};
+    if (!record.lastGame.empty()) out["Scores"]["game"] = record.lastGame;
     return out;
 }
 
@@ -215,7 +224,7 @@ std::optional<ReadRecord> readRecord(const json& stored) {
     for (const auto& [key, value] : stored.items()) {
         if (key == "Scores") {
             scoresSeen = true;
-            readScores(value, out.record.scores, out.repaired);
+            readScores(value, out.record, out.repaired);
         } else if (auto a = readAchievement(key, value, out.repaired)) {
             out.record.achievements[key] = std::move(*a);
         }
@@ -304,6 +313,34 @@ void Achiev::load() {
         record_ = initialRecord();
         save.saveTable1(toJson(record_), kFile);
     }
+    fileUnfiledGame();
+}
+
+void Achiev::fileUnfiledGame() {
+    const auto settings = gs_.svc.save.loadTable(settingsFile);
+    if (!settings || !settings->is_object()) return;
+    const auto it = settings->find("lastGame");
+    if (it == settings->end() || !it->is_object()) return;
+    const json& game = *it;
+    const auto id = game.find("id");
+    const auto score = game.find("score");
+    const auto date = game.find("date");
+    if (id == game.end() || !id->is_string() || id->get<std::string>().empty()) return;
+    if (id->get<std::string>() == record_.lastGame) return;
+    std::optional<int64_t> value = score != game.end() ? readScore(*score) : std::nullopt;
+    if (!value) return;
+    log("achievements: the score " + std::to_string(*value) +
+        " of the last game was paid but not filed (the game ended in between); filing it now");
+    fileGame(id->get<std::string>(), *value, date != game.end() && date->is_string() ? date->get<std::string>() : "");
+}
+
+void Achiev::fileGame(const std::string& gameId, int64_t score, const std::string& date) {
+    if (!gameId.empty() && gameId == record_.lastGame) return;
+    net_.setHighScore(GameNetwork::kHighScore, score);
+    record_.scores.push_back(ScoreEntry{score, date});
+    keepBest(record_.scores);
+    record_.lastGame = gameId;
+    saveAll();
 }
 
 void Achiev::addScore(int64_t score) {
@@ -324,10 +361,16 @@ bool Achiev::addScore(std::string_view digits) {
     return true;
 }
 
-bool Achiev::saveAll() { return gs_.svc.save.saveTable1(toJson(record_), kFile); }
+bool Achiev::saveAll() {
+    json out = toJson(record_);
+    for (const auto& key : earned_)
+        if (out.contains(key)) out[key]["showed"] = true;
+    return gs_.svc.save.saveTable1(out, kFile);
+}
 
 bool Achiev::resetAll() {
     for (auto& [key, a] : record_.achievements) a.showed = false;
+    earned_.clear();
     return saveAll();
 }
 
@@ -346,7 +389,13 @@ void Achiev::showAchiev(std::string_view key) {
     const auto it = record_.achievements.find(key);
     // Until the game network has answered, a new trigger queues it again: the same achievement
     // may stand in the queue more than once.
-    if (it != record_.achievements.end() && !it->second.showed) gs_.achievStash.push_back(it->first);
+    if (it != record_.achievements.end() && !it->second.showed) {
+        gs_.achievStash.push_back(it->first);
+        // Earned is kept: the file has it now, not only when its banner (perhaps the fourth in
+        // the queue) has slid out and the game network has answered.
+        if (earned_.insert(it->first).second && !saveAll())
+            log("achievements: " + it->first + " could not be written to " + std::string(kFile) + " yet");
+    }
     showAchiev();
 }
 
@@ -523,6 +572,12 @@ void showAchiev(GameState& gs, std::string_view key) {
 void addScore(GameState& gs, int64_t score) {
     if (gs.achiev) gs.achiev->addScore(score);
 }
+
+void fileGame(GameState& gs, const std::string& gameId, int64_t score, const std::string& date) {
+    if (gs.achiev) gs.achiev->fileGame(gameId, score, date);
+}
+
+std::string scoreDate(const GameState& gs) { return gs.achiev ? gs.achiev->today() : localDate(); }
 
 const std::vector<ScoreEntry>& getScore(const GameState& gs) {
     static const std::vector<ScoreEntry> kNone;

@@ -2,10 +2,11 @@
 // achiev: the game's achievements and its local list of best scores, kept together in one
 // record and stored as plain JSON in "achievements.json".
 //
-// The record is loaded once, by the first menu, and lives for the rest of the run. Unlocks are
-// made in memory (an achievement counts as unlocked once the game network has answered its
-// report) and reach the file at saveAll(), which the game-over scene calls when it goes. The
-// achievements view reads the file, so it shows what was last written.
+// The record is loaded once, by the first menu, and lives for the rest of the run. An
+// achievement reaches the file as unlocked the moment it is earned, so a player who leaves
+// while its banner is still queued keeps it; in memory it counts as unlocked (no more banners)
+// once the game network has answered its report. The achievements view reads the file, so it
+// shows what was last written.
 //
 // Banners: every achievement earned goes into GameState::achievStash and gets a banner that
 // slides in at the top-left corner, stays and slides out again, 4.5 s in all. Banners follow
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +54,13 @@ struct ScoreEntry {
 struct AchievRecord {
     std::map<std::string, Achievement, std::less<>> achievements;
     std::vector<ScoreEntry> scores;  // highest first, at most six
+    // The last finished game whose score is in the list (the id game over wrote into
+    // "settings.json" with its pay); empty before the first.
+    std::string lastGame;
 };
 
-// The stored form: every achievement under its key, and "Scores": {"scores": [[score, date]...]}.
+// The stored form: every achievement under its key, and "Scores": {"scores": [[score, date]...],
+// "game": lastGame}.
 nlohmann::json toJson(const AchievRecord& record);
 
 struct ReadRecord {
@@ -110,10 +116,14 @@ public:
     void addScore(int64_t score);
     // The same for a score given as text; false (and nothing filed) unless it is all digits.
     bool addScore(std::string_view digits);
+    // Files the score of the finished game `gameId` with its date, as addScore does, unless
+    // that game is filed already, and writes the record.
+    void fileGame(const std::string& gameId, int64_t score, const std::string& date);
+    std::string today() const { return today_(); }
 
     // Writes the whole record. False when the file could not be written.
     bool saveAll();
-    // Locks every achievement again and writes the record.
+    // Locks every achievement again (earned ones too) and writes the record.
     bool resetAll();
     // Unlocks every achievement, in memory only.
     void unlockAll();
@@ -141,6 +151,9 @@ public:
 
 private:
     void load();
+    // A game over writes its score into "settings.json" together with its pay; when the
+    // achievements file did not get it (the game ended in between), it is filed now.
+    void fileUnfiledGame();
     void finishBanner(const std::string& key);
     void closeView();
 
@@ -148,6 +161,9 @@ private:
     GameNetwork& net_;
     DateSource today_;
     AchievRecord record_;
+    // Earned in this run and already in the file as unlocked, whether or not the game network
+    // has answered.
+    std::set<std::string, std::less<>> earned_;
     bool bannerOn_ = false;
     std::weak_ptr<Group> banner_;  // the overlay owns it
     std::unique_ptr<AchievView> view_;
@@ -164,6 +180,10 @@ Achiev& loadAchiev(GameState& gs, GameNetwork& net, DateSource today = localDate
 // empty list or false.
 void showAchiev(GameState& gs, std::string_view key);
 void addScore(GameState& gs, int64_t score);
+// Game over's filing: see Achiev::fileGame.
+void fileGame(GameState& gs, const std::string& gameId, int64_t score, const std::string& date);
+// Today as the score list dates it (the component's source when it is loaded).
+std::string scoreDate(const GameState& gs);
 const std::vector<ScoreEntry>& getScore(const GameState& gs);
 bool saveAll(GameState& gs);
 bool resetAll(GameState& gs);

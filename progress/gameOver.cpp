@@ -1,6 +1,10 @@
 #include "progress/gameOver.h"
 #include "progress/cover.h"
 
+#include <algorithm>
+#include <chrono>
+
+#include "app/Settings.h"
 #include "app/curtain.h"
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
@@ -13,11 +17,22 @@ namespace qh {
 
 namespace {
 
-// A stored whole number, or the fallback when the record lacks it or holds something else.
+// A stored count, or the fallback when the record lacks it or holds something else. Start-up
+// repairs the file, but it may have been changed since; a value beyond the bound the reader
+// pulls counts into would overflow once the pay is added.
 int storedInt(const nlohmann::json& rec, const char* key, int fallback) {
     auto it = rec.find(key);
     if (it == rec.end() || !it->is_number()) return fallback;
-    return it->get<int>();
+    const double d = it->get<double>();
+    if (!(d >= 0)) return fallback;
+    return d >= kMaxCash ? kMaxCash : static_cast<int>(d);
+}
+
+// Names one finished game, so the score list can tell whether it has filed that game already.
+std::string newGameId(int gameplayed) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::to_string(gameplayed) + "-" +
+           std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
 }
 
 // The page the rate prompt opens: the store link of the build, or the Play page of the
@@ -69,22 +84,29 @@ void GameOverScene::pay() {
     grains_ = grainsFor(gs_.score, world);
     // Built on what the file holds, not on memory, and written before anything is shown: the
     // player may leave the app the moment the reward message opens.
-    int gameplayed = gs_.gameplayed + 1;
-    int cash = gs_.cash + static_cast<int>(grains_);
+    // The score goes into the same write as the grains and the count (the score list's own
+    // file follows at once, and the next start files it from here if the game ended in
+    // between), so a game is never paid without its score or the other way round.
+    const int64_t pay = std::min<int64_t>(grains_, kMaxCash);
+    int gameplayed = std::min(gs_.gameplayed, kMaxCount - 1) + 1;
+    int cash = static_cast<int>(std::min<int64_t>(int64_t{gs_.cash} + pay, kMaxCash));
+    const std::string date = scoreDate(gs_);
+    std::string gameId;
     const bool stored = gs_.store([&](nlohmann::json& rec) {
-        gameplayed = storedInt(rec, "gameplayed", gs_.gameplayed) + 1;
-        cash = storedInt(rec, "cash", gs_.cash) + static_cast<int>(grains_);
+        gameplayed = std::min(storedInt(rec, "gameplayed", gs_.gameplayed), kMaxCount - 1) + 1;
+        cash = static_cast<int>(std::min<int64_t>(int64_t{storedInt(rec, "cash", gs_.cash)} + pay, kMaxCash));
+        gameId = newGameId(gameplayed);
         rec["gameplayed"] = gameplayed;
         rec["cash"] = cash;
+        rec["lastGame"] = {{"id", gameId}, {"score", gs_.score}, {"date", date}};
     });
     if (!stored) log("gameOver: the grains could not be written to " + std::string(settingsFile));
     gs_.gameplayed = gameplayed;
     gs_.cash = cash;
 
-    addScore(gs_, gs_.score);
     // The score list is written now as well as when the scene goes: a player who closes the app
     // on this screen keeps the score just filed.
-    saveAll(gs_);
+    fileGame(gs_, gameId, gs_.score, date);
     gs_.rank = rankOf(gs_, gs_.score);
 }
 

@@ -425,8 +425,6 @@ TEST(AchievBannerTest, TwoEarnedAtOnceShowOneAfterTheOtherEachForFourAndAHalfSec
     EXPECT_TRUE(f.gs.achievStash.empty());
     f.engine.advance(GameNetworkOptions::kDefaultAnswerDelayMs);
     EXPECT_TRUE(entry(a, "LowScorer").showed);
-    // The file hears of it only at the next saveAll.
-    EXPECT_EQ(f.stored()["Flawless"]["showed"], false);
 }
 
 TEST(AchievBannerTest, EarnedTwiceBeforeTheAnswerShowsTwiceAndAfterItNeverAgain) {

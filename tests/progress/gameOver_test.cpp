@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +145,65 @@ TEST(GameOverPay, TheFiledScoreIsOnDiskWhileTheMessageIsUp) {
     auto rec = f.save.loadTable1(Achiev::kFile);
     ASSERT_TRUE(rec);
     EXPECT_EQ((*rec)["Scores"]["scores"][0][0], 1234);
+}
+
+// A player who quits two seconds after game over: every achievement the game earned is in the
+// file already, though their banners are still queued one after another and the game network
+// has heard of none of them yet.
+TEST(GameOverPay, EarnedAchievementsAreOnDiskAtOnceWhileTheirBannersWait) {
+    OverFixture f;
+    f.net.init(GameNetwork::kProvider, {});
+    f.net.login(true, {});
+    f.engine.advance(1);
+    f.finish(8903);
+    f.engine.advance(2000);
+    auto rec = f.save.loadTable1(Achiev::kFile);
+    ASSERT_TRUE(rec);
+    for (const char* key : {"LowScorer", "MediumScorer", "HighScorer", "PointGrinder"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ((*rec)[key]["showed"], true) << "earned, but lost if the player leaves now";
+        EXPECT_FALSE(f.net.isUnlocked((*f.gs.achiev->find(key)).id));
+    }
+    EXPECT_EQ(f.gs.achievStash, (std::vector<std::string>{"LowScorer", "MediumScorer", "HighScorer", "PointGrinder"}));
+    EXPECT_EQ((*rec)["Flawless"]["showed"], false);
+    // The banners and the reports still go one after the other, 4.5 s each.
+    f.engine.advance(Achiev::kBannerMs - 2000);
+    EXPECT_TRUE(f.net.isUnlocked("LowScorer"));
+    EXPECT_FALSE(f.net.isUnlocked("MediumScorer"));
+    f.engine.advance(Achiev::kBannerMs);
+    EXPECT_TRUE(f.net.isUnlocked("MediumScorer"));
+    EXPECT_FALSE(f.net.isUnlocked("HighScorer"));
+}
+
+// The game ends (killed, power lost) between the write of the pay and that of the score list:
+// the pay's write carries the score, so the next start files it, once.
+TEST(GameOverPay, AScorePaidButNotFiledIsFiledAtTheNextStartOnce) {
+    std::string before;
+    {
+        OverFixture f(1, {900, 100});
+        {
+            std::ifstream in(f.docs / Achiev::kFile);
+            before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ASSERT_FALSE(before.empty());
+        f.finish(1234);
+        // What the disk holds when the process dies right after the first of the two writes.
+        std::ofstream(f.docs / Achiev::kFile, std::ios::trunc) << before;
+        EXPECT_EQ(f.stored()["cash"], 100 + 1234 / 70);
+
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start == 0 ? "the next start" : "the one after it");
+            GameState again{GameServices{f.engine, f.sheets, f.save, &f.net}};
+            Achiev next(again, f.net, [] { return std::string("06/16/2013"); });
+            std::vector<int64_t> scores;
+            for (const auto& e : next.getScore()) scores.push_back(e.score);
+            EXPECT_EQ(scores, (std::vector<int64_t>{1234, 900, 100})) << "paid, but the score is not listed";
+            EXPECT_EQ(next.getScore()[0].date, "06/15/2013") << "filed under another day than it was made";
+            const auto read = readRecord(*f.save.loadTable1(Achiev::kFile));
+            ASSERT_TRUE(read);
+            EXPECT_EQ(read->record.scores.size(), 3u);
+        }
+    }
 }
 
 struct RankCase {
