@@ -23,6 +23,7 @@
 #include "engine/sdl/SdlSystem.h"
 #include "services/analytics/Analytics.h"
 #include "services/config/Config.h"
+#include "services/files/FolderLock.h"
 #include "services/gamenet/GameNetwork.h"
 
 #ifndef QH_VERSION
@@ -94,6 +95,12 @@ int main(int argc, char** argv) {
                          looked.empty() ? "any folder (the executable's own place is unknown)" : looked.c_str());
             return 2;
         }
+    }
+    // Before anything reads or writes the folder: a second game on it would undo the first's saves.
+    const qh::FolderLock folderLock(dataDir);
+    if (!folderLock.held()) {
+        std::fprintf(stderr, "quillhaven: %s\n", folderLock.why().c_str());
+        return 3;
     }
     // First, so that even the platform's start-up lines reach the file.
     qh::LogFile logFile(dataDir);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/core/Log.h"
@@ -46,18 +48,36 @@ void syncFolder(const fs::path& folder) {
     ::close(fd);
 }
 
-// A save killed between its temporary file and the rename leaves that file behind, under a name
-// no later save picks again. The next save of the same target clears such files, so crashes do
-// not pile files up in the player's folder. The game saves a file from its main thread only, so
-// a file of this pattern is never another save's work in progress.
+// A save killed between its temporary file and the rename leaves that file behind. Its name
+// carries the pid of the game that made it, so a later save clears only what a game that is no
+// longer running left: a file of a running process (another game on the same folder, or another
+// thread of this one) may be that save's work in progress. Names from builds before the pid was
+// in them are cleared once they are older than any save takes.
+bool leftBehind(const std::string& rest, const fs::path& file) {
+    const size_t dot = rest.find('.');
+    if (dot != std::string::npos && dot > 0 && rest.size() == dot + 7) {
+        long pid = 0;
+        for (size_t i = 0; i < dot; ++i) {
+            if (rest[i] < '0' || rest[i] > '9' || pid > 1'000'000'000) return false;
+            pid = pid * 10 + (rest[i] - '0');
+        }
+        if (pid <= 0) return false;
+        return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    }
+    if (rest.size() != 6 || rest.find('.') != std::string::npos) return false;
+    std::error_code ec;
+    const auto when = fs::last_write_time(file, ec);
+    return !ec && fs::file_time_type::clock::now() - when > std::chrono::minutes(10);
+}
+
 void removeLeftovers(const fs::path& folder, const std::string& prefix) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
-            std::error_code ignored;
-            fs::remove(it->path(), ignored);
-        }
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!leftBehind(name.substr(prefix.size()), it->path())) continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
     }
 }
 
@@ -74,7 +94,7 @@ bool writeFileAtomically(const fs::path& target, const std::string& content) {
     // Beside the target, so that the rename never crosses devices.
     const std::string prefix = "." + target.filename().string() + ".";
     removeLeftovers(folder, prefix);
-    const std::string pattern = (folder / (prefix + "XXXXXX")).string();
+    const std::string pattern = (folder / (prefix + std::to_string(::getpid()) + ".XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
@@ -102,20 +122,69 @@ bool writeFileAtomically(const fs::path& target, const std::string& content) {
     return true;
 }
 
+namespace {
+
+std::string kindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISDIR(mode)) return "a folder";
+    return "not a regular file";
+}
+
+}  // namespace
+
+bool regularOrAbsent(const fs::path& path, std::string& why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
+    if (S_ISREG(st.st_mode)) return true;
+    why = path.string() + " is " + kindOf(st.st_mode) + ", not opened";
+    return false;
+}
+
+int openRegular(const fs::path& path, int flags, std::string& why, unsigned mode) {
+    if (!regularOrAbsent(path, why)) return -1;
+    // O_NONBLOCK as well: should a FIFO take the file's place after the check, opening it
+    // returns at once (or fails) instead of waiting for a writer or reader.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
+    if (fd < 0) {
+        why = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = path.string() + " is " + kindOf(st.st_mode) + ", not opened";
+        ::close(fd);
+        return -1;
+    }
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return fd;
+}
+
 std::optional<std::string> readWholeFile(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) return std::nullopt;
-    if (!fs::is_regular_file(status)) {
-        log(path.string() + " is not a file, not loaded");
+    std::string why;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
+    const int fd = openRegular(path, O_RDONLY, why);
+    if (fd < 0) {
+        log(why);
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.is_open() || in.bad()) {
-        log("cannot read " + path.string());
-        return std::nullopt;
+    std::string content;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            log("cannot read " + path.string() + ": " + std::strerror(errno));
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        content.append(buf, static_cast<size_t>(n));
     }
+    ::close(fd);
     return content;
 }
 

@@ -5,8 +5,8 @@
 //
 // writeFileAtomically puts the text into a temporary file beside the target, flushes it to the
 // device and renames it over the target, so a crash mid-write leaves the old file or the new
-// one, never half of either; the temporary file such a crash leaves is cleared by the next save
-// of the same target. keepAside moves a file that would not load to a name of its own,
+// one, never half of either. The temporary file carries the writer's pid in its name; one that a
+// crash left is cleared by the next save of the same target once its game is no longer running. keepAside moves a file that would not load to a name of its own,
 // <name>.bad-<UTC time>, before anything overwrites it, so what the player had is never lost,
 // not even when the file is damaged again later.
 
@@ -21,8 +21,18 @@ namespace qh {
 bool writeFileAtomically(const std::filesystem::path& target, const std::string& content);
 
 // Nothing when the file is missing (not an error); logs and gives nothing when it exists but
-// cannot be read.
+// cannot be read, or is not a regular file (a FIFO, a device, a socket, a folder).
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Opens with open(2) flags, but only a regular file (or, with O_CREAT, a new one), and never
+// blocks doing so: a FIFO, device or socket in the file's place is refused before it is opened,
+// and checked again on the descriptor, so nothing swapped in between gets through. The
+// descriptor comes back in blocking mode, close-on-exec. -1 when refused, with the reason.
+int openRegular(const std::filesystem::path& path, int flags, std::string& why, unsigned mode = 0600);
+
+// For libraries that open by name themselves: true when nothing is there or a regular file is;
+// otherwise false with the reason.
+bool regularOrAbsent(const std::filesystem::path& path, std::string& why);
 
 // How many kept-aside copies of one file stay; older ones are removed.
 inline constexpr size_t kMaxKeptAside = 8;
