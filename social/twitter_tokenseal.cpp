@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "engine/core/Log.h"
+#include "services/files/AtomicFile.h"
 #include "social/twitter_crypto.h"
 
 #ifdef QH_WITH_LIBSECRET
@@ -36,8 +37,18 @@ unsigned char* bytes(std::string& s) { return reinterpret_cast<unsigned char*>(s
 
 std::optional<std::string> readKeyFile(const std::string& path, bool& damaged) {
     damaged = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    std::string why;
+    // Never through a symlink: one planted here would have us read a file elsewhere and change
+    // its mode. Nor a FIFO or a device, which could block or hand out anything.
+    const int fd = openRegular(path, O_RDONLY | O_NOFOLLOW, why);
+    if (fd < 0) {
+        struct stat there{};
+        if (::lstat(path.c_str(), &there) == 0) {
+            log("Twitter token key: " + why + (S_ISLNK(there.st_mode) ? " (a symlink, not followed)" : ""));
+            damaged = true;
+        }
+        return std::nullopt;
+    }
     struct stat st{};
     if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, 0600);  // others had no business reading it
     std::string key(kKeyBytes + 1, '\0');
@@ -55,7 +66,7 @@ std::optional<std::string> readKeyFile(const std::string& path, bool& damaged) {
 bool writeKeyFile(const std::string& path, const std::string& key) {
     const std::string temp = path + ".tmp";
     ::unlink(temp.c_str());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
     ::close(fd);
@@ -170,11 +181,7 @@ bool TokenSeal::haveKey(bool makeIfMissing) {
         if (!fresh) return false;
         if (storeKey(folder, *fresh)) {
             key_ = std::move(*fresh);
-            if (damaged) {
-                const std::string aside = keyPath_ + ".damaged";
-                std::rename(keyPath_.c_str(), aside.c_str());
-                log("Twitter token key file was damaged; kept it as " + aside);
-            }
+            if (damaged && keepAside(keyPath_)) log("Twitter token key file was damaged and is kept aside");
             log("Twitter token key: made and kept in the Secret Service");
             saidWhere_ = true;
             return true;
@@ -201,9 +208,9 @@ bool TokenSeal::haveFileKey(bool makeIfMissing) {
     if (!makeIfMissing) return false;
     if (damaged) {
         // Kept aside, not overwritten: it may yet be worth something to whoever looks into it.
-        const std::string aside = keyPath_ + ".damaged";
-        std::rename(keyPath_.c_str(), aside.c_str());
-        log("Twitter token key was damaged; kept it as " + aside + " and made a new one");
+        // A symlink moves aside as the link itself; what it pointed at is not touched.
+        keepAside(keyPath_);
+        log("Twitter token key was damaged; kept it aside and made a new one");
     }
     auto fresh = randomBytes(kKeyBytes);
     if (!fresh) return false;

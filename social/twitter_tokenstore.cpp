@@ -4,9 +4,12 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "engine/core/Log.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh::twitter {
 
@@ -42,28 +45,83 @@ std::string context(const char* columnName, const std::string& inAppUserId) {
 
 }  // namespace
 
-TokenStore::TokenStore(const std::string& dbPath, const std::string& keyPath) : seal_(keyPath) {
-    // Made by us with mode 0600 before SQLite sees it, which would otherwise follow the umask.
-    const int fd = ::open(dbPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) ::close(fd);
-    if (sqlite3_open_v2(dbPath.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        log("ERROR: cannot open the Twitter token store " + dbPath + ": " +
-            (db_ ? sqlite3_errmsg(db_) : "out of memory") + "; sign-in will last this run only");
-        sqlite3_close(db_);
-        db_ = nullptr;
-        inMemory_ = true;
-        if (sqlite3_open(":memory:", &db_) != SQLITE_OK) {
-            sqlite3_close(db_);
-            db_ = nullptr;
-        }
-    }
+TokenStore::TokenStore(const std::string& dbPath, const std::string& keyPath) : path_(dbPath), seal_(keyPath) {
+    if (!openFile()) openInMemory();
     if (db_) sqlite3_busy_timeout(db_, 1000);
 }
 
 TokenStore::~TokenStore() { sqlite3_close(db_); }
 
+bool TokenStore::openFile() {
+    std::string why;
+    // Made by us with mode 0600 before SQLite sees it, which would otherwise follow the umask;
+    // and refused without blocking when a FIFO, device or socket stands in its place.
+    const int fd = openRegular(path_, O_RDWR | O_CREAT, why, 0600);
+    if (fd < 0) {
+        log("ERROR: cannot open the Twitter token store: " + why + "; sign-in will last this run only");
+        return false;
+    }
+    ::close(fd);
+    // SQLite opens its journal by name as well.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        if (!regularOrAbsent(path_ + suffix, why)) {
+            log("ERROR: cannot open the Twitter token store: " + why + "; sign-in will last this run only");
+            return false;
+        }
+    }
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                        nullptr) != SQLITE_OK) {
+        log("ERROR: cannot open the Twitter token store " + path_ + ": " +
+            (db_ ? sqlite3_errmsg(db_) : "out of memory") + "; sign-in will last this run only");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return false;
+    }
+    if (!healthy()) return !healing_ && heal();
+    return true;
+}
+
+void TokenStore::openInMemory() {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    inMemory_ = true;
+    if (sqlite3_open(":memory:", &db_) != SQLITE_OK) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+// SQLite opens any file lazily; only reading it shows random bytes or a cut-off file.
+bool TokenStore::healthy() {
+    Stmt s = prepare(db_, "PRAGMA quick_check");
+    if (!s) return false;
+    return sqlite3_step(s.get()) == SQLITE_ROW && column(s.get(), 0) == "ok";
+}
+
+bool TokenStore::heal() {
+    log("ERROR: the Twitter token store " + path_ + " is damaged (" + (db_ ? sqlite3_errmsg(db_) : "not opened") +
+        "); it is kept aside and a new one made");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    // Its journal goes with it: replayed into the new file it would damage that one too.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ec;
+        if (std::filesystem::exists(path_ + suffix, ec)) keepAside(path_ + suffix);
+    }
+    healing_ = true;
+    const bool fresh = keepAside(path_) && openFile();
+    healing_ = false;
+    if (!fresh) {
+        log("ERROR: no new Twitter token store could be made; sign-in will last this run only");
+        openInMemory();
+    }
+    if (!db_) return false;
+    return tableMade_ ? createTable() : true;
+}
+
 bool TokenStore::createTable() {
     if (!db_) return false;
+    tableMade_ = true;
     char* error = nullptr;
     const int rc = sqlite3_exec(db_,
                                 "CREATE TABLE IF NOT EXISTS auth (inapp_userid TEXT, access_token TEXT, "
@@ -77,7 +135,7 @@ bool TokenStore::createTable() {
     return true;
 }
 
-bool TokenStore::insert(const StoredAccount& a) {
+bool TokenStore::insert(const StoredAccount& a, bool retried) {
     const auto token = seal_.seal(a.accessToken, context("access_token", a.inAppUserId));
     const auto secret = seal_.seal(a.accessTokenSecret, context("access_token_secret", a.inAppUserId));
     if (!token || !secret) {
@@ -89,6 +147,12 @@ bool TokenStore::insert(const StoredAccount& a) {
                      "VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!s || !bind(s.get(), 1, a.inAppUserId) || !bind(s.get(), 2, *token) || !bind(s.get(), 3, *secret) ||
         !bind(s.get(), 4, a.userId) || !bind(s.get(), 5, a.screenName) || sqlite3_step(s.get()) != SQLITE_DONE) {
+        const int code = db_ ? sqlite3_errcode(db_) & 0xff : SQLITE_ERROR;
+        if (!retried && !inMemory_ && (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)) {
+            // Damaged while the game ran: the sign-in that just completed is kept in a new file.
+            s.reset();
+            if (heal()) return insert(a, true);
+        }
         log(std::string("ERROR: cannot store the Twitter authorization: ") + (db_ ? sqlite3_errmsg(db_) : "no database"));
         return false;
     }

@@ -25,15 +25,17 @@ struct StoredAccount {
 
 class TokenStore {
 public:
-    // Opens (or makes) the database and the key file beside it. A database that cannot be
-    // opened is replaced by one in memory for this run, so sign-in still works until exit.
+    // Opens (or makes) the database and the key file beside it. A file that is no database (or
+    // a damaged one) is kept aside and a new one made, at start or when a write finds it so. A
+    // database that cannot be opened at all (no folder, a FIFO in its place) is replaced by one
+    // in memory for this run, so sign-in still works until exit.
     TokenStore(const std::string& dbPath, const std::string& keyPath);
     ~TokenStore();
     TokenStore(const TokenStore&) = delete;
     TokenStore& operator=(const TokenStore&) = delete;
 
     bool createTable();
-    bool insert(const StoredAccount& account);
+    bool insert(const StoredAccount& account, bool retried = false);
 
     enum class Lookup { Found, NotFound, Unreadable };
     // The last row of that user. Unreadable: its tokens do not open (a lost key, a damaged row).
@@ -42,8 +44,16 @@ public:
     bool inMemory() const { return inMemory_; }
 
 private:
+    bool openFile();
+    void openInMemory();
+    bool healthy();
+    bool heal();
+
+    std::string path_;
     sqlite3* db_ = nullptr;
     bool inMemory_ = false;
+    bool tableMade_ = false;
+    bool healing_ = false;  // createTable() has been asked for: a new file gets the table too
     TokenSeal seal_;
 };
 

@@ -15,12 +15,9 @@ namespace {
 constexpr const char* kDefaultUser = "defaultUser";
 constexpr std::size_t kMaxImageBytes = std::size_t{16} << 20;
 
-// Our own log lines quote at most this much of an answer: a page of garbage says nothing more
-// at ten kilobytes than at one.
-std::string clip(const std::string& text) {
-    constexpr std::size_t kMax = 1000;
-    return text.size() <= kMax ? text : text.substr(0, kMax) + "...";
-}
+// Our own log lines quote at most a little of an answer: a page of garbage says nothing more at
+// ten kilobytes than at a few hundred bytes.
+std::string clip(const std::string& text) { return clipOutside(text); }
 
 // Why a token call gave nothing, for the log. Never the answer itself: a token answer that went
 // half right may carry a secret.
@@ -246,7 +243,7 @@ void TwitterFacade::onApiAnswer(const TwitterRequest& a, const http::Response& r
         schedule(a.onFail);
     } else if (r.body.find("\"error\":") != std::string::npos) {
         last_response = r.body;
-        log("Twitter error:" + r.body);
+        log("Twitter error:" + clip(r.body));
         last_error = r.body;
         schedule(a.onFail);
     } else if (!r.ok()) {

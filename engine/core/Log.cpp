@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace qh {
 
@@ -19,7 +20,26 @@ Sinks& sinks() {
 }
 }  // namespace
 
+namespace {
+// Where a cut at `at` keeps whole UTF-8 characters.
+size_t charBoundary(std::string_view text, size_t at) {
+    while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    return at;
+}
+}  // namespace
+
+std::string clipOutside(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    return std::string(text.substr(0, charBoundary(text, limit))) + "...";
+}
+
 void log(std::string_view line) {
+    std::string clipped;
+    if (line.size() > kMaxLogLine) {
+        const size_t keep = charBoundary(line, kMaxLogLine);
+        clipped = std::string(line.substr(0, keep)) + "... (" + std::to_string(line.size() - keep) + " bytes more)";
+        line = clipped;
+    }
     Sinks& s = sinks();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.toStderr) {

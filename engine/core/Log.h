@@ -3,6 +3,7 @@
 // one process-wide thing: every line goes to stderr and to the sinks that are attached (the log
 // file of the desktop build, a test that wants to read what was said).
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,7 +11,15 @@
 
 namespace qh {
 
+// A line longer than kMaxLogLine is cut there (at a character boundary) and says how much was
+// left out: no answer from outside can blow the log past its rotation in one line.
+inline constexpr size_t kMaxLogLine = 1000;
 void log(std::string_view line);
+
+// Text from outside (an answer's body, a page, a header) as a log line may quote it: at most
+// `limit` bytes, cut at a character boundary, with "..." when cut.
+inline constexpr size_t kMaxQuotedBytes = 500;
+std::string clipOutside(std::string_view text, size_t limit = kMaxQuotedBytes);
 
 // While alive, receives every line logged on any thread (in order). Nested captures all see them.
 class LogCapture {

@@ -1,9 +1,13 @@
 #include "engine/sdl/LogFile.h"
 
 #include <string>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh {
 
@@ -25,10 +29,16 @@ LogFile::~LogFile() {
 }
 
 void LogFile::open() {
-    file_ = std::fopen(path_.c_str(), "ab");
+    // A FIFO or a device in the log's place is refused at once: opening one for writing would
+    // block the game until something reads it.
+    std::string why;
+    const int fd = openRegular(path_, O_WRONLY | O_CREAT | O_APPEND, why, 0600);
+    file_ = fd >= 0 ? ::fdopen(fd, "ab") : nullptr;
     if (!file_) {
+        if (fd >= 0) ::close(fd);
         // Not through log(): that would come back here.
-        std::fprintf(stderr, "cannot write the log file %s\n", path_.c_str());
+        std::fprintf(stderr, "cannot write the log file %s%s%s\n", path_.c_str(), why.empty() ? "" : ": ",
+                     why.c_str());
         return;
     }
     std::error_code ec;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "engine/core/Log.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh {
 
@@ -83,13 +84,15 @@ bool Analytics::logEvent(std::string_view name) {
     fs::create_directories(dir_, ec);
     const fs::path path = logPath();
     // O_APPEND puts each line at the end in one write, even with a second game running.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Never blocks on a FIFO or device in the file's place.
+    std::string why;
+    const int fd = openRegular(path, O_WRONLY | O_CREAT | O_APPEND, why, 0644);
     bool ok = fd >= 0 && appendAll(fd, line);
     const int err = errno;
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (!ok && !writeFailureLogged_) {
         writeFailureLogged_ = true;
-        log("analytics: cannot write " + path.string() + ": " + std::strerror(err));
+        log("analytics: cannot write " + (fd < 0 ? why : path.string() + ": " + std::strerror(err)));
     }
     return ok;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh {
 
@@ -171,13 +172,13 @@ void Config::applyFile(const fs::path& path, Source source) {
         log("config: " + path.string() + " is not a file, ignored");
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.is_open() || in.bad()) {
+    // Refuses, without blocking, whatever took the file's place since the check above.
+    const auto content = readWholeFile(path);
+    if (!content) {
         log("config: cannot read " + path.string() + ", ignored");
         return;
     }
-    applyText(content, path.string(), source);
+    applyText(*content, path.string(), source);
 }
 
 void Config::applyText(std::string_view text, std::string_view origin, Source source) {

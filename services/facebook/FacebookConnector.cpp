@@ -19,10 +19,7 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
-std::string clip(const std::string& text) {
-    constexpr std::size_t kMax = 300;
-    return text.size() <= kMax ? text : text.substr(0, kMax) + "...";
-}
+std::string clip(const std::string& text) { return clipOutside(text, 300); }
 
 std::optional<std::string> randomBytes(std::size_t n) {
     std::string out(n, '\0');

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -19,6 +21,7 @@
 
 #include "child_process.h"
 #include "engine/core/Log.h"
+#include "services/files/AtomicFile.h"
 #include "social/twitter_crypto.h"
 #include "social/twitter_tokenstore.h"
 
@@ -199,9 +202,11 @@ TEST_F(TwitterTokenStoreTest, DamagedKeyIsKeptAsideAndAnUnopenableFileFallsBackT
         ASSERT_TRUE(store.createTable());
         ASSERT_TRUE(store.insert({"anna", "t", "s", "1", "anna"}));
     }
-    EXPECT_EQ(fileBytes(key() + ".damaged"), "short");
+    const auto kept = keptAside(key());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fileBytes(kept.front()), "short");
     EXPECT_EQ(fileBytes(key()).size(), 32u);
-    EXPECT_TRUE(logs.contains("kept it as"));
+    EXPECT_TRUE(logs.contains("kept the damaged " + key() + " as " + kept.front().string()));
 
     TokenStore lost((dir / "no-such-dir" / "twitterFacade.sqlite").string(), key());
     EXPECT_TRUE(lost.inMemory());
@@ -211,6 +216,102 @@ TEST_F(TwitterTokenStoreTest, DamagedKeyIsKeptAsideAndAnUnopenableFileFallsBackT
     StoredAccount got;
     ASSERT_EQ(lost.find("anna", got), TokenStore::Lookup::Found);
     EXPECT_EQ(got.accessToken, "t2");
+}
+
+// A store that is no database (random bytes over it, or cut short) does not cost every future
+// sign-in: it is kept aside as it was and a new one keeps the sign-in that just completed.
+TEST_F(TwitterTokenStoreTest, ADamagedStoreIsKeptAsideAndANewOneKeepsTheSignIn) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dbPath)> damage;
+        bool whileOpen;  // damaged under a store that is already open
+    };
+    const auto randomBytes = [](const std::string& path) {
+        std::string junk(8192, '\0');
+        std::mt19937 rnd(7);
+        for (char& c : junk) c = static_cast<char>(rnd());
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << junk;
+    };
+    const auto cutShort = [](const std::string& path) {
+        fs::resize_file(path, fs::file_size(path) / 2 + 100);
+    };
+    const Case cases[] = {{"random_bytes", randomBytes, false},
+                          {"cut_short", cutShort, false},
+                          {"random_bytes_while_open", randomBytes, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        {
+            // A real store with a few pages of rows, so that cutting it short loses some.
+            TokenStore before(db(), key());
+            ASSERT_TRUE(before.createTable());
+            for (int i = 0; i < 40; ++i)
+                ASSERT_TRUE(before.insert({"user" + std::to_string(i), std::string(200, 't'), "s", "1", "u"}));
+        }
+        LogCapture logs;
+        std::optional<TokenStore> store;
+        if (c.whileOpen) {
+            store.emplace(db(), key());
+            ASSERT_TRUE(store->createTable());
+            c.damage(db());
+        } else {
+            c.damage(db());
+            store.emplace(db(), key());
+            ASSERT_TRUE(store->createTable());
+        }
+        ASSERT_TRUE(store->insert({"anna", "fresh-token", "fresh-secret", "7", "anna"}))
+            << "the sign-in that just completed was not kept";
+        EXPECT_FALSE(store->inMemory());
+        StoredAccount got;
+        ASSERT_EQ(store->find("anna", got), TokenStore::Lookup::Found);
+        EXPECT_EQ(got.accessToken, "fresh-token");
+        store.reset();
+        const auto kept = keptAside(db());
+        ASSERT_EQ(kept.size(), 1u) << "the damaged store was not kept aside";
+        EXPECT_TRUE(logs.contains("kept the damaged " + db()));
+        TokenStore next(db(), key());  // the next run has it
+        ASSERT_TRUE(next.createTable());
+        ASSERT_EQ(next.find("anna", got), TokenStore::Lookup::Found);
+        EXPECT_EQ(got.accessTokenSecret, "fresh-secret");
+    }
+}
+
+// What stands in a file's place is not opened when it is no regular file: a FIFO would block
+// the game for ever. The store goes on in memory, the key is made anew.
+TEST_F(TwitterTokenStoreTest, AFifoInPlaceOfTheStoreOrTheKeyIsRefusedWithoutBlocking) {
+    for (const bool fifoIsTheStore : {true, false}) {
+        SCOPED_TRACE(fifoIsTheStore ? "store" : "key");
+        for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+        ASSERT_EQ(::mkfifo((fifoIsTheStore ? db() : key()).c_str(), 0600), 0);
+        LogCapture logs;
+        TokenStore store(db(), key());
+        ASSERT_TRUE(store.createTable());
+        ASSERT_TRUE(store.insert({"anna", "t", "s", "1", "anna"}));
+        EXPECT_EQ(store.inMemory(), fifoIsTheStore);
+        EXPECT_TRUE(logs.contains("a FIFO")) << "no line says why";
+    }
+}
+
+// A key file that is a symlink is never followed: the file it points at keeps its mode and its
+// bytes, and the store gets a key of its own.
+TEST_F(TwitterTokenStoreTest, AKeyFileThatIsASymlinkIsNotFollowed) {
+    const fs::path elsewhere = dir / "someone-elses-file";
+    const std::string theirs(32, 'k');  // a key's length, so it would be taken as one
+    std::ofstream(elsewhere, std::ios::binary) << theirs;
+    fs::permissions(elsewhere, fs::perms(0644));
+    fs::create_symlink(elsewhere, key());
+    {
+        TokenStore store(db(), key());
+        ASSERT_TRUE(store.createTable());
+        ASSERT_TRUE(store.insert({"anna", "t", "s", "1", "anna"}));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(elsewhere.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << "the mode of a file elsewhere was changed";
+    EXPECT_EQ(fileBytes(elsewhere.string()), theirs);
+    ASSERT_FALSE(fs::is_symlink(key()));
+    EXPECT_EQ(fileBytes(key()).size(), 32u);
+    EXPECT_NE(fileBytes(key()), theirs) << "the key came from the file the link pointed at";
 }
 
 // --- The key in a real Secret Service: gnome-keyring on a private session bus, its keyring

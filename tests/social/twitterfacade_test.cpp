@@ -429,6 +429,26 @@ TEST_F(TwitterFacadeTest, BadApiAnswersFailWithTheAnswerKept) {
     }
 }
 
+// An answer of megabytes is quoted in the log by its first few hundred bytes at most, so it
+// cannot blow one line past the log file's rotation.
+TEST_F(TwitterFacadeTest, HugeRefusalsAreClippedInTheLog) {
+    authorize();
+    const std::string path = "/1.1/statuses/update.json";
+    const std::string eightMiB(8u << 20, 'x');
+    for (const std::string& body : {"{\"error\":\"" + eightMiB + "\"}", eightMiB}) {
+        LogCapture logs;
+        svc.set(path, {403, {}, body});
+        Calls calls;
+        tf->tweet(tweetOf(calls, "x"));
+        settle();
+        f.engine.advance(20);
+        EXPECT_EQ(calls.fail, 1);
+        ASSERT_TRUE(logs.contains("Twitter error:"));
+        for (const auto& line : logs.lines())
+            EXPECT_LE(line.size(), kMaxQuotedBytes + 100) << line.substr(0, 80) << "...";
+    }
+}
+
 // A service that takes the request and never answers holds no frame: the game's frames go on
 // while the request waits on the worker, and the timeout then ends it as a failure.
 TEST_F(TwitterFacadeTest, AServiceThatNeverAnswersHoldsNoFrameAndTimesOut) {

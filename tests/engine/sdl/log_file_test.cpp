@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <sstream>
 
 #include "engine/core/Log.h"
@@ -54,6 +55,33 @@ TEST(LogFile, AFolderThatCannotTakeTheFileLeavesTheLogOnStderr) {
     LogFile f(t.path);
     EXPECT_FALSE(f.ok());
     log("still said");  // must not crash nor throw
+}
+
+// A FIFO in the log's place would block the game in open() until something read it: it is
+// refused at once and the log goes to stderr only.
+TEST(LogFile, AFifoInTheLogsPlaceIsRefusedWithoutBlocking) {
+    TempDir t;
+    ASSERT_EQ(::mkfifo((t.path / "quillhaven.log").c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    LogFile f(t.path);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(f.ok());
+    EXPECT_NE(said.find("a FIFO"), std::string::npos) << said;
+    log("still said");
+}
+
+// However long a line is logged, the file gets a clipped one that says how much was left out.
+TEST(LogFile, AHugeLineIsClippedBeforeItReachesTheFile) {
+    TempDir t;
+    {
+        LogFile f(t.path);
+        ASSERT_TRUE(f.ok());
+        log("Twitter error:" + std::string(8u << 20, 'x'));
+    }
+    const std::string text = slurp(t.path / "quillhaven.log");
+    EXPECT_LE(text.size(), kMaxLogLine + 100);
+    EXPECT_NE(text.find("bytes more)"), std::string::npos);
+    EXPECT_FALSE(fs::exists(t.path / "quillhaven.log.1"));
 }
 
 }  // namespace
