@@ -3,6 +3,7 @@
 #include "app/curtain.h"
 #include "app/placeholder.h"
 #include "game/scene.h"
+#include "menus/controls.h"
 #include "menus/menu.h"
 #include "menus/optmenu.h"
 #include "menus/scoremenu.h"
@@ -58,6 +59,8 @@ bool onBackKey(GameState& gs, const KeyEvent& e) {
     } else if (current == scenes::optmenu || current == scenes::scoremenu || current == scenes::gameOver ||
                current == scenes::worldScene) {
         curtainTo(gs, scenes::menu);
+    } else if (current == scenes::controls) {
+        curtainTo(gs, scenes::optmenu);
     } else if (current == scenes::storeScene) {
         curtainTo(gs, scenes::worldScene);
     } else if (current == scenes::sliderScene) {
@@ -86,6 +89,7 @@ void registerScenes(GameState& gs, const Config* config) {
     sm.registerScene(scenes::gameOver, [&gs, &cfg] { return makeGameOverScene(gs, cfg); });
     sm.registerScene(scenes::optmenu, [&gs] { return makeOptionsScene(gs); });
     sm.registerScene(scenes::scoremenu, [&gs] { return makeScoreMenuScene(gs); });
+    sm.registerScene(scenes::controls, [&gs] { return makeControlsScene(gs); });
 }
 
 }  // namespace qh

@@ -22,6 +22,7 @@ inline constexpr const char* tempScene = "tempScene";
 inline constexpr const char* optmenu = "optmenu";
 inline constexpr const char* scoremenu = "scoremenu";
 inline constexpr const char* sliderScene = "sliderScene";
+inline constexpr const char* controls = "controls";  // the controls page, off the options
 }  // namespace scenes
 
 // The relay scene: entering it frees the scene it came from and builds a fresh game.

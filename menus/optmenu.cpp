@@ -163,6 +163,7 @@ void OptionsScene::create(Group& view) {
                [this] { openCredits(); });
     }
     buildKeyHintsSwitch(view);
+    buildAccessSwitches();
 }
 
 std::shared_ptr<Image> OptionsScene::addSwitch(const std::string& name, std::function<std::string()> text,
@@ -219,6 +220,24 @@ void OptionsScene::buildKeyHintsSwitch(Group&) {
     if (!keyboard) return;  // a phone has no keys to hint at
     addSwitch("key hints", [this] { return std::string(hintsOn_ ? "Key hints: on" : "Key hints: off"); },
               [this] { toggleKeyHints(); });
+}
+
+// For players who tell colours apart with difficulty, or whom a moving field troubles, and
+// for those who want other keys: stored the moment they change, and shown in every world.
+void OptionsScene::buildAccessSwitches() {
+    addSwitch("colour symbols",
+              [this] { return std::string(gs_.colourSymbols ? "Colour symbols: on" : "Colour symbols: off"); },
+              [this] {
+                  const bool on = gs_.colourSymbols = !gs_.colourSymbols;
+                  gs_.store([on](nlohmann::json& rec) { rec["colourSymbols"] = on; });
+              });
+    addSwitch("screen shake",
+              [this] { return std::string(gs_.screenShake ? "Screen shake: on" : "Screen shake: off"); },
+              [this] {
+                  const bool on = gs_.screenShake = !gs_.screenShake;
+                  gs_.store([on](nlohmann::json& rec) { rec["screenShake"] = on; });
+              });
+    addSwitch("controls", [] { return std::string("Controls"); }, [this] { curtainTo(gs_, scenes::controls); });
 }
 
 void OptionsScene::toggleKeyHints() {

@@ -7,7 +7,9 @@
 //
 // Below the volumes lies a grid of switches, boards of the world's style whose words say their
 // state (addSwitch). On the desktop the first one shows or hides the key hints beside the colour
-// buttons in a game; it is stored (`keyHints`) the moment it changes.
+// buttons in a game; it is stored (`keyHints`) the moment it changes. Then "Colour symbols"
+// (Classic's colours wear symbols too), "Screen shake" (off: the field never moves) and
+// "Controls", the page where keys and pad buttons are given to the actions (menus/controls.h).
 //
 // The screen, top to bottom: the title, the two volume rows, the switches (two columns, up to
 // kSwitchSlots of them), the game network and achievements buttons, and "Back" and "Credits" in
@@ -67,7 +69,7 @@ public:
     void toggleKeyHints();
     // The switch grid: slot i sits in column i % 2, row i / 2 (a row's lone switch in the middle).
     static constexpr int kSwitchSlots = 4;
-    static constexpr double kSwitchY = 372, kSwitchStep = 60, kSwitchDx = 135, kSwitchW = 250;
+    static constexpr double kSwitchY = 372, kSwitchStep = 60, kSwitchDx = 145, kSwitchW = 276;
     static constexpr double kNetworkY = 510;
     // A switch in the next free slot of the grid: a board named `name` that calls onTap (not while
     // the achievements view is open) and then shows text() again. Nothing once the grid is full.
@@ -87,6 +89,7 @@ private:
     void closeCredits();
     void storeVolumes();
     void buildKeyHintsSwitch(Group& view);
+    void buildAccessSwitches();
     void showSwitches();
     void placeSwitches();
 
