@@ -19,7 +19,77 @@ constexpr std::array<const char*, 8> kButtonColours{"cyan", "magenta", "yellow",
 constexpr std::array<double, 4> kColumnTops{70, 190, 310, 430};
 constexpr double kRightColumnX = 890, kLeftColumnX = 70;
 
+constexpr uint8_t kPressedShade = 165;  // of 255: the face under a finger
+constexpr double kShakeDx = 6;
+constexpr double kCrossLength = 64, kCrossThickness = 11;
+
+uint8_t shade(uint8_t c) { return static_cast<uint8_t>(c * kPressedShade / 255); }
+
 }  // namespace
+
+void ButtonGroup::setPressed(bool on) {
+    if (on == pressed_) return;
+    pressed_ = on;
+    xScale = yScale = on ? kPressedScale : 1;
+    if (on) {
+        raised_.clear();
+        for (const auto& child : children()) {
+            if (child->name == "missCue") continue;
+            Color* fill = nullptr;
+            if (auto* img = dynamic_cast<Image*>(child.get())) fill = &img->fill;
+            if (auto* shape = dynamic_cast<Shape*>(child.get())) fill = &shape->fill;
+            if (!fill) continue;
+            raised_.emplace_back(child, *fill);
+            *fill = Color{shade(fill->r), shade(fill->g), shade(fill->b), fill->a};
+        }
+        return;
+    }
+    for (const auto& [weak, colour] : raised_) {
+        auto node = weak.lock();
+        if (!node) continue;
+        if (auto* img = dynamic_cast<Image*>(node.get())) img->fill = colour;
+        if (auto* shape = dynamic_cast<Shape*>(node.get())) shape->fill = colour;
+    }
+    raised_.clear();
+}
+
+void missCue(Engine& engine, ButtonGroup& g) {
+    // One cue at a time: a new miss restarts the shake from the centre.
+    engine.tweens.cancelAll(&g);
+    g.x = g.xx;
+    for (const auto& child : g.children())
+        if (child->name == "missCue") child->removeSelf();
+
+    auto cross = newGroup(&g);
+    cross->name = "missCue";
+    for (double turn : {45.0, -45.0}) {
+        auto bar = newRect(cross.get(), 0, 0, kCrossLength, kCrossThickness);
+        bar->rotation = turn;
+        bar->setFillColor(220, 30, 30, 230);
+        bar->strokeWidth = 2;
+        bar->setStrokeColor(255, 255, 255, 200);
+    }
+    TweenParams fade;
+    fade.time = kMissCueMs;
+    fade.alpha = 0;
+    std::weak_ptr<Group> weakCross = cross;
+    fade.onComplete = [weakCross] {
+        if (auto c = weakCross.lock()) c->removeSelf();
+    };
+    engine.tweens.to(cross, std::move(fade));
+
+    // The shake: out and back three times, smaller each time, ending on the centre.
+    const double steps[] = {kShakeDx, -kShakeDx, kShakeDx / 2, 0};
+    int64_t delay = 0;
+    for (double dx : steps) {
+        TweenParams p;
+        p.time = kMissCueMs / 4;
+        p.delay = delay;
+        p.x = g.xx + dx;
+        engine.tweens.to(std::static_pointer_cast<Group>(g.shared_from_this()), std::move(p));
+        delay += kMissCueMs / 4;
+    }
+}
 
 const char* Button::colourName(int nr) {
     if (nr < 1 || nr > 8) return nullptr;

@@ -27,6 +27,16 @@ public:
     int nr = 0;            // 1..8
     double xx = 0, yy = 0; // the centre, in the parent's coordinates (where the group stands)
     Tint color{128, 128, 128};
+
+    // Held down: the face sinks (a little smaller, darker) for as long as the finger stays,
+    // so every press answers at once, with the sound off too. Whatever the face is made of
+    // (frame, colour, symbol, and anything drawn over them later) sinks with it.
+    void setPressed(bool on);
+    bool pressed() const { return pressed_; }
+
+private:
+    bool pressed_ = false;
+    std::vector<std::pair<std::weak_ptr<Node>, Color>> raised_;  // the face's colours, to go back to
 };
 
 using TouchHandler = std::function<bool(const TouchEvent&)>;
@@ -62,6 +72,12 @@ struct ButtonPlace {
     double x = 0, y = 0;
 };
 ButtonPlace buttonPlace(int nr, double ox, double oy);
+
+// A press that hit nothing: the button shakes its head and a red cross flashes over it, for a
+// moment (kMissCueMs). A second miss before the first is over starts it again.
+void missCue(Engine& engine, ButtonGroup& g);
+inline constexpr int64_t kMissCueMs = 300;
+inline constexpr double kPressedScale = 0.9;
 
 // The game scene's eight buttons, numbers 1..8 in that order, each tinted with its colour of the
 // current world, placed for the engine's current letter-box, put into parent, all with the same

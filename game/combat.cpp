@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "game/bear.h"
 #include "game/egg.h"
 #include "game/fox.h"
 #include "game/pointSys.h"
@@ -63,12 +64,30 @@ void Combat::fire(const Tint& tint, int nr) {
     // `paused` stands for both the pause menu and the end of the game: the end sets it too.
     if (gs_.paused) return;
     if (!gs_.bears.empty()) {
+        const auto bear = gs_.bears.front();
+        const int before = bear ? bear->count : 0;
         hitBear(tint, nr);
+        if (bear && !bear->dead && bear->count == before && ctx_.missed) ctx_.missed(nr);
         return;
     }
     releaseStaleLock();
     chooseTarget(tint);
+    const int k = gs_.toKill;
+    if (k <= 0 || k > static_cast<int>(gs_.foxes.size())) {
+        if (!fleeingFoxWears(tint) && ctx_.missed) ctx_.missed(nr);
+        return;
+    }
+    const std::shared_ptr<Fox> fox = gs_.foxes[static_cast<size_t>(k - 1)];
+    const int before = fox ? fox->count : 0;
     hitFox(tint, nr);
+    if (fox && !fox->dead && fox->faza != "faza4" && fox->count == before && ctx_.missed) ctx_.missed(nr);
+}
+
+bool Combat::fleeingFoxWears(const Tint& tint) const {
+    for (const auto& fox : gs_.foxes)
+        if (fox && fox->faza == "faza4" && fox->hasDisplay() && !fox->r.expired() && fox->checkC(fox->count, tint))
+            return true;
+    return false;
 }
 
 void Combat::releaseStaleLock() {
@@ -102,7 +121,9 @@ void Combat::chooseTarget(const Tint& tint) {
         }
     }
     gs_.toKill = best;
-    if (gs_.toKill == 0 && gs_.points) gs_.points->resetFmn();
+    // A colour that only a fox running off still shows is no miss: its row was drawn (faded)
+    // and the player answered it; the tap just comes too late to count.
+    if (gs_.toKill == 0 && gs_.points && !fleeingFoxWears(tint)) gs_.points->resetFmn();
 }
 
 void Combat::playNote(int nr) {

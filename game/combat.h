@@ -48,6 +48,9 @@ struct CombatContext {
     // The bear died by taps: the scene's bear-present flag goes false here. Combat has then
     // taken the bear off `bears`, paid 40, released the lock and counted it in `bcounter`.
     std::function<void()> bearKilled;
+    // A press that did nothing: no fox to lock, a wrong colour at the locked fox or at the bear.
+    // The scene shows it at button nr; the rules of the tap are as above either way.
+    std::function<void(int nr)> missed;
 };
 
 // A bear went down, by taps or by the Nuke: `bcounter` + 1, and the first three of a game earn
@@ -85,6 +88,10 @@ public:
     void chooseTarget(const Tint& tint);
     void hitFox(const Tint& tint, int nr);
     void hitBear(const Tint& tint, int nr);
+
+    // Does a fox that taps can no longer reach (running off with its hen) still show this colour
+    // as the next of its row? A tap of it is then no miss: the player read a row the game drew.
+    bool fleeingFoxWears(const Tint& tint) const;
 
     // 1 inside the box round the hen house (strictly), else 2.
     static int distanceFactor(double x, double y);

@@ -293,8 +293,9 @@ void PointSys::remLife() {
     lt->text = std::to_string(shownLives_);
     auto layer = layer_.lock();
     if (!layer) return;
-    auto one = newText(layer.get(), "1", lt->x + 5, lt->y, gs_.font2, 32);
-    paint(*one, gs_.fontColor);
+    // A loss, and it reads as one: a red minus one, never a plain "1" that looks like a gain.
+    auto one = newText(layer.get(), kLifeLostText, lt->x + 5, lt->y, gs_.font2, 32);
+    one->color = kLifeLostColour;
     std::weak_ptr<Text> handle = one;
     floatAway(one, [handle] {
         if (auto t = handle.lock()) t->removeSelf();

@@ -31,6 +31,9 @@ public:
     // The highest either multiplier goes.
     static constexpr int kMaxMultiplier = 5;
     static constexpr int64_t kLandingMs = 500;
+    // What floats off the lives when one is lost.
+    static constexpr const char* kLifeLostText = "\u22121";  // a real minus sign, then 1
+    static constexpr Color kLifeLostColour{210, 25, 25, 255};
 
     // Draws the strip into layer (the HUD layer of the game scene), in the order the objects
     // stack: board, score, fox head and its text, clock and its text, lives.

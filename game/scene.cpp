@@ -24,6 +24,8 @@ constexpr double kTopBarY = 30;  // the pause button and the sound toggle, below
 constexpr double kPauseX = 200, kSoundX = 760;
 constexpr double kMenuGap = 100;  // between the three pause-menu buttons
 constexpr double kSoundMaxVolume = 0.85;
+// An achievement banner's board in a game: its top centre, and its size against the menus'.
+constexpr double kBannerHostX = 480, kBannerHostTop = 3, kBannerHostScale = 0.7;
 
 std::shared_ptr<Image> frameAt(Group* parent, const SheetPtr& sheet, const char* name, double x, double y) {
     auto img = sheet ? newImage(parent, sheet, name) : nullptr;
@@ -49,6 +51,7 @@ GameScene::~GameScene() {
     // A scene freed without its destroy (the engine's own teardown) leaves no handler behind.
     if (frameHandler_) engine_.enterFrame.remove(frameHandler_);
     if (keyListener_) engine_.input.removeKeyListener(keyListener_);
+    if (touchListener_) engine_.input.removeTouchListener(touchListener_);
 }
 
 std::unique_ptr<Scene> makeGameScene(GameState& gs, GameSceneOptions options) {
@@ -73,6 +76,10 @@ void GameScene::create(Group& view) {
     gs_.score = 0;
 
     frameHandler_ = engine.enterFrame.add([this] { onFrame(); });
+    // Banners won in this game come on the fence between the pause button and the sound
+    // toggle, smaller, under the rows: over no control and no colour.
+    setBannerHost(gs_, BannerHost{layers_.achievBanners, kBannerHostX, kBannerHostTop + engine.letterbox().oy,
+                                  kBannerHostScale});
 
     for (size_t i = 0; i < kSurvival.size(); ++i) {
         const char* key = kSurvival[i].key;
@@ -91,6 +98,12 @@ void GameScene::enter() {
     Engine& engine = gs_.svc.engine;
     gs_.startGameTime = engine.now();
     if (!keyListener_) keyListener_ = engine.input.addKeyListener([this](const KeyEvent& e) { return onKey(e); });
+    // A finger that lifts where nothing takes the touch still lets its button come up.
+    if (!touchListener_)
+        touchListener_ = engine.input.addTouchListener([this](const TouchEvent& e) {
+            if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) releaseFinger(e.id);
+            return false;
+        });
 }
 
 void GameScene::exit() {
@@ -105,8 +118,11 @@ void GameScene::exit() {
     engine.timers.cancel(gs_.levelTimer);
     gs_.foxTimer = gs_.levelTimer = 0;
     if (combat_) combat_->stop();
+    setBannerHost(gs_, BannerHost{});
     if (keyListener_) engine.input.removeKeyListener(keyListener_);
     keyListener_ = 0;
+    if (touchListener_) engine.input.removeTouchListener(touchListener_);
+    touchListener_ = 0;
 }
 
 void GameScene::destroy() {
@@ -115,6 +131,8 @@ void GameScene::destroy() {
     frameHandler_ = 0;
     if (keyListener_) engine.input.removeKeyListener(keyListener_);
     keyListener_ = 0;
+    if (touchListener_) engine.input.removeTouchListener(touchListener_);
+    touchListener_ = 0;
 }
 
 // --- the field ------------------------------------------------------------------------------
@@ -194,6 +212,9 @@ void GameScene::build(Group& view) {
         return bear && bear->zgas(tint);
     };
     fight.bearKilled = [this] { values_.bearPresent = false; };
+    fight.missed = [this](int nr) {
+        if (ButtonGroup* g = buttonGroup(nr)) missCue(gs_.svc.engine, *g);
+    };
     combat_ = std::make_unique<Combat>(gs_, std::move(fight));
     buildButtons();
     powers_ = std::make_unique<PowerUps>(*this);
@@ -246,7 +267,75 @@ void GameScene::buildPauseMenu(Group& view, double oy) {
             };
 }
 
-void GameScene::buildButtons() { buttons_ = placeButtons(gs_, *layers_.buttons, combat_->touchHandler()); }
+void GameScene::buildButtons() {
+    TouchHandler shoot = combat_->touchHandler();
+    std::weak_ptr<const void> alive = lifetime();
+    buttons_ = placeButtons(gs_, *layers_.buttons, [this, alive, shoot](const TouchEvent& e) {
+        if (!alive.expired()) trackPress(e);
+        return shoot(e);
+    });
+}
+
+ButtonGroup* GameScene::buttonGroup(int nr) const {
+    for (const auto& b : buttons_)
+        if (b.g && b.g->nr == nr) return b.g.get();
+    return nullptr;
+}
+
+void GameScene::trackPress(const TouchEvent& e) {
+    if (e.phase == TouchPhase::Began) {
+        auto* g = dynamic_cast<ButtonGroup*>(e.target);
+        if (!g) return;
+        g->setPressed(true);
+        held_.emplace_back(e.id, std::static_pointer_cast<ButtonGroup>(g->shared_from_this()));
+    } else if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled) {
+        releaseFinger(e.id);
+    }
+}
+
+void GameScene::keyPress(ButtonGroup& g) {
+    Engine& engine = gs_.svc.engine;
+    const int nr = g.nr;
+    // A key comes down and up at once; the button stays down a few frames so the press is seen.
+    for (auto it = keyPresses_.begin(); it != keyPresses_.end();)
+        if (it->first == nr) {
+            engine.timers.cancel(it->second);
+            it = keyPresses_.erase(it);
+        } else {
+            ++it;
+        }
+    g.setPressed(true);
+    const TimerId t = engine.timers.performWithDelay(
+        kKeyPressMs,
+        [this, nr](const TimerEvent&) {
+            std::erase_if(keyPresses_, [nr](const auto& k) { return k.first == nr; });
+            ButtonGroup* b = buttonGroup(nr);
+            if (!b) return;
+            const bool fingerHolds =
+                std::any_of(held_.begin(), held_.end(), [b](const auto& h) { return h.second.lock().get() == b; });
+            if (!fingerHolds) b->setPressed(false);
+        },
+        1, lifetime());
+    keyPresses_.emplace_back(nr, t);
+}
+
+void GameScene::releaseFinger(int64_t touchId) {
+    // The finger may lift on another button or on the field: its button comes up all the same.
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->first != touchId) {
+            ++it;
+            continue;
+        }
+        auto g = it->second.lock();
+        it = held_.erase(it);
+        if (!g) continue;
+        const bool stillHeld = std::any_of(held_.begin(), held_.end(),
+                                           [&](const auto& h) { return h.second.lock() == g; });
+        const bool keyHolds = std::any_of(keyPresses_.begin(), keyPresses_.end(),
+                                          [&](const auto& k) { return k.first == g->nr; });
+        if (!stillHeld && !keyHolds) g->setPressed(false);
+    }
+}
 
 // --- sound ----------------------------------------------------------------------------------
 
@@ -379,6 +468,7 @@ bool GameScene::pressButton(int nr) {
         // the same began and ended a tap gives it.
         auto handler = b.g->onTouch;
         TouchEvent e;
+        e.id = kKeyTouchId;
         e.x = e.xStart = b.g->xx;
         e.y = e.yStart = b.g->yy;
         e.target = b.g.get();
@@ -386,6 +476,7 @@ bool GameScene::pressButton(int nr) {
         handler(e);
         e.phase = TouchPhase::Ended;
         handler(e);
+        keyPress(*b.g);
         return true;
     }
     return false;

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,6 +143,10 @@ public:
     static constexpr const char* kHintsKey = "h";  // shows or hides the key hints
     static constexpr const char* kLeftPowerKey = "5";
     static constexpr const char* kRightPowerKey = "6";
+    // A key press holds its button down this long (three frames), so it is seen.
+    static constexpr int64_t kKeyPressMs = 100;
+    // The finger a key press stands for: no real finger has it.
+    static constexpr int64_t kKeyTouchId = std::numeric_limits<int64_t>::min();
 
     GameScene(GameState& gs, GameSceneOptions options);
     ~GameScene() override;
@@ -229,6 +234,11 @@ private:
     void buildPauseMenu(Group& view, double oy);
     void buildButtons();
     void buildKeyHints();
+    // A finger on a colour button holds it down until it lifts (wherever it lifts).
+    void trackPress(const TouchEvent& e);
+    void releaseFinger(int64_t touchId);
+    void keyPress(ButtonGroup& g);
+    ButtonGroup* buttonGroup(int nr) const;
     void startSound();
     void startTimers();
     std::function<void(const TimerEvent&)> call(void (GameScene::*fn)());
@@ -260,6 +270,9 @@ private:
     std::weak_ptr<Image> banner_;
     ListenerId frameHandler_ = 0;
     ListenerId keyListener_ = 0;
+    ListenerId touchListener_ = 0;
+    std::vector<std::pair<int64_t, std::weak_ptr<ButtonGroup>>> held_;  // finger -> its button
+    std::vector<std::pair<int, TimerId>> keyPresses_;                   // button nr -> its release
     bool hintsOn_ = false;
 };
 

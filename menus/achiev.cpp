@@ -430,7 +430,9 @@ void Achiev::onShow(const std::string& key) {
     bannerOn_ = true;
 
     Engine& engine = gs_.svc.engine;
-    auto g = newGroup(&engine.overlay());
+    const auto hostLayer = host_.layer.lock();
+    const bool hosted = hostLayer && !hostLayer->removed();
+    auto g = newGroup(hosted ? hostLayer.get() : &engine.overlay());
     g->name = "achievBanner";
     double boardW = 420 * kBoardXScale, boardH = 84 * kBoardYScale;
     auto board = newImage(g.get(), gs_.sheet1, "board");
@@ -466,17 +468,30 @@ void Achiev::onShow(const std::string& key) {
     TweenParams in;
     in.time = kSlideMs;
     in.x = kBannerAtX;
+    if (hosted) {
+        // In a game: still, at the host's place and size, fading in and out on the same clock.
+        g->scale(host_.scale, host_.scale);
+        g->x = host_.x - cx * host_.scale;
+        g->y = host_.y + kBannerY * host_.scale;
+        g->alpha = 0;
+        in = TweenParams{};
+        in.time = kSlideMs;
+        in.alpha = 1;
+    }
     engine.tweens.to(g, in);
     // The steps run on timers, not on the tweens' completions: a banner that someone else took
     // off the screen must still report its unlock and let the queue go on.
     std::weak_ptr<Group> weak = g;
     engine.timers.performWithDelay(
         kSlideMs + kStayMs,
-        [&engine, weak](const TimerEvent&) {
+        [&engine, weak, hosted](const TimerEvent&) {
             if (auto b = weak.lock()) {
                 TweenParams out;
                 out.time = kSlideMs;
-                out.x = kBannerOutX;
+                if (hosted)
+                    out.alpha = 0;
+                else
+                    out.x = kBannerOutX;
                 engine.tweens.to(b, out);
             }
         },
@@ -590,6 +605,10 @@ bool resetAll(GameState& gs) { return gs.achiev && gs.achiev->resetAll(); }
 
 void unlockAll(GameState& gs) {
     if (gs.achiev) gs.achiev->unlockAll();
+}
+
+void setBannerHost(GameState& gs, BannerHost host) {
+    if (gs.achiev) gs.achiev->setBannerHost(std::move(host));
 }
 
 bool showView(GameState& gs, const std::string& sceneName) {

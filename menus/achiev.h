@@ -86,6 +86,17 @@ void sortScores(std::vector<ScoreEntry>& scores);
 using DateSource = std::function<std::string()>;
 std::string localDate();
 
+// Where banners go while a game is on: into a layer of the game scene (under the foxes' rows, so
+// no banner ever hides a colour), at a place that covers no control, at a smaller size. There
+// the banner fades in and out where it stands instead of sliding over the top-left corner, where
+// the pause button is. Without a host, or once its layer is gone, banners take the overlay's
+// top-left corner as always.
+struct BannerHost {
+    std::weak_ptr<Group> layer;
+    double x = 0, y = 0;  // the top centre of the board
+    double scale = 1;
+};
+
 class Achiev {
 public:
     static constexpr const char* kFile = "achievements.json";
@@ -145,6 +156,7 @@ public:
     const AchievRecord& record() const { return record_; }
     const Achievement* find(std::string_view key) const;
     bool bannerOnScreen() const { return bannerOn_; }
+    void setBannerHost(BannerHost host) { host_ = std::move(host); }
     // The banner on screen, if any: for looking at it.
     GroupPtr banner() const { return banner_.lock(); }
     AchievView* view() const { return view_.get(); }
@@ -165,7 +177,8 @@ private:
     // has answered.
     std::set<std::string, std::less<>> earned_;
     bool bannerOn_ = false;
-    std::weak_ptr<Group> banner_;  // the overlay owns it
+    std::weak_ptr<Group> banner_;  // the overlay (or the host's layer) owns it
+    BannerHost host_;
     std::unique_ptr<AchievView> view_;
     ListenerId backKey_ = 0;
     // Guards the timers and the game network's answers: none of them reaches a freed record.
@@ -189,5 +202,7 @@ bool saveAll(GameState& gs);
 bool resetAll(GameState& gs);
 void unlockAll(GameState& gs);
 bool showView(GameState& gs, const std::string& sceneName);
+// The game scene's place for banners while it is on; a default BannerHost gives the overlay back.
+void setBannerHost(GameState& gs, BannerHost host);
 
 }  // namespace qh

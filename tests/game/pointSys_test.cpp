@@ -204,7 +204,7 @@ TEST(PointSysPay, KeeperDroppedWithPaymentsOnTheWayTouchesNothing) {
     Hud h;
     h.make().updateP(5);
     h.make().remLife();  // a second keeper replaces the first, which takes its strip along
-    EXPECT_EQ(h.layer->numChildren(), 7 + 1);  // one strip and the second keeper's floating "1"
+    EXPECT_EQ(h.layer->numChildren(), 7 + 1);  // one strip and the second keeper's floating "-1"
     h.gs.points->updateP(1);
     h.gs.points.reset();
     EXPECT_EQ(h.layer->numChildren(), 0);
@@ -350,10 +350,13 @@ TEST(PointSysLives, EachLostLifeCountsDownToZeroAndFloatsAOne) {
         auto floating = h.extraTexts(p);
         ASSERT_EQ(floating.size(), 1u);
         const auto& one = floating[0];
-        EXPECT_EQ(one->text, "1");
+        // A loss reads as a loss: a red minus one (with a real minus sign), not the world's ink.
+        EXPECT_EQ(one->text, "\u22121");
         EXPECT_EQ(one->font, h.gs.font2);
         EXPECT_DOUBLE_EQ(one->fontSize, 32);
-        EXPECT_EQ(one->color, (Color{10, 20, 30, 255}));
+        EXPECT_EQ(one->color, PointSys::kLifeLostColour);
+        EXPECT_GT(one->color.r, 200);
+        EXPECT_LT(one->color.g, 60);
         EXPECT_TRUE(one->visible);
         EXPECT_DOUBLE_EQ(one->x, lives->x + 5);
         EXPECT_DOUBLE_EQ(one->y, lives->y);
