@@ -8,6 +8,8 @@
 #include "game/bear.h"
 #include "game/fox.h"
 #include "game/game_fixture.h"
+#include "game/play_fixture.h"
+#include "menus/achiev.h"
 
 // The rows of colour slots as the player reads them: whole on the screen at every edge and on
 // every screen shape, cleared slots plainly empty, rows that taps cannot reach faded.
@@ -213,6 +215,52 @@ TEST(UnhittableRow, FadesAtOnceWhenTheFoxRunsOffOrFlees) {
     fleeing->spierdalac();
     EXPECT_TRUE(fleeing->unhittable());
     EXPECT_DOUBLE_EQ(fleeing->r.lock()->alpha, kUnhittableRowAlpha);
+}
+
+// Banners won in a game stand where they cover no control, under the rows; once the game is left
+// they take the top-left corner of the overlay again. A pause and a resume leave the rows over
+// the pause button as they were.
+TEST(RowsInAGame, BannersKeepOutOfTheWayAndTheRowsStayOnTopAfterAPause) {
+    test::PlayFixture f;
+    f.withAchievements();
+    GameScene& s = f.start();
+    f.holdRoundTimers();
+    const auto& l = s.layers();
+    showAchiev(f.gs, "Hunter");
+    f.engine.advance(1200);
+    auto banner = f.gs.achiev->banner();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->parent(), l.achievBanners.get());
+    EXPECT_DOUBLE_EQ(banner->alpha, 1);
+    // Between the pause button and the sound toggle, at the top.
+    double left = 0, top = 0, right = 0, bottom = 0;
+    const Bounds b = banner->child(0)->localBounds(f.engine.metrics());
+    banner->child(0)->localToContent(b.xMin, b.yMin, left, top);
+    banner->child(0)->localToContent(b.xMax, b.yMax, right, bottom);
+    EXPECT_GT(left, l.pauseB->x + l.pauseB->width / 2);
+    EXPECT_LT(right, l.unmuteB->x - l.unmuteB->width / 2);
+    EXPECT_GE(top, f.engine.letterbox().oy);
+    EXPECT_LT(bottom, 100);
+
+    s.pause();
+    EXPECT_GT(s.view()->indexOf(l.dim.get()), s.view()->indexOf(l.rows.get()));  // the menu over all
+    s.resume();
+    const Group* view = s.view();
+    for (const auto& layer : {l.achievBanners, l.rows, l.bearRows, l.clouds})
+        EXPECT_GT(view->indexOf(layer.get()), view->indexOf(l.pauseB.get()));
+    EXPECT_LT(view->indexOf(l.rows.get()), view->indexOf(l.clouds.get()));
+
+    // Out of the game: the corner of the overlay, sliding, as in every other scene.
+    f.engine.advance(5000);
+    s.gameO(EndMode::Menu);
+    f.engine.advance(3000);
+    ASSERT_NE(f.engine.scenes.current(), scenes::scene);
+    showAchiev(f.gs, "EagerToShoot");
+    f.engine.advance(100);
+    auto outside = f.gs.achiev->banner();
+    ASSERT_TRUE(outside);
+    EXPECT_EQ(outside->parent(), &f.engine.overlay());
+    EXPECT_DOUBLE_EQ(outside->xScale, 1);
 }
 
 }  // namespace

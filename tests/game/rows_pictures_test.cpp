@@ -375,8 +375,21 @@ TEST_P(RowPictures, ClearedSlotIsEmptyAndAFoxRunningOffIsFaded) {
     EXPECT_EQ(g.gs.Fmnoznik, 3);
     s.pressButton(g.buttonOf("blue"));
     EXPECT_EQ(g.gs.Fmnoznik, 1);
+    // The miss shows at its button: a cross over it, and the button shaken off its place.
+    const ButtonGroup& blue = g.button(g.buttonOf("blue"));
+    auto cueOn = [](const ButtonGroup& b) {
+        for (const auto& c : b.children())
+            if (c->name == "missCue" && !c->removed()) return true;
+        return false;
+    };
+    EXPECT_TRUE(cueOn(blue));
+    EXPECT_FALSE(cueOn(g.button(g.buttonOf("green"))));
     g.engine.advanceToNextFrame();
+    EXPECT_NE(blue.x, blue.xx);
     EXPECT_TRUE(g.picture("miss-cue"));
+    g.engine.advance(kMissCueMs);
+    EXPECT_FALSE(cueOn(blue));
+    EXPECT_DOUBLE_EQ(blue.x, blue.xx);
 }
 
 // Presses through SDL's own events, as a real game gets them: the key "1" holds the red button
