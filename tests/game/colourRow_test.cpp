@@ -242,9 +242,17 @@ TEST(RowsInAGame, BannersKeepOutOfTheWayAndTheRowsStayOnTopAfterAPause) {
     EXPECT_GE(top, f.engine.letterbox().oy);
     EXPECT_LT(bottom, 100);
 
-    s.pause();
+    // A row lying right on the pause button: drawn over it, and the button still answers a tap.
+    auto fox = f.standingFox(l.pauseB->x + 25, l.pauseB->y + 50, "red");
+    f.engine.advance(100);
+    auto row = fox->r.lock();
+    ASSERT_TRUE(row);
+    EXPECT_NEAR(row->x + fox->slots()[0].square.lock()->x, l.pauseB->x, 1e-6);
+    f.tap(l.pauseB->x, l.pauseB->y);
+    ASSERT_TRUE(f.gs.paused);
     EXPECT_GT(s.view()->indexOf(l.dim.get()), s.view()->indexOf(l.rows.get()));  // the menu over all
-    s.resume();
+    f.tap(l.playB->x, l.playB->y);
+    ASSERT_FALSE(f.gs.paused);
     const Group* view = s.view();
     for (const auto& layer : {l.achievBanners, l.rows, l.bearRows, l.clouds})
         EXPECT_GT(view->indexOf(layer.get()), view->indexOf(l.pauseB.get()));
