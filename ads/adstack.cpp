@@ -9,6 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Sheets.h"
+#include "engine/sdl/SdlSheets.h"
 #include "services/config/Config.h"
 
 namespace qh::ads {
@@ -82,12 +83,26 @@ webview::ImageDecoder imageDecoderFor(SheetLoader& sheets, std::string temporary
     };
 }
 
+namespace {
+webview::WebViewsOptions webViewsOptions(const Config& config) {
+    webview::WebViewsOptions o;
+    if (!config.flag("ad_web_engine")) o.kind = webview::WebViewsOptions::Kind::PageView;
+    return o;
+}
+}  // namespace
+
 AdStack::AdStack(Engine& engine, SheetLoader& sheets, const Config& config)
     : engine_(engine),
       http_(client_),
       notifications_(engine),
       partner_(engine, config.text("ad_network_link")),
-      video_(engine) {
+      video_(engine),
+      webViews_(engine,
+                [&sheets] {
+                    const auto* sdl = dynamic_cast<const SdlSheetLoader*>(&sheets);
+                    return sdl ? sdl->renderer() : nullptr;
+                },
+                webViewsOptions(config)) {
     CloudsSettings settings = CloudsSettings::fromConfig(config);
     wait_ = config.flag("ad_wait_for_answers");
     waitMs_ = settings.timeoutMs;
@@ -95,6 +110,9 @@ AdStack::AdStack(Engine& engine, SheetLoader& sheets, const Config& config)
         CloudsPlatform{engine, http_, imageDecoderFor(sheets, engine.system().temporaryDir()), notifications_,
                        partner_, video_},
         settings);
+    clouds_->setViewMaker([this](webview::PageViewServices svc, webview::Frame frame, webview::ShouldLoad shouldLoad) {
+        return webViews_.make(std::move(svc), frame, std::move(shouldLoad));
+    });
     frame_ = engine.enterFrame.add([this] {
         if (wait_) {
             // Each answer may lead to the next request (decision, description, page, pictures).

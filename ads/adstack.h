@@ -16,6 +16,7 @@
 #include "ads/clouds.h"
 #include "engine/core/Input.h"
 #include "services/http/HttpClient.h"
+#include "services/webview/EngineView.h"
 
 namespace qh {
 class Engine;
@@ -50,6 +51,7 @@ private:
     notify::ToastNotifications notifications_;
     adnets::PartnerNetwork partner_;
     adnets::VideoNetwork video_;
+    webview::WebViews webViews_;
     std::unique_ptr<Clouds> clouds_;
     ListenerId frame_ = 0;
     bool wait_ = false;

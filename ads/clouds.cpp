@@ -185,12 +185,8 @@ void Clouds::showInView(const AdDescription& ad) {
         frame = {lb.ox, Letterbox::kContentH / 2 - H / 2, W, H};
     }
     prune();
-    webview::PageViewServices svc{p_.engine, p_.http, p_.decodeImage};
-    svc.connectTimeoutMs = s_.connectTimeoutMs;
-    svc.timeoutMs = s_.timeoutMs;
-    auto holder = std::make_shared<std::weak_ptr<webview::PageView>>();
-    auto view = webview::PageView::create(svc, frame, [this, holder, alive = std::weak_ptr<int>(alive_)](
-                                                          const std::string& url) {
+    auto holder = std::make_shared<std::weak_ptr<webview::WebView>>();
+    auto view = makeView(frame, [this, holder, alive = std::weak_ptr<int>(alive_)](const std::string& url) {
         if (alive.expired()) return false;
         return onAdViewUrl(*holder, url);
     });
@@ -201,7 +197,7 @@ void Clouds::showInView(const AdDescription& ad) {
     view->request(v.page);
 }
 
-bool Clouds::onAdViewUrl(const std::weak_ptr<webview::PageView>& weak, const std::string& url) {
+bool Clouds::onAdViewUrl(const std::weak_ptr<webview::WebView>& weak, const std::string& url) {
     auto view = weak.lock();
     if (!view) return false;
     auto it = std::find_if(views_.begin(), views_.end(), [&](const AdView& v) { return v.view == view; });
@@ -232,14 +228,14 @@ bool Clouds::onAdViewUrl(const std::weak_ptr<webview::PageView>& weak, const std
     return true;
 }
 
-void Clouds::leaveThrough(const std::shared_ptr<webview::PageView>& view, const std::string& url) {
+void Clouds::leaveThrough(const std::shared_ptr<webview::WebView>& view, const std::string& url) {
     // Only the web and the store go out to the system; an ad must not make us run anything else.
     const std::string scheme = webview::schemeOf(url);
     if (scheme == "http" || scheme == "https" || scheme == "market")
         p_.engine.system().openUrl(url);
     else
         log("ads: not opening an address of scheme \"" + scheme + "\" from an ad");
-    std::weak_ptr<webview::PageView> weak = view;
+    std::weak_ptr<webview::WebView> weak = view;
     TweenParams fade;
     fade.time = kFadeMs;
     fade.alpha = 0.01;
@@ -272,23 +268,19 @@ void Clouds::onNotification(const notify::Notification& n) {
     const auto url = n.custom.find("url");
     if (url == n.custom.end()) return;
     if (auto open = pushView_.lock(); open && !open->removed()) return;
-    webview::PageViewServices svc{p_.engine, p_.http, p_.decodeImage};
-    svc.connectTimeoutMs = s_.connectTimeoutMs;
-    svc.timeoutMs = s_.timeoutMs;
-    auto holder = std::make_shared<std::weak_ptr<webview::PageView>>();
-    auto view = webview::PageView::create(
-        svc, webview::Frame{0, 0, Letterbox::kContentW, Letterbox::kContentH},
-        [this, holder, alive = std::weak_ptr<int>(alive_)](const std::string& u) {
-            if (alive.expired()) return false;
-            return onPushViewUrl(*holder, u);
-        });
+    auto holder = std::make_shared<std::weak_ptr<webview::WebView>>();
+    auto view = makeView(webview::Frame{0, 0, Letterbox::kContentW, Letterbox::kContentH},
+                         [this, holder, alive = std::weak_ptr<int>(alive_)](const std::string& u) {
+                             if (alive.expired()) return false;
+                             return onPushViewUrl(*holder, u);
+                         });
     *holder = view;
     pushView_ = view;
     pushViewOwner_ = view;
     view->request(url->second);
 }
 
-bool Clouds::onPushViewUrl(const std::weak_ptr<webview::PageView>& weak, const std::string& url) {
+bool Clouds::onPushViewUrl(const std::weak_ptr<webview::WebView>& weak, const std::string& url) {
     auto view = weak.lock();
     if (!view) return false;
     if (url == s_.closeUrl) {
@@ -306,19 +298,27 @@ bool Clouds::onPushViewUrl(const std::weak_ptr<webview::PageView>& weak, const s
     return true;
 }
 
+std::shared_ptr<webview::WebView> Clouds::makeView(webview::Frame frame, webview::ShouldLoad shouldLoad) {
+    webview::PageViewServices svc{p_.engine, p_.http, p_.decodeImage};
+    svc.connectTimeoutMs = s_.connectTimeoutMs;
+    svc.timeoutMs = s_.timeoutMs;
+    if (makeView_) return makeView_(svc, frame, std::move(shouldLoad));
+    return webview::PageView::create(svc, frame, std::move(shouldLoad));
+}
+
 void Clouds::prune() {
     std::erase_if(views_, [](const AdView& v) { return v.view->removed(); });
     if (pushViewOwner_ && pushViewOwner_->removed()) pushViewOwner_.reset();
 }
 
-std::vector<std::shared_ptr<webview::PageView>> Clouds::adViews() const {
-    std::vector<std::shared_ptr<webview::PageView>> out;
+std::vector<std::shared_ptr<webview::WebView>> Clouds::adViews() const {
+    std::vector<std::shared_ptr<webview::WebView>> out;
     for (const auto& v : views_)
         if (!v.view->removed()) out.push_back(v.view);
     return out;
 }
 
-std::shared_ptr<webview::PageView> Clouds::pushView() const {
+std::shared_ptr<webview::WebView> Clouds::pushView() const {
     auto v = pushView_.lock();
     return v && !v->removed() ? v : nullptr;
 }

@@ -27,6 +27,7 @@
 #include "services/http/AsyncHttp.h"
 #include "services/notify/Notifications.h"
 #include "services/webview/PageView.h"
+#include "services/webview/WebView.h"
 
 namespace qh {
 class Engine;
@@ -88,6 +89,12 @@ public:
     Clouds(const Clouds&) = delete;
     Clouds& operator=(const Clouds&) = delete;
 
+    // Makes the house-ad views (the game's: the web engine when it can start); without one they
+    // are our own page views.
+    using ViewMaker = std::function<std::shared_ptr<webview::WebView>(webview::PageViewServices, webview::Frame,
+                                                                      webview::ShouldLoad)>;
+    void setViewMaker(ViewMaker make) { makeView_ = std::move(make); }
+
     void initCloud(int number);
     void getAd();
     void _getAd(const AdEvent* event = nullptr);
@@ -103,14 +110,14 @@ public:
     std::optional<int> exiting() const { return exiting_; }
     const std::string& AdLink() const { return AdLink_; }
     // The house-ad views still on screen, oldest first, and the open push-ad view (if any).
-    std::vector<std::shared_ptr<webview::PageView>> adViews() const;
-    std::shared_ptr<webview::PageView> pushView() const;
+    std::vector<std::shared_ptr<webview::WebView>> adViews() const;
+    std::shared_ptr<webview::WebView> pushView() const;
     // The video ad's status text, while there is one.
     std::shared_ptr<Text> videoStatus() const { return status_.lock(); }
 
 private:
     struct AdView {
-        std::shared_ptr<webview::PageView> view;
+        std::shared_ptr<webview::WebView> view;
         std::string page;  // the ad page's own address
         std::string target;
         double home = 0;   // where its centre comes to rest
@@ -122,25 +129,27 @@ private:
     void onDescription(const http::Response& r);
     void showInView(const AdDescription& ad);
     void schedulePush(const AdDescription& ad);
-    bool onAdViewUrl(const std::weak_ptr<webview::PageView>& view, const std::string& url);
-    bool onPushViewUrl(const std::weak_ptr<webview::PageView>& view, const std::string& url);
-    void leaveThrough(const std::shared_ptr<webview::PageView>& view, const std::string& url);
+    bool onAdViewUrl(const std::weak_ptr<webview::WebView>& view, const std::string& url);
+    bool onPushViewUrl(const std::weak_ptr<webview::WebView>& view, const std::string& url);
+    void leaveThrough(const std::shared_ptr<webview::WebView>& view, const std::string& url);
     void clearMarketLater(int64_t ms);
     void startPartner();
     void showVideo();
     bool onKey(const KeyEvent& e);
     void prune();
+    std::shared_ptr<webview::WebView> makeView(webview::Frame frame, webview::ShouldLoad shouldLoad);
 
     CloudsPlatform p_;
     CloudsSettings s_;
+    ViewMaker makeView_;
     std::optional<int> number_;
     bool marketloaded_ = false;
     int lastPush_ = -1;
     std::optional<int> exiting_;
     std::string AdLink_;
     std::vector<AdView> views_;
-    std::weak_ptr<webview::PageView> pushView_;
-    std::shared_ptr<webview::PageView> pushViewOwner_;
+    std::weak_ptr<webview::WebView> pushView_;
+    std::shared_ptr<webview::WebView> pushViewOwner_;
     std::weak_ptr<Text> status_;
     bool videoStarted_ = false;
     ListenerId exitKeys_ = 0;

@@ -14,6 +14,9 @@ PACKAGES=(
   # optional desktop services: notifications and the Secret Service, and for their tests a
   # notification server and a keyring
   libnotify-dev dunst libsecret-1-dev gnome-keyring libsecret-tools
+  # ad pages in a real web engine: WebKitGTK, opened as a module on first use (its tests run
+  # under xvfb, listed above)
+  libwebkit2gtk-4.1-dev
   # the package checks: the desktop entry's validator (packaging/check_install.sh)
   desktop-file-utils
   # fuzzing: clang with libFuzzer and its sanitizer runtimes (tools/fuzz.sh)

@@ -133,4 +133,20 @@ void Input::removeTouchListener(ListenerId id) {
     std::erase_if(touches_, [id](const auto& p) { return p.first == id; });
 }
 
+bool Input::wheel(const WheelEvent& e) {
+    auto listeners = wheels_;
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+        if (it->second(e)) return true;
+    return false;
+}
+
+ListenerId Input::addWheelListener(std::function<bool(const WheelEvent&)> fn) {
+    wheels_.emplace_back(nextId_, std::move(fn));
+    return nextId_++;
+}
+
+void Input::removeWheelListener(ListenerId id) {
+    std::erase_if(wheels_, [id](const auto& p) { return p.first == id; });
+}
+
 }  // namespace qh

@@ -40,6 +40,13 @@ struct KeyEvent {
     std::string action = {};
 };
 
+// A turn of the mouse wheel at a point (content units), in wheel steps: dy > 0 away from the
+// player (a page goes back up), dx > 0 to the right.
+struct WheelEvent {
+    double x = 0, y = 0;
+    double dx = 0, dy = 0;
+};
+
 using ListenerId = uint64_t;
 
 class Input {
@@ -62,6 +69,11 @@ public:
     // Runtime touch listeners see touches nothing on the display handled.
     ListenerId addTouchListener(std::function<bool(const TouchEvent&)> fn);
     void removeTouchListener(ListenerId id);
+    // The wheel goes to its listeners, latest first, until one handles it (nothing on the display
+    // takes it: the game has no use for it, an ad page scrolls by it).
+    bool wheel(const WheelEvent& e);
+    ListenerId addWheelListener(std::function<bool(const WheelEvent&)> fn);
+    void removeWheelListener(ListenerId id);
 
     // How far a finger may travel (content units) and still make a tap.
     static constexpr double kTapSlop = 12;
@@ -90,6 +102,7 @@ private:
     ListenerId nextId_ = 1;
     std::vector<std::pair<ListenerId, std::function<bool(const KeyEvent&)>>> keys_;
     std::vector<std::pair<ListenerId, std::function<bool(const TouchEvent&)>>> touches_;
+    std::vector<std::pair<ListenerId, std::function<bool(const WheelEvent&)>>> wheels_;
 };
 
 }  // namespace qh

@@ -322,6 +322,18 @@ void Platform::handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dir
     int winW = outW, winH = outH;  // headless: window units are pixels
     if (window_) SDL_GetWindowSize(window_, &winW, &winH);
     const double sx = winW > 0 ? static_cast<double>(outW) / winW : 1, sy = winH > 0 ? static_cast<double>(outH) / winH : 1;
+    if (ev.type == SDL_MOUSEWHEEL) {
+        // The wheel has no place of its own: it turns where the mouse is.
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        WheelEvent w;
+        screen(engine).toContent(mx * sx, my * sy, w.x, w.y);
+        const double flip = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        w.dx = ev.wheel.x * flip;
+        w.dy = ev.wheel.y * flip;
+        engine.input.wheel(w);
+        return;
+    }
     if (auto p = pointers_.translate(ev, sx, sy, outW, outH)) {
         double cx, cy;
         screen(engine).toContent(p->x, p->y, cx, cy);

@@ -60,6 +60,8 @@ public:
     // next load makes one.
     void setRenderer(RendererRef renderer);
     const std::string& resourceDir() const { return dir_; }
+    // The renderer textures are made for, while it lives (nullptr without one).
+    RendererRef renderer() const { return renderer_.lock(); }
 
 private:
     std::string resolve(const std::string& path) const;

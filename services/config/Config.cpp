@@ -21,7 +21,7 @@ namespace {
 
 // Secrets carry no built-in value: a build without its quillhaven.conf simply has none, and the
 // source never holds one. Every default is written out, with its meaning, in quillhaven.conf.
-constexpr std::array<Config::Key, 23> kKeys{{
+constexpr std::array<Config::Key, 24> kKeys{{
     {"analytics_key", Config::Type::Text, "",
      "application key at the analytics service, 20 upper-case letters and digits"},
     {"facebook_app_id", Config::Type::Text, "100000000000001",
@@ -61,6 +61,8 @@ constexpr std::array<Config::Key, 23> kKeys{{
      "the address a house-ad page loads to close itself, a custom scheme ending in \":close\""},
     {"ad_network_link", Config::Type::Text, "https://play.google.com/store/apps/developer?id=Orrowick",
      "the full-screen ad network's own ad link, offered by the exit prompt"},
+    {"ad_web_engine", Config::Type::Flag, "true",
+     "draw house-ad pages with the web engine (WebKitGTK) when it can start; false: our own page view"},
     {"ad_wait_for_answers", Config::Type::Flag, "false",
      "wait each frame for the ad server's answers: for headless screenshots only, never for play"},
     {"gamenet_fail_init", Config::Type::Flag, "false",

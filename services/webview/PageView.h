@@ -16,8 +16,8 @@
 //   <a href="..." target="_blank"><img ...></a>              a picture that is a link
 // The page is scaled uniformly to fit the frame and centred in it.
 //
-// The view's display group sits with its origin on the frame's centre, so a tween of its y moves
-// the centre and a tween of its yScale grows it about the middle, as the ad client expects.
+// It is the fallback of the real web engine (EngineView): what the game shows when WebKitGTK was
+// not built in or cannot start.
 
 #include <cstdint>
 #include <functional>
@@ -27,20 +27,13 @@
 
 #include "engine/core/Display.h"
 #include "services/http/AsyncHttp.h"
+#include "services/webview/WebView.h"
 
 namespace qh {
 class Engine;
 }
 
 namespace qh::webview {
-
-struct Frame {
-    double left = 0, top = 0, width = 0, height = 0;
-};
-
-// Before each load, on the main thread: true lets the view load url, false stops it. The handler
-// may remove the view itself.
-using ShouldLoad = std::function<bool(const std::string& url)>;
 
 // Bytes of a fetched picture -> a sheet to draw, or nothing when they are no picture we take.
 using ImageDecoder = std::function<SheetPtr(const std::string& bytes)>;
@@ -54,14 +47,7 @@ struct PageViewServices {
     int64_t timeoutMs = 10000;
 };
 
-// A link on the page, in the view's own coordinates (origin on the frame's centre).
-struct PageLink {
-    std::string url;  // resolved against the page's address
-    std::string target;
-    Bounds area;
-};
-
-class PageView : public std::enable_shared_from_this<PageView> {
+class PageView final : public WebView, public std::enable_shared_from_this<PageView> {
 public:
     static constexpr std::size_t kMaxPageBytes = std::size_t{1} << 20;
     static constexpr std::size_t kMaxImageBytes = std::size_t{4} << 20;
@@ -71,30 +57,28 @@ public:
     // The view is empty until request(); it is made through create() so that callbacks can hold
     // it weakly.
     static std::shared_ptr<PageView> create(PageViewServices services, Frame frame, ShouldLoad shouldLoad);
-    ~PageView();
+    ~PageView() override;
     PageView(const PageView&) = delete;
     PageView& operator=(const PageView&) = delete;
 
     // Reports url to the handler and, when it agrees, loads it.
-    void request(const std::string& url);
+    void request(const std::string& url) override;
     // A tap on the page at a point in content units: follows the link there, if any.
     bool tapAt(double contentX, double contentY);
     // Takes the view off the screen and drops whatever is still being fetched.
-    void removeSelf();
-    bool removed() const { return removed_; }
+    void removeSelf() override;
+    bool removed() const override { return removed_; }
 
-    Group& node() { return *group_; }
-    GroupPtr nodePtr() const { return group_; }
-    const Frame& frame() const { return frame_; }
+    Group& node() override { return *group_; }
+    GroupPtr nodePtr() const override { return group_; }
+    const Frame& frame() const override { return frame_; }
 
     // What the page holds now (for the ad client's tests and the desktop look).
-    const std::string& currentUrl() const { return current_; }
-    bool loading() const { return pageRequest_ != 0; }
-    const std::vector<PageLink>& links() const { return links_; }
-    int picturesShown() const { return picturesShown_; }
+    const std::string& currentUrl() const override { return current_; }
+    bool loading() const override { return pageRequest_ != 0; }
+    const std::vector<PageLink>& links() const override { return links_; }
+    int picturesShown() const override { return picturesShown_; }
     int picturesPending() const { return static_cast<int>(imageRequests_.size()); }
-    // Every address reported to the handler, in order, and those it let load.
-    std::vector<std::string> reported, loaded;
 
 private:
     PageView(PageViewServices services, Frame frame, ShouldLoad shouldLoad);

@@ -134,11 +134,11 @@ protected:
         f.engine.touch(TouchPhase::Ended, 1, x, y);
     }
     // A point of a link on a view, in content units.
-    static void linkPoint(const webview::PageView& v, std::size_t i, double& x, double& y) {
+    static void linkPoint(const webview::WebView& v, std::size_t i, double& x, double& y) {
         const Bounds& b = v.links().at(i).area;
         v.nodePtr()->localToContent((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, x, y);
     }
-    void tapLink(const webview::PageView& v, std::size_t i) {
+    void tapLink(const webview::WebView& v, std::size_t i) {
         double x = 0, y = 0;
         linkPoint(v, i, x, y);
         tap(x, y);

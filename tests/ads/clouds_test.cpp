@@ -14,7 +14,7 @@
 namespace qh::test {
 namespace {
 
-using Page = std::shared_ptr<webview::PageView>;
+using Page = std::shared_ptr<webview::WebView>;
 
 class CloudsTest : public AdsTest {};
 

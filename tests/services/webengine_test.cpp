@@ -1,0 +1,482 @@
+// Ad pages in the real web engine (WebKitGTK): what the page paints reaches the frame, pointer
+// and wheel input reach the page at the right place, every address the page goes to is asked
+// about first, and pages that fail or crash take their view away. And the choice of engine: our
+// own page view whenever the web engine cannot start.
+//
+// WebKitGTK needs a display. Each test that starts it runs itself again as a child under its
+// own virtual X display (xvfb-run) and reports the child's result; the test process itself
+// never opens one.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "ads/ads_fixture.h"
+#include "child_process.h"
+#include "engine/core/Log.h"
+#include "engine/core/core_fixture.h"
+#include "engine/sdl/sdl_fixture.h"
+#include "services/http/LoopbackServer.h"
+#include "services/webview/EngineView.h"
+
+namespace qh::test {
+namespace {
+
+constexpr const char* kInsideDisplay = "QH_WEBENGINE_TEST_DISPLAY";
+
+// Why the web engine cannot be tried here; empty when it can.
+std::string whyNoEngine() {
+#if defined(__SANITIZE_ADDRESS__)
+    // WebKitGTK's GTK, fontconfig and GLib type system keep process-long allocations that the
+    // leak checker reports at exit, and its web process is not built with the sanitizer: the
+    // sanitizer build checks our side of the seam in the tests that do not start the engine.
+    return "starts the web engine (WebKitGTK), which does not run under AddressSanitizer's leak checker";
+#endif
+#ifndef QH_WITH_WEBKIT
+    return "built without WebKitGTK (Debian package libwebkit2gtk-4.1-dev)";
+#endif
+    if (!onPath("xvfb-run")) return "xvfb-run is not installed (Debian package xvfb)";
+    return {};
+}
+
+// Runs the current test again in a child process under a private X display; the child's
+// verdict is the test's.
+void runInChildWithDisplay() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    // A search from a number of this process's own, so parallel runs do not take the same display.
+    const std::string display = std::to_string(300 + ::getpid() % 5000);
+    const std::string out = run("xvfb-run -a -n " + display + " -s '-screen 0 1280x800x24' env NO_AT_BRIDGE=1 " +
+                                kInsideDisplay + "=1 '" + self + "' --gtest_filter=" + name + "; echo child-exit=$?");
+    EXPECT_NE(out.find("[       OK ] " + name), std::string::npos) << out;
+    EXPECT_NE(out.find("child-exit=0"), std::string::npos) << out;
+}
+
+// In the test process: skip (with the reason) or run the test in the child, and return. In the
+// child: go on with the test.
+#define IN_CHILD_WITH_DISPLAY()                                   \
+    do {                                                          \
+        if (!::getenv(kInsideDisplay)) {                          \
+            const std::string why = whyNoEngine();                \
+            if (!why.empty()) GTEST_SKIP() << why;                \
+            runInChildWithDisplay();                              \
+            return;                                               \
+        }                                                         \
+    } while (0)
+
+// A loopback web server whose pages the test writes, that remembers every path asked for.
+class Pages {
+public:
+    Pages() {
+        server_ = std::make_unique<http::LoopbackServer>([this](const http::ServerRequest& r) { return answer(r); });
+        port_ = server_->start();
+    }
+    ~Pages() { server_->stop(); }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    void page(const std::string& path, std::string html, int status = 200) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pages_[path] = {status, std::move(html), ""};
+    }
+    void redirect(const std::string& path, const std::string& to) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        pages_[path] = {302, "", to};
+    }
+    bool asked(const std::string& path) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& p : asked_)
+            if (p == path) return true;
+        return false;
+    }
+
+private:
+    struct Entry {
+        int status;
+        std::string body, location;
+    };
+    http::ServerResponse answer(const http::ServerRequest& r) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        asked_.push_back(r.path);
+        http::ServerResponse out;
+        const auto it = pages_.find(r.path);
+        if (it == pages_.end()) {
+            out.status = 404;
+            out.body = "not here";
+            return out;
+        }
+        out.status = it->second.status;
+        out.body = it->second.body;
+        out.headers.push_back({"Content-Type", "text/html; charset=utf-8"});
+        if (!it->second.location.empty()) out.headers.push_back({"Location", it->second.location});
+        return out;
+    }
+    std::unique_ptr<http::LoopbackServer> server_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::map<std::string, Entry> pages_;
+    std::vector<std::string> asked_;
+};
+
+class WebEngineTest : public ::testing::Test {
+protected:
+    // A window of w x h output pixels; the stage is drawn letter-boxed into a canvas of that size.
+    void window(int w, int h) {
+        f.engine.setWindowSize(w, h);
+        canvas = std::make_unique<Canvas>(w, h);
+    }
+    std::shared_ptr<webview::WebView> open(webview::Frame frame, const std::string& url) {
+        if (!canvas) window(960, 640);
+        webview::PageViewServices svc{f.engine, http, nullptr};
+        svc.connectTimeoutMs = 3000;
+        svc.timeoutMs = 3000;
+        auto v = views->make(svc, frame, [this](const std::string& u) {
+            asked.push_back(u);
+            return allow(u);
+        });
+        v->request(url);
+        return v;
+    }
+    // Frames (and with them the web engine's main loop) until pred holds, for up to 10 s.
+    template <class Pred>
+    bool frameUntil(Pred pred, int ms = 10000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            f.engine.advance(16);
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        return false;
+    }
+    void frames(int ms) {
+        frameUntil([] { return false; }, ms);
+    }
+    // A pixel of the game's whole stage drawn as the game draws it, in output pixels.
+    SDL_Color pixel(int x, int y) {
+        canvas->drawer->drawFrame(f.engine.stage(), f.engine.letterbox());
+        SurfacePtr shot = readPixels(canvas->renderer.get());
+        const auto* p = static_cast<const Uint8*>(shot->pixels) + y * shot->pitch + x * 4;
+        SDL_Color c;
+        SDL_GetRGBA(*reinterpret_cast<const Uint32*>(p), shot->format, &c.r, &c.g, &c.b, &c.a);
+        return c;
+    }
+    // Waits for the page to show and its picture to reach the texture.
+    void waitShown(const std::shared_ptr<webview::WebView>& v) {
+        auto* e = dynamic_cast<webview::EngineView*>(v.get());
+        ASSERT_NE(e, nullptr) << "not drawn by the web engine: " << views->choice();
+        ASSERT_TRUE(frameUntil([&] { return !v->currentUrl().empty() && e->framesCopied() > 0; }))
+            << "the page never showed";
+        frames(300);  // the page's own first paints settle
+    }
+    bool heard(const std::string& url) const { return std::find(asked.begin(), asked.end(), url) != asked.end(); }
+    void tap(double x, double y) {
+        f.engine.touch(TouchPhase::Began, 1, x, y);
+        f.engine.touch(TouchPhase::Ended, 1, x, y);
+    }
+
+    EngineFixture f;
+    std::unique_ptr<Canvas> canvas;
+    http::HttpClient client;
+    http::AsyncHttp http{client};
+    std::unique_ptr<webview::WebViews> views = std::make_unique<webview::WebViews>(
+        f.engine, [this] { return canvas ? canvas->renderer : nullptr; });
+    Pages server;
+    std::vector<std::string> asked;
+    std::function<bool(const std::string&)> allow = [](const std::string&) { return true; };
+};
+
+TEST_F(WebEngineTest, WhatTheCssPaintsShowsInsideTheFrameAtTheDisplaysPixelDensity) {
+    IN_CHILD_WITH_DISPLAY();
+    // A 2x screen: the content area is 1920 x 1280 pixels, so the frame is twice its size in
+    // pixels and the page still lays out in content units.
+    window(1920, 1280);
+    server.page("/ad", R"html(<html><body style="margin:0">
+        <div id=card style="position:absolute;left:0;top:0;width:300px;height:150px;background:rgb(200,30,60)"></div>
+        <div style="position:absolute;left:0;top:0;width:100px;height:50px;background:rgb(20,40,220)"></div>
+        </body></html>)html");
+    const SDL_Color stage = pixel(700, 700);  // the empty stage's colour
+    auto v = open({100, 200, 400, 200}, server.url("/ad"));
+    waitShown(v);
+    auto* e = dynamic_cast<webview::EngineView*>(v.get());
+    EXPECT_EQ(e->pixelWidth(), 800);
+    EXPECT_EQ(e->pixelHeight(), 400);
+    // Content (x, y) is output pixel (2x, 2y); the page's CSS pixel (x, y) is content
+    // (100 + x, 200 + y).
+    const auto at = [&](double cssX, double cssY) { return pixel(2 * (100 + cssX), 2 * (200 + cssY)); };
+    EXPECT_TRUE(near(at(200, 100), SDL_Color{200, 30, 60, 255})) << str(at(200, 100));
+    EXPECT_TRUE(near(at(50, 25), SDL_Color{20, 40, 220, 255})) << str(at(50, 25));
+    EXPECT_TRUE(near(at(150, 25), SDL_Color{200, 30, 60, 255})) << str(at(150, 25));
+    // Where the page paints nothing, the game shows through; outside the frame it is untouched.
+    EXPECT_TRUE(near(at(350, 180), stage)) << str(at(350, 180));
+    EXPECT_TRUE(near(at(-50, 100), stage)) << str(at(-50, 100));
+    EXPECT_TRUE(near(at(500, 100), stage)) << str(at(500, 100));
+
+    // A picture that stands still is not copied again frame after frame.
+    const int copies = e->framesCopied();
+    frames(500);
+    EXPECT_LE(e->framesCopied() - copies, 2);
+    // One that changes is.
+    e->page()->runScript("document.getElementById('card').style.background = 'rgb(30,200,60)'");
+    ASSERT_TRUE(frameUntil([&] { return near(at(200, 100), SDL_Color{30, 200, 60, 255}); })) << str(at(200, 100));
+    EXPECT_GT(e->framesCopied(), copies);
+}
+
+TEST_F(WebEngineTest, EveryWayAPageLeavesIsAskedAboutBeforeItHappens) {
+    IN_CHILD_WITH_DISPLAY();
+    // The handler refuses everything but the ad itself: a refused address must never be asked
+    // of the server, which shows it was reported before it was loaded.
+    struct Case {
+        const char* name;
+        std::string body;  // the page's markup; {t} is where it goes
+        bool byTap;        // the page leaves when its link is tapped (else by itself)
+    };
+    const std::string box = "style=\"position:absolute;left:20px;top:20px;width:120px;height:60px;display:block;background:#08f\"";
+    const Case cases[] = {
+        {"link", "<a id=l href=\"{t}\" " + box + "></a>", true},
+        {"link to a new window", "<a href=\"{t}\" target=\"_blank\" " + box + "></a>", true},
+        {"script setting location", "<script>setTimeout(function(){ location.href = '{t}'; }, 1500)</script>", false},
+        {"window.open on a tap", "<a href=\"#\" onclick=\"window.open('{t}'); return false\" " + box + "></a>", true},
+        {"form", "<form action=\"{t}\"><input type=submit " + box + "></form>", true},
+    };
+    allow = [this](const std::string& u) { return u.find("/ad") != std::string::npos; };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/ad" + std::to_string(n), target = "/away" + std::to_string(n);
+        ++n;
+        std::string body = c.body;
+        body.replace(body.find("{t}"), 3, server.url(target));
+        server.page(path, "<html><body style=\"margin:0\">" + body + "</body></html>");
+        server.page(target, "<html><body>away</body></html>");
+        asked.clear();
+        auto v = open({300, 100, 400, 300}, server.url(path));
+        waitShown(v);
+        // Nothing is heard of the way out before the player (or the page) takes it.
+        EXPECT_EQ(asked, std::vector<std::string>{server.url(path)});
+        if (c.byTap) tap(300 + 80, 100 + 50);
+        const bool reported = frameUntil([&] {
+            return std::any_of(asked.begin(), asked.end(),
+                               [&](const std::string& u) { return u.rfind(server.url(target), 0) == 0; });
+        });
+        EXPECT_TRUE(reported) << "heard: " << ::testing::PrintToString(asked);
+        frames(300);
+        EXPECT_FALSE(server.asked(target)) << "loaded although the handler said no";
+        EXPECT_EQ(v->currentUrl(), server.url(path));
+        v->removeSelf();
+    }
+
+    // A redirect: the new address is asked about too, and a refusal keeps it from loading. The
+    // view never got a page, so it goes.
+    server.redirect("/ad-moved", server.url("/elsewhere"));
+    server.page("/elsewhere", "<html><body>elsewhere</body></html>");
+    asked.clear();
+    auto v = open({300, 100, 400, 300}, server.url("/ad-moved"));
+    ASSERT_TRUE(frameUntil([&] { return v->removed(); }));
+    EXPECT_EQ(asked, (std::vector<std::string>{server.url("/ad-moved"), server.url("/elsewhere")}));
+    EXPECT_FALSE(server.asked("/elsewhere"));
+
+    // Allowed, the same redirect loads.
+    allow = [](const std::string&) { return true; };
+    auto w = open({300, 100, 400, 300}, server.url("/ad-moved"));
+    ASSERT_TRUE(frameUntil([&] { return w->currentUrl() == server.url("/elsewhere"); }));
+    EXPECT_TRUE(server.asked("/elsewhere"));
+}
+
+TEST_F(WebEngineTest, PointerAndWheelReachThePageWhereTheyHappen) {
+    IN_CHILD_WITH_DISPLAY();
+    window(1440, 960);  // 1.5 pixels a content unit
+    // The page tells where it was pressed, dragged, released and scrolled by going to an address
+    // that the handler hears and refuses.
+    server.page("/ad", R"html(<html><body style="margin:0;height:3000px">
+        <script>
+        function tell(what, e) { location.href = '/' + what + '?x=' + Math.round(e.clientX) + '&y=' + Math.round(e.clientY); }
+        document.onmousedown = function(e) { tell('down', e); };
+        document.onmousemove = function(e) { if (e.buttons) tell('drag', e); };
+        document.onmouseup = function(e) { tell('up', e); };
+        window.onscroll = function() { location.href = '/scrolled?y=' + Math.round(scrollY); };
+        </script></body></html>)html");
+    allow = [this](const std::string& u) { return u == server.url("/ad"); };
+    auto v = open({100, 100, 500, 400}, server.url("/ad"));
+    waitShown(v);
+
+    const auto heardPrefix = [this](const std::string& prefix) {
+        for (const auto& u : asked)
+            if (u.rfind(prefix, 0) == 0) return u;
+        return std::string();
+    };
+    f.engine.touch(TouchPhase::Began, 1, 150, 130);  // page (50, 30)
+    ASSERT_TRUE(frameUntil([&] { return !heardPrefix(server.url("/down")).empty(); }));
+    EXPECT_EQ(heardPrefix(server.url("/down")), server.url("/down?x=50&y=30"));
+    f.engine.touch(TouchPhase::Moved, 1, 200, 180);
+    ASSERT_TRUE(frameUntil([&] { return !heardPrefix(server.url("/drag")).empty(); }));
+    EXPECT_EQ(heardPrefix(server.url("/drag")), server.url("/drag?x=100&y=80"));
+    f.engine.touch(TouchPhase::Ended, 1, 210, 190);
+    ASSERT_TRUE(frameUntil([&] { return !heardPrefix(server.url("/up")).empty(); }));
+    EXPECT_EQ(heardPrefix(server.url("/up")), server.url("/up?x=110&y=90"));
+
+    // The wheel outside the frame is not the page's; over it, it scrolls the page down.
+    EXPECT_FALSE(f.engine.input.wheel(WheelEvent{50, 50, 0, -3}));
+    EXPECT_TRUE(f.engine.input.wheel(WheelEvent{300, 300, 0, -3}));
+    ASSERT_TRUE(frameUntil([&] { return !heardPrefix(server.url("/scrolled")).empty(); }));
+    EXPECT_NE(heardPrefix(server.url("/scrolled")), server.url("/scrolled?y=0"));
+    for (const auto& u : asked) {
+        if (u != server.url("/ad")) {
+            EXPECT_FALSE(server.asked(u.substr(server.url("").size()))) << u;
+        }
+    }
+}
+
+TEST_F(WebEngineTest, APageThatNeverComesOrCrashesTakesItsViewAwayAndTheGameGoesOn) {
+    IN_CHILD_WITH_DISPLAY();
+    LogCapture logged;
+    http::LoopbackServer silent([](const http::ServerRequest&) {
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        return http::ServerResponse{};
+    });
+    ASSERT_NE(silent.start(), 0);
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* logLine;
+    };
+    server.page("/gone", "no", 404);
+    int closedPort = 0;
+    {
+        http::LoopbackServer gone([](const http::ServerRequest&) { return http::ServerResponse{}; });
+        closedPort = gone.start();
+    }
+    const Case cases[] = {
+        {"an error status", server.url("/gone"), "answered 404"},
+        {"nobody listening", "http://127.0.0.1:" + std::to_string(closedPort) + "/ad", "did not load: "},
+        {"not a web address", "file:///etc/passwd", "cannot load a file address"},
+        {"no answer in time", silent.baseUrl() + "/ad", "did not load in time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        auto v = open({0, 0, 300, 200}, c.url);
+        EXPECT_TRUE(frameUntil([&] { return v->removed(); })) << "still there";
+        EXPECT_TRUE(logged.contains(c.logLine)) << ::testing::PrintToString(logged.lines());
+        EXPECT_EQ(f.engine.overlay().numChildren(), 0);
+    }
+
+    // A page that showed and whose web process dies: its view goes, logged; the next ad works.
+    server.page("/ad", "<html><body style='background:#0a0'>ad</body></html>");
+    auto v = open({0, 0, 300, 200}, server.url("/ad"));
+    waitShown(v);
+    logged.clear();
+    dynamic_cast<webview::EngineView*>(v.get())->page()->killWebProcess();
+    ASSERT_TRUE(frameUntil([&] { return v->removed(); }));
+    EXPECT_TRUE(logged.contains("web process of " + server.url("/ad"))) << ::testing::PrintToString(logged.lines());
+    frames(200);
+    auto next = open({0, 0, 300, 200}, server.url("/ad"));
+    waitShown(next);
+    EXPECT_TRUE(near(pixel(150, 100), SDL_Color{0, 170, 0, 255})) << str(pixel(150, 100));
+    silent.stop();
+}
+
+// The whole ad path with the real engine: the ad client, our ad server, the close address.
+class WebEngineAdsTest : public AdsTest {
+protected:
+    void useEngine() {
+        clouds->setViewMaker([this](webview::PageViewServices svc, webview::Frame frame, webview::ShouldLoad s) {
+            return views.make(std::move(svc), frame, std::move(s));
+        });
+    }
+    template <class Pred>
+    bool frameUntil(Pred pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            http.poll();
+            f.engine.advance(16);
+            if (pred()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        return false;
+    }
+    webview::WebViews views{f.engine, [] { return std::shared_ptr<SDL_Renderer>(); }};
+};
+
+TEST_F(WebEngineAdsTest, ScriptGoingToTheCloseAddressClosesTheAdAndAStoreLinkLeavesThroughTheSystem) {
+    IN_CHILD_WITH_DISPLAY();
+    AdLine a;
+    a.type = "HTML5 Ad";
+    a.width = "960";
+    a.height = "640";
+    serve(a, "",
+          "<html><body><script>setTimeout(function(){ location.href = 'quillhaven-ad:close'; }, 300)</script>"
+          "</body></html>");
+    startServer();
+    useEngine();
+    showAd();
+    ASSERT_EQ(clouds->adViews().size(), 1u);
+    auto v = clouds->adViews().front();
+    ASSERT_NE(dynamic_cast<webview::EngineView*>(v.get()), nullptr) << views.choice();
+    ASSERT_TRUE(frameUntil([&] { return clouds->adViews().empty(); })) << "the page's script did not close it";
+    EXPECT_TRUE(v->removed());
+    EXPECT_EQ(v->reported.back(), kClose);
+
+    // A store link tapped on the page goes out through the system, not into the view.
+    serve(a, "",
+          "<html><body style='margin:0'><a href='market://details?id=x' style='display:block;width:100%;"
+          "height:640px;background:#c00'></a></body></html>");
+    showAd();
+    ASSERT_EQ(clouds->adViews().size(), 1u);
+    auto w = clouds->adViews().front();
+    ASSERT_TRUE(frameUntil([&] { return !w->currentUrl().empty(); }));
+    f.engine.advance(1100);  // slid into sight
+    tap(480, 320);
+    ASSERT_TRUE(frameUntil([&] { return f.system.openedUrls.size() == 1; }));
+    EXPECT_EQ(f.system.openedUrls.front(), "market://details?id=x");
+    EXPECT_TRUE(clouds->marketloaded());
+}
+
+// --- The choice, without a display: no test here starts the engine.
+
+TEST(WebViewChoice, OurOwnPageViewWhenTheEngineCannotStartChosenOnceAndLogged) {
+    EngineFixture f;
+    http::HttpClient client;
+    http::AsyncHttp http{client};
+    struct Case {
+        const char* name;
+        webview::WebViewsOptions options;
+        const char* logLine;
+    };
+    webview::WebViewsOptions off;
+    off.kind = webview::WebViewsOptions::Kind::PageView;
+    webview::WebViewsOptions missing;
+    missing.modulePath = "/nonexistent/quillhaven-webkit.so";
+    const Case cases[] = {
+        {"switched off", off, "ad pages drawn by our own page view (the web engine is not used"},
+#ifdef QH_WITH_WEBKIT
+        {"no module", missing, "WebKitGTK cannot start (/nonexistent/quillhaven-webkit.so"},
+#else
+        {"not built", missing, "built without WebKitGTK"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture logged;
+        webview::WebViews views(f.engine, [] { return std::shared_ptr<SDL_Renderer>(); }, c.options);
+        EXPECT_FALSE(views.chosen());  // nothing happens before the first view
+        webview::PageViewServices svc{f.engine, http, nullptr};
+        auto first = views.make(svc, {0, 0, 100, 100}, nullptr);
+        auto second = views.make(svc, {0, 0, 100, 100}, nullptr);
+        EXPECT_NE(dynamic_cast<webview::PageView*>(first.get()), nullptr);
+        EXPECT_NE(dynamic_cast<webview::PageView*>(second.get()), nullptr);
+        EXPECT_FALSE(views.usingEngine());
+        int lines = 0;
+        for (const auto& l : logged.lines()) lines += l.find("web view: ") == 0 && l.find("page view") != std::string::npos;
+        EXPECT_EQ(lines, 1) << ::testing::PrintToString(logged.lines());
+        EXPECT_TRUE(logged.contains(c.logLine)) << ::testing::PrintToString(logged.lines());
+        first->removeSelf();
+        second->removeSelf();
+    }
+}
+
+}  // namespace
+}  // namespace qh::test
