@@ -117,6 +117,7 @@ AdStack::AdStack(Engine& engine, SheetLoader& sheets, const Config& config)
         if (wait_) {
             // Each answer may lead to the next request (decision, description, page, pictures).
             while (http_.pending() > 0 && http_.waitForAnswer(std::chrono::milliseconds(waitMs_))) http_.poll();
+            webViews_.waitForPages(waitMs_);  // and for the pages of the ads on screen
         }
         http_.poll();
     });

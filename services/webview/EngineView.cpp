@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -109,6 +110,20 @@ void WebViews::onFrame() {
     std::erase_if(views_, [](const std::weak_ptr<EngineView>& w) { return w.expired(); });
     for (auto weak : std::vector<std::weak_ptr<EngineView>>(views_))
         if (auto v = weak.lock()) v->tick();
+}
+
+void WebViews::waitForPages(int64_t ms) {
+    if (!engine_) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto settled = [this] {
+        for (const auto& weak : views_)
+            if (auto v = weak.lock(); v && !v->settled()) return false;
+        return true;
+    };
+    while (!settled() && std::chrono::steady_clock::now() < end) {
+        onFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 // --- EngineView ---------------------------------------------------------------------------------
@@ -248,7 +263,10 @@ void EngineView::tick() {
         return;
     }
     webengine::Pixels px;
-    if (page_ && page_->takeFrame(px)) copyFrame(px);
+    if (page_ && page_->takeFrame(px)) {
+        if (!current_.empty()) ++framesTaken_;
+        copyFrame(px);
+    }
 }
 
 void EngineView::copyFrame(const webengine::Pixels& px) {

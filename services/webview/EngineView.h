@@ -65,6 +65,10 @@ public:
     bool chosen() const { return chosen_; }
     // What the log was told about the choice.
     const std::string& choice() const { return choiceLine_; }
+    // Runs the engine, blocking, until every view has shown its first page (or gone), for up to
+    // ms: for unattended headless runs, whose clock runs far ahead of the wall clock, so that a
+    // picture of an ad shows the ad. A game the player plays never waits.
+    void waitForPages(int64_t ms);
 
 private:
     friend class EngineView;
@@ -104,6 +108,8 @@ public:
     int pixelHeight() const { return pixelH_; }
     // How many times the page's picture went into the texture.
     int framesCopied() const { return framesCopied_; }
+    // Gone, or showing its first page with the picture of it taken.
+    bool settled() const { return removed_ || (!current_.empty() && framesTaken_ > 0); }
     // The page itself, for tests (nullptr once removed).
     webengine::Page* page() { return page_.get(); }
 
@@ -136,6 +142,7 @@ private:
     ListenerId wheel_ = 0;
     int64_t finger_ = -1;  // the touch that presses the page, if any
     int framesCopied_ = 0;
+    int framesTaken_ = 0;
     bool removed_ = false;
 };
 

@@ -379,6 +379,40 @@ TEST_F(WebEngineTest, APageThatNeverComesOrCrashesTakesItsViewAwayAndTheGameGoes
     silent.stop();
 }
 
+// The shipped house ads in the engine: each page paints, moves by its CSS animation, and its
+// close button goes to the close address.
+TEST_F(WebEngineTest, TheShippedHouseAdsPaintAnimateAndCloseThemselves) {
+    IN_CHILD_WITH_DISPLAY();
+    window(1136, 640);
+    adserver::AdServer ads({fs::path(QH_SOURCE_DIR) / "assets/ads", "", ""});
+    ASSERT_NE(ads.start(), 0);
+    allow = [](const std::string& u) { return u.rfind("http", 0) == 0; };
+    const SDL_Color stage = pixel(568, 320);
+    struct Case {
+        const char* id;
+        webview::Frame frame;
+    };
+    const Case cases[] = {{"banner1", {0, 640 - 1136 * 0.171875, 1136, 1136 * 0.171875}},
+                          {"html1", {0, 0, 1136, 640}},
+                          {"cube1", {0, 0, 1136, 640}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        asked.clear();
+        auto v = open(c.frame, ads.baseUrl() + "ads/" + c.id + "/");
+        waitShown(v);
+        auto* e = dynamic_cast<webview::EngineView*>(v.get());
+        const SDL_Color mid = pixel(static_cast<int>(c.frame.left + c.frame.width / 2),
+                                    static_cast<int>(c.frame.top + c.frame.height / 2));
+        EXPECT_FALSE(near(mid, stage, 10)) << "nothing painted: " << str(mid);
+        const int copies = e->framesCopied();
+        frames(600);
+        EXPECT_GE(e->framesCopied() - copies, 5) << "the page does not move";
+        e->page()->runScript("document.querySelector('a.close').click()");
+        EXPECT_TRUE(frameUntil([&] { return heard("quillhaven-ad:close"); })) << ::testing::PrintToString(asked);
+        v->removeSelf();
+    }
+}
+
 // The whole ad path with the real engine: the ad client, our ad server, the close address.
 class WebEngineAdsTest : public AdsTest {
 protected:
@@ -436,6 +470,41 @@ TEST_F(WebEngineAdsTest, ScriptGoingToTheCloseAddressClosesTheAdAndAStoreLinkLea
 }
 
 // --- The choice, without a display: no test here starts the engine.
+
+TEST(HouseAdPages, EachShippedPageStillReadsInOurOwnViewAsPicturesWithTheirLinks) {
+    EngineFixture f;
+    f.engine.setWindowSize(1136, 640);
+    adserver::AdServer ads({fs::path(QH_SOURCE_DIR) / "assets/ads", "", ""});
+    ASSERT_NE(ads.start(), 0);
+    http::HttpClient client;
+    http::AsyncHttp http{client};
+    TempDir tmp;
+    SdlSheetLoader sheets{""};
+    struct Case {
+        const char* id;
+        const char* link;
+    };
+    const Case cases[] = {{"banner1", "market://details?id=com.orrowick.henhop"},
+                          {"html1", "market://details?id=com.orrowick.henhop"},
+                          {"cube1", "https://play.google.com/store/apps/details?id=com.orrowick.henhop3d"},
+                          {"push1", "market://details?id=com.orrowick.henhop"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        webview::PageViewServices svc{f.engine, http, ads::imageDecoderFor(sheets, tmp.path.string())};
+        auto v = webview::PageView::create(svc, {0, 0, 1136, 640}, nullptr);
+        v->request(ads.baseUrl() + "ads/" + c.id + "/");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((v->loading() || v->picturesPending() > 0) && std::chrono::steady_clock::now() < end) {
+            http.waitForAnswer(std::chrono::milliseconds(100));
+            http.poll();
+        }
+        ASSERT_EQ(v->links().size(), 2u);
+        EXPECT_EQ(v->links()[0].url, c.link);
+        EXPECT_EQ(v->links()[1].url, "quillhaven-ad:close");
+        EXPECT_EQ(v->picturesShown(), 2);
+        v->removeSelf();
+    }
+}
 
 TEST(WebViewChoice, OurOwnPageViewWhenTheEngineCannotStartChosenOnceAndLogged) {
     EngineFixture f;
