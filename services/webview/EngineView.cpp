@@ -262,19 +262,19 @@ void EngineView::tick() {
         removeSelf();
         return;
     }
-    webengine::Pixels px;
-    if (page_ && page_->takeFrame(px)) {
-        if (!current_.empty()) ++framesTaken_;
-        copyFrame(px);
-    }
+    if (!page_) return;
+    std::vector<webengine::Rect> parts = page_->changed();
+    if (parts.empty()) return;
+    if (!current_.empty()) ++framesTaken_;
+    copyParts(std::move(parts));
 }
 
-void EngineView::copyFrame(const webengine::Pixels& px) {
+void EngineView::copyParts(std::vector<webengine::Rect> parts) {
     const std::shared_ptr<SDL_Renderer> renderer = host_.renderer_ ? host_.renderer_() : nullptr;
-    if (!renderer || !px.data) return;
-    if (!sheet_ || sheet_->pixelWidth != px.width || sheet_->pixelHeight != px.height) {
+    if (!renderer) return;
+    if (!sheet_) {
         SDL_Texture* t =
-            SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, px.width, px.height);
+            SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pixelW_, pixelH_);
         if (!t) {
             log(std::string("web view: cannot make the page's texture: ") + SDL_GetError());
             return;
@@ -283,22 +283,33 @@ void EngineView::copyFrame(const webengine::Pixels& px) {
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         auto sheet = std::make_shared<Sheet>();
         sheet->path = "web page";
-        sheet->atlas = Atlas::single("webpage", px.width, px.height);
-        sheet->pixelWidth = px.width;
-        sheet->pixelHeight = px.height;
+        sheet->atlas = Atlas::single("webpage", pixelW_, pixelH_);
+        sheet->pixelWidth = pixelW_;
+        sheet->pixelHeight = pixelH_;
         sheet->texture = shareTexture(t, renderer);
         sheet_ = sheet;
-        if (picture_) picture_->removeSelf();
         picture_ = newImage(group_.get(), sheet_, 1);
         picture_->width = frame_.width;
         picture_->height = frame_.height;
         picture_->name = "webview-page";
         picture_->toBack();
+        // A new texture holds nothing yet: the whole page goes in.
+        parts = {webengine::Rect{0, 0, pixelW_, pixelH_}};
     }
-    if (SDL_UpdateTexture(textureOf(*sheet_), nullptr, px.data, px.pitch) == 0)
-        ++framesCopied_;
-    else
-        log(std::string("web view: cannot update the page's texture: ") + SDL_GetError());
+    SDL_Texture* t = textureOf(*sheet_);
+    for (const webengine::Rect& r : parts) {
+        // Only the part that changed is written, straight into the texture's own memory.
+        const SDL_Rect area{r.x, r.y, r.width, r.height};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(t, &area, &pixels, &pitch) != 0) {
+            log(std::string("web view: cannot update the page's texture: ") + SDL_GetError());
+            return;
+        }
+        page_->paint(r, pixels, pitch);
+        SDL_UnlockTexture(t);
+    }
+    ++framesCopied_;
 }
 
 bool EngineView::toPage(double contentX, double contentY, double& px, double& py) const {

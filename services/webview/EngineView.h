@@ -124,7 +124,7 @@ private:
     void onCrashed(const std::string& why);
     void notLoaded();
     void tick();
-    void copyFrame(const webengine::Pixels& px);
+    void copyParts(std::vector<webengine::Rect> parts);
     bool onTouch(const TouchEvent& e);
     bool toPage(double contentX, double contentY, double& px, double& py) const;
 

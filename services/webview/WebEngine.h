@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qh::webengine {
 
@@ -29,12 +30,9 @@ struct PageCallbacks {
     std::function<void(const std::string& why)> crashed;
 };
 
-// The page's picture: 32-bit pixels, straight (not premultiplied) alpha, in the order of SDL's
-// ARGB8888 (one native-endian uint32 per pixel, alpha in the top byte).
-struct Pixels {
-    const uint32_t* data = nullptr;
-    int width = 0, height = 0;
-    int pitch = 0;  // bytes per row
+// A part of the page's picture, in pixels from its top-left corner.
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 enum class Pointer { Press, Move, Release };
@@ -54,9 +52,12 @@ public:
     virtual void scroll(double x, double y, double dx, double dy) = 0;
     // Runs a script in the page (for tests and for closing animations); the result is not kept.
     virtual void runScript(const std::string& script) = 0;
-    // When the page's picture changed since the last call: true, and where the pixels are (valid
-    // until the next call on this page). False when nothing changed.
-    virtual bool takeFrame(Pixels& out) = 0;
+    // The parts of the page's picture that changed since the last call (none: nothing did).
+    virtual std::vector<Rect> changed() = 0;
+    // Paints part r of the page into dst: r.width x r.height pixels of 32 bits, pitch bytes a row,
+    // in the order of SDL's ARGB8888 (one native-endian uint32 per pixel, alpha in the top byte)
+    // with straight (not premultiplied) alpha, which is how the game's renderer blends.
+    virtual void paint(const Rect& r, void* dst, int pitch) = 0;
     // Ends the page's web process as a crash would (for tests of that path).
     virtual void killWebProcess() = 0;
 };

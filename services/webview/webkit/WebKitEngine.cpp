@@ -49,6 +49,12 @@ public:
         g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
         g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onTerminated), this);
         g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+        // GTK paints the off-screen window on every frame of its own; by default into a surface
+        // on the X server, which costs round trips for a picture nobody looks at. One in
+        // memory instead: we take our pictures from the web view itself.
+        gtk_widget_realize(window_);
+        if (GdkWindow* w = gtk_widget_get_window(window_))
+            g_signal_connect(w, "create-surface", G_CALLBACK(onCreateSurface), nullptr);
         resize(width, height, zoom);
         gtk_widget_show_all(window_);
     }
@@ -56,7 +62,10 @@ public:
     ~WebKitPage() override {
         g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(window_, this);
-        if (picture_) cairo_surface_destroy(picture_);
+        if (GdkWindow* w = gtk_widget_get_window(window_))
+            g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                                 reinterpret_cast<gpointer>(onCreateSurface), nullptr);
+        if (damage_) cairo_region_destroy(damage_);
         gtk_widget_destroy(window_);
     }
 
@@ -71,7 +80,7 @@ public:
         gtk_widget_set_size_request(view_, width_, height_);
         gtk_window_resize(GTK_WINDOW(window_), width_, height_);
         webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(view_), zoom > 0 ? zoom : 1);
-        dirty_ = true;
+        damageAll();
     }
 
     void pointer(Pointer what, double x, double y) override {
@@ -120,46 +129,60 @@ public:
                                             nullptr, nullptr);
     }
 
-    bool takeFrame(Pixels& out) override {
-        if (!dirty_) return false;
-        dirty_ = false;
-        if (!picture_ || cairo_image_surface_get_width(picture_) != width_ ||
-            cairo_image_surface_get_height(picture_) != height_) {
-            if (picture_) cairo_surface_destroy(picture_);
-            picture_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_, height_);
+    std::vector<Rect> changed() override {
+        std::vector<Rect> out;
+        if (!damage_) return out;
+        const cairo_rectangle_int_t page{0, 0, width_, height_};
+        cairo_region_intersect_rectangle(damage_, &page);
+        const int n = cairo_region_num_rectangles(damage_);
+        // Many small parts cost more in calls than the pixels they spare: past a few, one box.
+        if (n > 8) {
+            cairo_rectangle_int_t box;
+            cairo_region_get_extents(damage_, &box);
+            out.push_back({box.x, box.y, box.width, box.height});
+        } else {
+            for (int i = 0; i < n; ++i) {
+                cairo_rectangle_int_t r;
+                cairo_region_get_rectangle(damage_, i, &r);
+                out.push_back({r.x, r.y, r.width, r.height});
+            }
         }
-        cairo_t* cr = cairo_create(picture_);
+        cairo_region_destroy(damage_);
+        damage_ = nullptr;
+        return out;
+    }
+
+    void paint(const Rect& r, void* dst, int pitch) override {
+        if (r.width <= 0 || r.height <= 0) return;
+        // WebKit paints straight into the caller's pixels (the texture's own memory): no picture
+        // of ours in between, and only the part asked for.
+        cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(dst),
+                                                                      CAIRO_FORMAT_ARGB32, r.width, r.height, pitch);
+        cairo_t* cr = cairo_create(target);
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_translate(cr, -r.x, -r.y);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_clip(cr);
         gtk_widget_draw(view_, cr);
         cairo_destroy(cr);
-        cairo_surface_flush(picture_);
+        cairo_surface_flush(target);
+        cairo_surface_destroy(target);
 
         // Cairo keeps alpha premultiplied; the game's renderer blends straight alpha (its fades
         // scale the alpha only). Most pixels of a page are opaque or clear and cost a compare.
-        const int stride = cairo_image_surface_get_stride(picture_);
-        const unsigned char* src = cairo_image_surface_get_data(picture_);
-        straight_.resize(static_cast<std::size_t>(width_) * height_);
-        for (int y = 0; y < height_; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(src + static_cast<std::ptrdiff_t>(y) * stride);
-            uint32_t* to = straight_.data() + static_cast<std::size_t>(y) * width_;
-            for (int x = 0; x < width_; ++x) {
+        auto* base = static_cast<unsigned char*>(dst);
+        for (int y = 0; y < r.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * pitch);
+            for (int x = 0; x < r.width; ++x) {
                 const uint32_t p = row[x];
                 const uint32_t a = p >> 24;
-                if (a == 255 || a == 0) {
-                    to[x] = a ? p : 0;
-                    continue;
-                }
+                if (a == 255 || a == 0) continue;
                 const auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-                to[x] = (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
+                row[x] = (a << 24) | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
             }
         }
-        out.data = straight_.data();
-        out.width = width_;
-        out.height = height_;
-        out.pitch = width_ * 4;
-        return true;
     }
 
     void killWebProcess() override { webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view_)); }
@@ -172,9 +195,22 @@ private:
         gdk_event_free(e);
     }
 
-    static gboolean onDamage(GtkWidget*, GdkEventExpose*, gpointer self) {
-        static_cast<WebKitPage*>(self)->dirty_ = true;
+    static gboolean onDamage(GtkWidget*, GdkEventExpose* e, gpointer data) {
+        auto* self = static_cast<WebKitPage*>(data);
+        if (!self->damage_) self->damage_ = cairo_region_create();
+        if (e->region)
+            cairo_region_union(self->damage_, e->region);
+        else
+            cairo_region_union_rectangle(self->damage_, &e->area);
         return FALSE;
+    }
+    static cairo_surface_t* onCreateSurface(GdkWindow*, gint width, gint height, gpointer) {
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    void damageAll() {
+        if (damage_) cairo_region_destroy(damage_);
+        const cairo_rectangle_int_t all{0, 0, width_, height_};
+        damage_ = cairo_region_create_rectangle(&all);
     }
 
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -259,12 +295,10 @@ private:
     GtkWidget* window_ = nullptr;
     GtkWidget* view_ = nullptr;
     int width_ = 1, height_ = 1;
-    bool dirty_ = true;
+    cairo_region_t* damage_ = nullptr;  // what changed since the last changed()
     bool pressed_ = false;
     guint refusedStatus_ = 0;
     std::string asked_;
-    cairo_surface_t* picture_ = nullptr;
-    std::vector<uint32_t> straight_;
 };
 
 class WebKitEngine final : public Engine {
