@@ -179,7 +179,8 @@ void ControlsScene::activate(int cell) {
         gs_.bindings.reset();
         store();
     } else {
-        waiting_ = cell;
+        // A second tap on the board that waits is a change of mind: it keeps what it had.
+        waiting_ = waiting_ == cell ? -1 : cell;
     }
     show();
 }
