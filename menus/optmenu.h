@@ -69,7 +69,7 @@ public:
     void toggleKeyHints();
     // The switch grid: slot i sits in column i % 2, row i / 2 (a row's lone switch in the middle).
     static constexpr int kSwitchSlots = 4;
-    static constexpr double kSwitchY = 372, kSwitchStep = 60, kSwitchDx = 145, kSwitchW = 276;
+    static constexpr double kSwitchY = 372, kSwitchStep = 60, kSwitchDx = 157, kSwitchW = 300;
     static constexpr double kNetworkY = 510;
     // A switch in the next free slot of the grid: a board named `name` that calls onTap (not while
     // the achievements view is open) and then shows text() again. Nothing once the grid is full.
