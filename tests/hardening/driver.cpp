@@ -31,7 +31,8 @@ namespace {
 
 const char* const kScenes[] = {scenes::menu,      scenes::worldScene, scenes::storeScene,
                                scenes::scene,     scenes::gameOver,   scenes::tempScene,
-                               scenes::optmenu,   scenes::scoremenu,  scenes::sliderScene};
+                               scenes::optmenu,   scenes::scoremenu,  scenes::sliderScene,
+                               scenes::controls};
 
 // Keys a player may press: the back key, the game's own keys, and a few that mean nothing.
 const char* const kKeys[] = {"back", "back", "back", "p", "h", "1", "2", "3", "4", "5", "6", "7",
@@ -197,7 +198,7 @@ void Driver::purposeful() {
         if (chance(0.02)) tapNamed("pauseB");
     } else if (scene == scenes::gameOver) {
         pick({{"restart", 0.5}, {"Back to menu", 0.5}});
-    } else if (scene == scenes::optmenu || scene == scenes::scoremenu) {
+    } else if (scene == scenes::optmenu || scene == scenes::scoremenu || scene == scenes::controls) {
         if (chance(0.7)) {
             if (!tapNamed("Back")) key("back");
         } else {
