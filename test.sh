@@ -5,6 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/setup.sh
 jobs=$(nproc)
+# A sanitizer build of a large test file takes well over a gigabyte; more compilers than the
+# memory holds get killed, so the job count stays within about 2 GiB a job.
+mem_jobs=$(( $(awk '/^MemTotal:/{print $2}' /proc/meminfo) / (2 * 1024 * 1024) ))
+if [ "$mem_jobs" -ge 1 ] && [ "$mem_jobs" -lt "$jobs" ]; then jobs=$mem_jobs; fi
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$jobs"
