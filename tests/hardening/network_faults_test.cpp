@@ -254,11 +254,13 @@ void answer(int fd, const std::atomic<bool>& stopping, const std::string& conten
     if (RawPeer::sendAll(fd, head.data(), head.size())) RawPeer::sendAll(fd, body.data(), body.size());
 }
 
-// Runs the frames of a game until nothing is under way any more, for at most ten seconds of the
-// wall clock; the game's clock moves a frame at a time meanwhile.
+// Runs the frames of a game until nothing is under way any more; the game's clock moves a frame
+// at a time meanwhile. Every request here ends by its own timeout within two seconds on an idle
+// machine; the bound of the wall clock is far beyond that, so a machine loaded by parallel test
+// runs only makes the wait longer, never the answer different.
 template <class Pending, class Wait>
 void playUntilSettled(Engine& engine, Pending pending, Wait wait) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (pending() > 0 && std::chrono::steady_clock::now() < end) {
         wait(std::chrono::milliseconds(50));
         engine.advance(34);
@@ -294,7 +296,7 @@ TEST(NetworkFaults, AsyncHttpNeverHoldsAFrameAndNamesTheFault) {
         e.engine.advance(100);
         EXPECT_EQ(e.engine.frameCount(), 3);
         // Then until the request ends by itself, bounded by its own timeout.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (answers.empty() && std::chrono::steady_clock::now() < end) {
             async.waitForAnswer(std::chrono::milliseconds(50));
             e.engine.advance(34);
@@ -535,7 +537,7 @@ TEST_F(SocialFaults, FacebookPaysNothingWhenTheServiceMisbehaves) {
         LogCapture logged;
         dialog(fb);
         // Frame by frame until the token is in: the login's event sends the photo at once.
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!connector.isLoggedIn() && std::chrono::steady_clock::now() < end) {
             connector.waitForAnswer(std::chrono::milliseconds(50));
             e.advanceToNextFrame();
