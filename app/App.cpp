@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ads/adstack.h"
+#include "app/replays.h"
 #include "app/save.h"
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
@@ -22,13 +23,16 @@
 namespace qh {
 
 App::App(AppServices services)
-    : gs(GameServices{services.engine, services.sheets, services.save, &services.gamenet}), svc_(services) {}
+    : gs(GameServices{services.engine, services.sheets, services.save, &services.gamenet}),
+      svc_(services),
+      replays_(std::make_unique<Replays>(gs)) {}
 
 App::~App() {
     if (backKey_) svc_.engine.input.removeKeyListener(backKey_);
     if (suspend_) svc_.engine.suspended.remove(suspend_);
     // The scenes hold references to this state: they go before it does.
     svc_.engine.scenes.removeAll();
+    replays_.reset();
 }
 
 void App::loadSettings() {
@@ -70,8 +74,12 @@ void App::start() {
     System& sys = engine.system();
 
     // 1-2. Analytics, and one event naming the platform and the device's language and country.
-    svc_.analytics.init(svc_.config.analyticsKey());
-    svc_.analytics.logEvent(sys.platformName() + " " + sys.language() + sys.country());
+    // A replay watched from the command line sends nothing anywhere (here and at step 14).
+    const bool replaying = svc_.save.replaying();
+    if (!replaying) {
+        svc_.analytics.init(svc_.config.analyticsKey());
+        svc_.analytics.logEvent(sys.platformName() + " " + sys.language() + sys.country());
+    }
 
     // 3-5. The settings, or the defaults on a first start.
     loadSettings();
@@ -113,8 +121,10 @@ void App::start() {
                                  GameOverAds{[&clouds](int game) { clouds.initCloud(game); }, [&clouds] { clouds.getAd(); }});
     });
     // The free-grains screen's cards post through this run's Facebook and Twitter clients.
-    sharing_ = std::make_unique<Sharing>(engine, gs, svc_.config);
-    engine.scenes.registerScene(scenes::sliderScene, [this] { return makeSliderScene(gs, sharing_->hooks()); });
+    // (Not for a replay from the command line: it opens no token store.)
+    if (!replaying) sharing_ = std::make_unique<Sharing>(engine, gs, svc_.config);
+    engine.scenes.registerScene(scenes::sliderScene,
+                                [this] { return sharing_ ? makeSliderScene(gs, sharing_->hooks()) : makeSliderScene(gs); });
     backKey_ = engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
     // A player who turns away from a game finds it paused on return, its menu open.
     suspend_ = engine.suspended.add([this] {
@@ -125,10 +135,11 @@ void App::start() {
 
     // 14. The game network.
     signIn_ = std::make_unique<GameNetworkSignIn>(svc_.gamenet, [this](int status) { gs.loggedInStatus = status; });
-    signIn_->start();
+    if (!replaying) signIn_->start();
 
     // 15-16. The sound question on a first start, otherwise straight to the menu.
-    if (gs.isFirst) {
+    // A replay started from the command line asks nothing: it writes no setting either.
+    if (gs.isFirst && !replaying) {
         engine.alerts.show("Quillhaven", "Play sounds?", {"Yes", "No"}, [this](int button) {
             startMenuMusic();
             if (button == 2) gs.muted = true;

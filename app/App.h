@@ -15,6 +15,7 @@ class Analytics;
 class Config;
 class GameNetwork;
 class GameNetworkSignIn;
+class Replays;
 class Sharing;
 namespace ads {
 class AdStack;
@@ -42,6 +43,8 @@ public:
 
     GameState gs;
     GameNetworkSignIn* signIn() { return signIn_.get(); }
+    // Every game recorded, and the replay being watched.
+    Replays& replays() { return *replays_; }
 
 private:
     void loadSettings();
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<GameNetworkSignIn> signIn_;
     std::unique_ptr<ads::AdStack> ads_;  // the ad client and what it runs on, made at start-up
     std::unique_ptr<Sharing> sharing_;   // Facebook and Twitter rewards, made at start-up
+    std::unique_ptr<Replays> replays_;
     ListenerId backKey_ = 0;
     ListenerId suspend_ = 0;
 };

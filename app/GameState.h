@@ -41,6 +41,7 @@ class Achiev;
 
 // What the operations of GameState reach for.
 class GameNetwork;
+class ReplayHooks;
 
 struct GameServices {
     Engine& engine;
@@ -106,6 +107,8 @@ struct GameState : Settings {
     bool foxShowed = false;
     // The achievements record and score list: loaded by the first menu, alive for the run.
     std::shared_ptr<Achiev> achiev;
+    // Every game recorded, and the replay being watched (app/replays.h); none in most tests.
+    ReplayHooks* replays = nullptr;
 
     // --- operations ---
     void restart();

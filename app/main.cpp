@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +13,9 @@
 
 #include "app/App.h"
 #include "app/EngineDemo.h"
+#include "app/replays.h"
 #include "app/report.h"
+#include "app/sceneflow.h"
 #include "app/save.h"
 #include "game/autoplay.h"
 #include "engine/core/Engine.h"
@@ -21,6 +24,8 @@
 #include "engine/sdl/Options.h"
 #include "engine/sdl/Platform.h"
 #include "engine/sdl/SdlSystem.h"
+#include "engine/sdl/VideoEncoder.h"
+#include "services/files/AtomicFile.h"
 #include "services/analytics/Analytics.h"
 #include "services/config/Config.h"
 #include "services/files/FolderLock.h"
@@ -47,6 +52,69 @@ std::string dataFolder(const qh::Options& options, std::string& why) {
     if (!ec && !fs::is_directory(dir, ec)) why = "it is not a folder";
     else if (ec) why = ec.message();
     return why.empty() ? dir : std::string();
+}
+
+// --replay FILE: watched in a window, checked headless (exit 0 same result, 3 another one), or
+// encoded as a video with --video.
+int runReplay(qh::Replay replay, const qh::Options& options, qh::Platform& platform, qh::Engine& engine, qh::App& app) {
+    qh::Replays& replays = app.replays();
+    const bool window = !options.headless && options.video.empty();
+    qh::Replays::WatchOptions watch;
+    watch.back = qh::scenes::menu;
+    watch.controls = window;
+    watch.exitWhenDone = !window;
+    if (window) {
+        watch.laidOut = [&platform, &engine](const qh::Letterbox& built) { platform.pinScene(engine, built); };
+        watch.redraw = [&platform] { platform.markDirty(); };
+    }
+    if (!replays.watch(std::move(replay), watch)) {
+        std::fprintf(stderr, "quillhaven: --replay: %s: %s\n", options.replay.c_str(), replays.error().c_str());
+        return 2;
+    }
+    platform.driveClock = [&replays](int64_t ms) { replays.drive(ms); };
+
+    int rc = 0;
+    if (!options.video.empty()) {
+        // Every frame drawn and handed to ffmpeg, as fast as the drawing goes.
+        engine.advance(0);
+        std::vector<uint8_t> pixels;
+        int w = 0, h = 0;
+        platform.readPixels(pixels, w, h);
+        qh::VideoEncoder video;
+        if (!video.start(options.video, w, h, qh::Engine::kFps)) return 1;
+        bool shown = false;
+        while (!engine.system().exitRequested()) {
+            replays.drive(qh::Engine::frameTime(engine.frameCount() + 1) - engine.now());
+            // From the first frame of the game on: the menu of the moments before it is no part of it.
+            shown = shown || engine.scenes.current() == qh::scenes::scene;
+            if (!shown) continue;
+            platform.draw(engine);
+            if (!platform.readPixels(pixels, w, h) || !video.write(pixels)) break;
+        }
+        const bool ok = video.finish();
+        qh::log("video: " + std::to_string(video.frames()) + " frames into " + options.video);
+        if (!ok) return 1;
+    } else {
+        rc = platform.run(engine);
+    }
+    if (window) return rc;
+    const auto outcome = replays.outcome();
+    if (!options.report.empty()) {
+        nlohmann::json report = qh::reportJson(app.gs);
+        report["replay"] = options.replay;
+        report["outcome"] = outcome == qh::Replays::Outcome::Same ? "same" : "differs";
+        if (replays.replayed()) report["replayed"] = qh::toJson(*replays.replayed());
+        if (const auto read = qh::readReplayFile(options.replay, qh::buildVersion()); read.replay && read.replay->result)
+            report["recorded"] = qh::toJson(*read.replay->result);
+        if (!qh::writeFileAtomically(std::filesystem::absolute(options.report), report.dump(2) + "\n")) return 1;
+    }
+    if (outcome == qh::Replays::Outcome::Same) {
+        std::fprintf(stderr, "quillhaven: --replay: %s: the same result as recorded\n", options.replay.c_str());
+        return rc;
+    }
+    std::fprintf(stderr, "quillhaven: --replay: %s: another result than recorded: %s\n", options.replay.c_str(),
+                 replays.error().c_str());
+    return 3;
 }
 
 }  // namespace
@@ -80,6 +148,22 @@ int main(int argc, char** argv) {
     }
     qh::Options platformOptions = options;
     platformOptions.dataDir = dataDir;
+    // A replay is read before anything starts: a file that will not play stops here, and a
+    // headless one is drawn on the screen its game was laid out for.
+    std::optional<qh::Replay> replay;
+    if (!options.replay.empty()) {
+        qh::ReplayRead read = qh::readReplayFile(options.replay, qh::buildVersion());
+        if (!read.replay) {
+            std::fprintf(stderr, "quillhaven: --replay: %s: %s\n", options.replay.c_str(), read.error.c_str());
+            return 2;
+        }
+        replay = std::move(read.replay);
+        if (options.headless) {
+            // Even sides: a video's pictures are 4:2:0.
+            platformOptions.windowW = (static_cast<int>(std::ceil(replay->whW)) + 1) / 2 * 2;
+            platformOptions.windowH = (static_cast<int>(std::ceil(replay->whH)) + 1) / 2 * 2;
+        }
+    }
     if (platformOptions.resourceDir.empty()) {
         // Without its data the game would start as a black field; better to stop and say where
         // it looked.
@@ -124,6 +208,8 @@ int main(int argc, char** argv) {
     const std::string res = platform.system().resourceDir();
     qh::log("game data from " + res);
     Save save(docs);
+    // Watching a replay from the command line writes nothing at all, start-up included.
+    if (replay) save.setReplaying(true);
     qh::Config config = qh::Config::load(res, docs);
     if (!options.adServer.empty()) {
         // The command line goes over the files and the environment, for this run only.
@@ -160,6 +246,7 @@ int main(int argc, char** argv) {
             engine.scenes.gotoScene(target);
         });
     }
+    if (replay) return runReplay(std::move(*replay), options, platform, engine, app);
     std::unique_ptr<qh::Autoplay> bot;
     if (options.autoplay) {
         qh::AutoplayOptions botOptions;

@@ -116,6 +116,7 @@ std::optional<json> decodeRecord(const std::string& text, const fs::path& where,
 Save::Save(fs::path documentsDir) : dir_(std::move(documentsDir)) {}
 
 bool Save::writeAtomically(const std::string& fileName, const std::string& content) {
+    if (replaying_) return false;  // a replay writes nothing; the file is not behind for it
     const bool ok = qh::writeFileAtomically(dir_ / fileName, content);
     if (ok)
         behind_.erase(fileName);
@@ -189,6 +190,7 @@ std::optional<json> Save::loadTable1(const std::string& fileName) {
 }
 
 bool Save::keepAside(const std::string& fileName) {
+    if (replaying_) return false;
     const fs::path path = dir_ / fileName;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return false;

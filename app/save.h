@@ -41,6 +41,11 @@ public:
 
     const std::filesystem::path& documentsDir() const { return dir_; }
 
+    // While a replay is watched nothing it does may reach the player's files: every save and
+    // keep-aside is refused (the files stay as they are) until this is lifted.
+    void setReplaying(bool on) { replaying_ = on; }
+    bool replaying() const { return replaying_; }
+
     // True while the last save of that file through this store failed: the file on disk is
     // behind what the game holds, so a write-back must not build on it.
     bool isBehind(const std::string& fileName) const { return behind_.count(fileName) > 0; }
@@ -49,6 +54,7 @@ private:
     std::filesystem::path dir_;
     std::set<std::string> behind_;
     std::set<std::string> trimmed_;
+    bool replaying_ = false;
 
     bool writeAtomically(const std::string& fileName, const std::string& content);
     std::optional<std::string> readWhole(const std::string& fileName);

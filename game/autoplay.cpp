@@ -81,6 +81,15 @@ int64_t Autoplay::reactionDelay() {
         std::lround(static_cast<double>(options_.reactionMs) * (kFastest + kSpread * rnd_.uniform())));
 }
 
+namespace {
+// The bot decides inside a frame; its finger lands when the frame is over, where the engine takes
+// such inputs in, so a recorded bot game hands them back at the very same place.
+void tapAfterFrame(Engine& engine, double x, double y) {
+    engine.touchAfterFrame(TouchPhase::Began, Autoplay::kFinger, x, y);
+    engine.touchAfterFrame(TouchPhase::Ended, Autoplay::kFinger, x, y);
+}
+}  // namespace
+
 void Autoplay::carryOut(const Plan& plan, GameScene& scene) {
     Engine& engine = gs_.svc.engine;
     switch (plan.aim) {
@@ -88,7 +97,7 @@ void Autoplay::carryOut(const Plan& plan, GameScene& scene) {
             for (const auto& b : scene.buttons())
                 if (b.g->nr == plan.nr) {
                     ++taps_;
-                    engine.input.tap(b.g->xx, b.g->yy, kFinger);
+                    tapAfterFrame(engine, b.g->xx, b.g->yy);
                     break;
                 }
             return;
@@ -99,7 +108,7 @@ void Autoplay::carryOut(const Plan& plan, GameScene& scene) {
             if (!body) return;
             ++taps_;
             ++skunkTaps_;
-            engine.input.tap(body->x, body->y, kFinger);
+            tapAfterFrame(engine, body->x, body->y);
             return;
         }
         case Aim::Slot: {
@@ -107,7 +116,7 @@ void Autoplay::carryOut(const Plan& plan, GameScene& scene) {
             if (!stone) return;
             ++taps_;
             ++powerTaps_;
-            engine.input.tap(stone->x, stone->y, kFinger);
+            tapAfterFrame(engine, stone->x, stone->y);
             return;
         }
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/replayHooks.h"
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
 #include "game/bear.h"
@@ -60,6 +61,8 @@ std::unique_ptr<Scene> makeGameScene(GameState& gs, GameSceneOptions options) {
 
 void GameScene::create(Group& view) {
     Engine& engine = gs_.svc.engine;
+    // First: a recording takes the generators as they stand before the game draws anything.
+    if (gs_.replays) gs_.replays->gameStarting();
     view_ = &view;
     values_ = SceneValues{};
     tweens_ = std::make_unique<Transit>(engine);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/replayHooks.h"
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
 #include "game/bear.h"
@@ -321,8 +322,17 @@ void GameScene::handOver(EndMode mode) {
     const char* to = mode == EndMode::Menu ? scenes::menu : mode == EndMode::Restart ? scenes::tempScene
                                                                                        : scenes::gameOver;
     Engine& engine = gs_.svc.engine;
+    const char* end = mode == EndMode::Menu ? "menu" : mode == EndMode::Restart ? "restart" : "over";
+    GameState& gs = gs_;
     engine.timers.performWithDelay(
-        kHandOverMs, [&engine, to](const TimerEvent&) { engine.scenes.gotoScene(to); }, 1, lifetime());
+        kHandOverMs,
+        [&engine, &gs, to, end](const TimerEvent&) {
+            // The game is over here, its last points landed: the replays keep it (or, for a
+            // replay being watched, end it instead of paying for it).
+            if (gs.replays && gs.replays->gameEnding(end)) return;
+            engine.scenes.gotoScene(to);
+        },
+        1, lifetime());
 }
 
 }  // namespace qh

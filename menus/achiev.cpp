@@ -8,6 +8,7 @@
 
 #include "app/GameState.h"
 #include "app/Settings.h"
+#include "app/replayHooks.h"
 #include "app/save.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -581,6 +582,7 @@ Achiev& loadAchiev(GameState& gs, GameNetwork& net, DateSource today) {
 }
 
 void showAchiev(GameState& gs, std::string_view key) {
+    if (gs.replays && gs.replays->watching()) return;  // a replay unlocks nothing
     if (gs.achiev) gs.achiev->showAchiev(key);
 }
 

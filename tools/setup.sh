@@ -19,6 +19,8 @@ PACKAGES=(
   libwebkit2gtk-4.1-dev
   # the package checks: the desktop entry's validator (packaging/check_install.sh)
   desktop-file-utils
+  # replays shared as videos: the game feeds its frames to ffmpeg (quillhaven --video)
+  ffmpeg
   # fuzzing: clang with libFuzzer and its sanitizer runtimes (tools/fuzz.sh)
   clang libclang-rt-14-dev
   # benchmarks: libxml2's HTML parser as the side-by-side reference, profilers

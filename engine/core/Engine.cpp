@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace qh {
 
@@ -73,6 +74,8 @@ void Engine::advance(int64_t ms) {
             sprites.update(t);
             enterFrame.run();
             audio_.update();
+            scenes.applyPending();
+            takeAfterFrame();
         }
         scenes.applyPending();
     }
@@ -85,13 +88,18 @@ int64_t Engine::advanceToNextFrame() {
     return clock_;
 }
 
+double Engine::holdToGrid(double v) { return std::round(v * 64) / 64; }
+
 bool Engine::key(const KeyEvent& e) {
-    KeyEvent k = e;
+    InputEvent in;
+    in.kind = InputEvent::Kind::Key;
+    in.key = e;
     // An event that already carries its action (a replay of what the map said then) keeps it.
-    if (k.action.empty() && keyMap_) keyMap_(k);
-    bool handled = alerts.key(k) || input.key(k);
-    scenes.applyPending();
-    return handled;
+    // The tap sees the key with its action: a recording keeps what the game acted on, so a
+    // replay stays the same game whatever the player binds later.
+    if (in.key.action.empty() && keyMap_) keyMap_(in.key);
+    if (inputTap && inputTap(in)) return true;
+    return take(in);
 }
 
 ListenerId Engine::setKeyMap(std::function<void(KeyEvent&)> map) {
@@ -105,7 +113,58 @@ void Engine::clearKeyMap(ListenerId id) {
 }
 
 bool Engine::touch(TouchPhase phase, int64_t id, double x, double y) {
-    bool handled = input.touch(phase, id, x, y);
+    InputEvent in;
+    in.phase = phase;
+    in.id = id;
+    in.x = holdToGrid(x);
+    in.y = holdToGrid(y);
+    if (inputTap && inputTap(in)) return true;
+    return take(in);
+}
+
+void Engine::suspend() {
+    InputEvent in;
+    in.kind = InputEvent::Kind::Suspend;
+    if (inputTap && inputTap(in)) return;
+    take(in);
+}
+
+void Engine::touchAfterFrame(TouchPhase phase, int64_t id, double x, double y) {
+    InputEvent in;
+    in.afterFrame = true;
+    in.phase = phase;
+    in.id = id;
+    in.x = holdToGrid(x);
+    in.y = holdToGrid(y);
+    afterFrame_.emplace_back(std::move(in), true);
+}
+
+bool Engine::deliver(const InputEvent& e) {
+    if (e.afterFrame) {
+        afterFrame_.emplace_back(e, false);
+        return false;
+    }
+    return take(e);
+}
+
+void Engine::takeAfterFrame() {
+    // Each in the order given; one that ends the scene leaves the rest for the next scene, as a
+    // finger that lands a moment later would.
+    auto waiting = std::move(afterFrame_);
+    afterFrame_.clear();
+    for (auto& [e, viaTap] : waiting) {
+        if (viaTap && inputTap && inputTap(e)) continue;
+        take(e);
+    }
+}
+
+bool Engine::take(const InputEvent& e) {
+    bool handled = false;
+    switch (e.kind) {
+        case InputEvent::Kind::Key: handled = alerts.key(e.key) || input.key(e.key); break;
+        case InputEvent::Kind::Touch: handled = input.touch(e.phase, e.id, e.x, e.y); break;
+        case InputEvent::Kind::Suspend: suspended.run(); break;
+    }
     scenes.applyPending();
     return handled;
 }

@@ -33,6 +33,20 @@ private:
     std::vector<std::pair<ListenerId, std::function<void()>>> list_;
 };
 
+// One input from outside the game as the engine takes it in: a touch, a key (pads arrive as
+// keys) or the player turning away. It is what a replay file keeps and hands back.
+struct InputEvent {
+    enum class Kind { Touch, Key, Suspend };
+    Kind kind = Kind::Touch;
+    // Given by a frame handler (the bot): taken in once that frame is over, so that a replay can
+    // hand it back at the same place in the order of events.
+    bool afterFrame = false;
+    TouchPhase phase = TouchPhase::Began;
+    int64_t id = 0;
+    double x = 0, y = 0;
+    KeyEvent key;
+};
+
 class Engine {
 public:
     static constexpr int kFps = 30;
@@ -50,7 +64,9 @@ public:
     int64_t frameCount() const { return frames_; }
     static int64_t frameTime(int64_t frame) { return frame * 1000 / kFps; }
 
-    // Input entry points; alerts take keys before anything else while they are up.
+    // Input entry points; alerts take keys before anything else while they are up. Each is
+    // offered to `inputTap` first. Touch coordinates are held to 1/64 of a content unit, so a
+    // replay file carries exactly what the game acted on in a few bytes.
     bool key(const KeyEvent& e);
     // The one place a key or pad control is given its action (KeyEvent::action), before anything
     // sees it; whatever records or acts on keys after this sees the player's own controls. A new
@@ -58,6 +74,18 @@ public:
     ListenerId setKeyMap(std::function<void(KeyEvent&)> map);
     void clearKeyMap(ListenerId id);
     bool touch(TouchPhase phase, int64_t id, double x, double y);
+    // The player turned away (focus lost, window minimised): the `suspended` handlers run.
+    void suspend();
+    // A touch given from inside a frame (the bot's finger): it is taken in when the frame is over.
+    void touchAfterFrame(TouchPhase phase, int64_t id, double x, double y);
+    static double holdToGrid(double v);
+
+    // Sees every input above before the game does: a recorder keeps it (and answers false); a
+    // replay being watched takes it for its own controls (true: the game never sees it).
+    std::function<bool(const InputEvent&)> inputTap;
+    // Carries out an input without offering it to the tap: what a replay hands back. An input
+    // marked afterFrame waits for the end of the next frame.
+    bool deliver(const InputEvent& e);
 
     void setWindowSize(double w, double h);
     const Letterbox& letterbox() const { return letterbox_; }
@@ -73,6 +101,9 @@ public:
     Group& overlay() { return *overlay_; }
 
 private:
+    bool take(const InputEvent& e);
+    void takeAfterFrame();
+
     int64_t clock_ = 0;  // first, so the members below can point at it
     int64_t frames_ = 0;
     Audio& audio_;
@@ -83,6 +114,8 @@ private:
     Letterbox letterbox_;
     std::function<void(KeyEvent&)> keyMap_;
     ListenerId keyMapId_ = 0;
+    // Inputs waiting for the end of the frame, and whether each is still to pass the tap.
+    std::vector<std::pair<InputEvent, bool>> afterFrame_;
 
 public:
     Timers timers{&clock_};

@@ -3,6 +3,8 @@
 // two of them: gameplay draws and cosmetic draws (feather scatter, cloud drift), so that a
 // change of art never changes a game.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace qh {
@@ -17,6 +19,13 @@ public:
     int random(int a, int b);        // uniform whole number, both ends included; a > b swaps
     int random(int b) { return random(1, b); }
     double uniform();                // [0, 1)
+
+    // The whole inner state, so a replay can start a game from the very draws it had.
+    using State = std::array<uint64_t, 4>;
+    State state() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+    void setState(const State& s) {
+        for (size_t i = 0; i < 4; ++i) s_[i] = s[i];
+    }
 
 private:
     uint64_t seed_ = 1;

@@ -159,11 +159,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             o.autoplay = true;
         } else if (name == "--report") {
             if (!value(o.report)) return r;
+        } else if (name == "--replay") {
+            if (!value(o.replay)) return r;
+        } else if (name == "--video") {
+            if (!value(o.video)) return r;
         } else {
             r.error = "unknown option \"" + args[i] + "\"";
             return r;
         }
     }
+    if (!o.video.empty() && o.replay.empty()) r.error = "--video wants a replay to encode: give it with --replay FILE";
     return r;
 }
 
@@ -180,7 +185,8 @@ std::string checkOptionPaths(const Options& o) {
         return "--resources wants the folder that holds the game's graph/ folder; \"" + o.resourceDir +
                "\" has none";
     for (const auto& [name, file] : {std::pair<const char*, const std::string&>{"--screenshot", o.screenshot},
-                                     std::pair<const char*, const std::string&>{"--report", o.report}}) {
+                                     std::pair<const char*, const std::string&>{"--report", o.report},
+                                     std::pair<const char*, const std::string&>{"--video", o.video}}) {
         if (file.empty()) continue;
         const fs::path folder = fs::path(file).parent_path();
         if (fs::is_directory(file, ec)) return std::string(name) + " wants a file name, \"" + file + "\" is a folder";
@@ -208,6 +214,9 @@ std::string usage(const std::string& program) {
            "  --world N            play in world N (1 to 4)\n"
            "  --autoplay           a bot plays (with --autoplay-reaction MS and --autoplay-errors P)\n"
            "  --report FILE        write a JSON summary of the run when it ends\n"
+           "  --replay FILE        watch a recorded game; with --headless check it (exit 0 same result,\n"
+           "                       3 another result, 2 a damaged file or one of another version)\n"
+           "  --video OUT.mp4      with --replay: encode the replay as a 30 fps video (needs ffmpeg)\n"
            "  --version            the game's version\n"
            "  --help               this text\n"
            "keys: colour buttons 1 2 3 4 (left) and 7 8 9 0 (right), power-ups 5 and 6, P pause, H key hints,\n"

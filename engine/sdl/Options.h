@@ -28,6 +28,8 @@ struct Options {
     std::optional<bool> fullscreen;  // --fullscreen / --windowed; none = a window
     bool mute = false;               // silent for this run; the stored sound setting stays
     std::string adServer;            // overrides ad_server_base of quillhaven.conf, "" = keep
+    std::string replay;              // a replay file to watch (or, headless, to check), "" = none
+    std::string video;               // with --replay: encode it as this video file, "" = none
     bool help = false;
     bool version = false;
 };

@@ -161,6 +161,22 @@ bool Platform::writeScreenshot(Engine& engine, const std::string& file) {
     return savePng(sdlRenderer_.get(), file);
 }
 
+void Platform::pinScene(Engine& engine, const Letterbox& builtFor) {
+    const std::string& current = engine.scenes.current();
+    Group* view = current.empty() ? nullptr : engine.scenes.view(current);
+    if (!view) return;
+    pinnedView_ = view->shared_from_this();
+    pinnedLayout_ = builtFor;
+    dirty_ = true;
+}
+
+bool Platform::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
+    if (!sdlRenderer_) return false;
+    outputSize(w, h);
+    rgba.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    return SDL_RenderReadPixels(sdlRenderer_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) == 0;
+}
+
 void Platform::toggleFullscreen() {
     if (!window_) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -185,7 +201,13 @@ int Platform::runHeadless(Engine& engine) {
     if (!options_.atMs) {
         if (!options_.screenshot.empty()) return finishAt(engine);
         log("headless: running until the game ends (--at MS stops at a game time)");
-        while (!system_.exitRequested()) engine.advanceToNextFrame();
+        while (!system_.exitRequested()) {
+            const int64_t step = Engine::frameTime(engine.frameCount() + 1) - engine.now();
+            if (driveClock)
+                driveClock(step);
+            else
+                engine.advance(step);
+        }
         return 0;
     }
     // Frame by frame, so a game that ends itself on the way stops the run there.
@@ -215,7 +237,10 @@ int Platform::runWindowed(Engine& engine) {
         if (ms > kMaxStepMs) ms = kMaxStepMs;  // after a hitch the game goes on, it does not jump
         const auto whole = static_cast<int64_t>(std::floor(ms));
         carry = ms - static_cast<double>(whole);
-        engine.advance(whole);
+        if (driveClock)
+            driveClock(whole);
+        else
+            engine.advance(whole);
 
         if (stops && engine.now() >= stopAt) return finishAt(engine);
         if (engine.frameCount() != drawnFrame || dirty_) {
@@ -252,8 +277,7 @@ void Platform::setActive(Engine& engine, bool active) {
             engine.touch(p.phase, p.id, cx, cy);
         }
         if (pads_) pads_->releaseAll();
-        engine.suspended.run();
-        engine.scenes.applyPending();
+        engine.suspend();
         dirty_ = true;
     }
     if (onActiveChange) onActiveChange(active);

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Audio.h"
 #include "engine/core/Engine.h"
@@ -80,6 +81,17 @@ public:
     std::function<void()> onWindowResized;
 
     void toggleFullscreen();
+
+    // Where the loop hands the real time that passed: the engine's advance, unless a replay
+    // drives the clock itself (app/replays.h).
+    std::function<void(int64_t ms)> driveClock;
+    // The scene on show was laid out for `builtFor` (a replay's recorded screen): the window
+    // shows that screen fitted into itself, as after a resize.
+    void pinScene(Engine& engine, const Letterbox& builtFor);
+    // The next pass of the loop draws, even if no frame happened (a replay paused).
+    void markDirty() { dirty_ = true; }
+    // The picture last drawn, as RGBA rows (headless: the frame in memory).
+    bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h);
 
 private:
     int runWindowed(Engine& engine);
