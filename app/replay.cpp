@@ -324,8 +324,11 @@ ReplayRead readReplayFile(const std::filesystem::path& file, const std::string& 
 
 bool writeReplayFile(const std::filesystem::path& file, const Replay& replay) {
     std::error_code ec;
-    std::filesystem::create_directories(file.parent_path(), ec);
-    return writeFileAtomically(file, encodeReplay(replay));
+    const bool made = std::filesystem::create_directories(file.parent_path(), ec);
+    if (writeFileAtomically(file, encodeReplay(replay))) return true;
+    // A folder made for nothing (a full disk) is not left behind.
+    if (made) std::filesystem::remove(file.parent_path(), ec);
+    return false;
 }
 
 }  // namespace qh
