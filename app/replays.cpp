@@ -39,7 +39,7 @@ ReplayResult resultOf(const GameState& gs, const char* end) {
 class Replays::Player {
 public:
     Player(GameState& gs, Replay replay, WatchOptions options)
-        : gs(gs), engine(gs.svc.engine), r(std::move(replay)), o(std::move(options))) {}
+        : gs(gs), engine(gs.svc.engine), r(std::move(replay)), o(std::move(options)) {}
 
     GameState& gs;
     Engine& engine;
@@ -78,8 +78,11 @@ public:
         screen = engine.letterbox();
         const bool relayout = !sameLayout(screen, r);
         if (relayout) engine.setWindowSize(r.whW, r.whH);
-        engine.scenes.gotoScene(scenes::scene);
+        // Through the relay scene, as a restart goes: the scene on show (a game-over screen
+        // among them, whose end resets the game's values) is gone before the game is built.
+        engine.scenes.gotoScene(scenes::tempScene);
         engine.scenes.applyPending();
+        if (!built) log("replay: the game could not be built at its moment; the replay will not match");
         const Letterbox built = engine.letterbox();
         if (o.controls) buildBar(built);
         if (relayout && o.laidOut) {
