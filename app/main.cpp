@@ -93,7 +93,7 @@ int runReplay(qh::Replay replay, const qh::Options& options, qh::Platform& platf
         }
         const bool ok = video.finish();
         qh::log("video: " + std::to_string(video.frames()) + " frames into " + options.video);
-        if (!ok) return 1;
+        return ok ? 0 : 1;
     } else {
         rc = platform.run(engine);
     }
@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
     const qh::FolderLock folderLock(dataDir);
     if (!folderLock.held()) {
         std::fprintf(stderr, "quillhaven: %s\n", folderLock.why().c_str());
-        return 3;
+        // 3 is a replay's "another result"; a replay that could not run at all says 1.
+        return options.replay.empty() ? 3 : 1;
     }
     // First, so that even the platform's start-up lines reach the file.
     qh::LogFile logFile(dataDir);
