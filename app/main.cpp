@@ -247,6 +247,10 @@ int main(int argc, char** argv) {
             engine.scenes.gotoScene(target);
         });
     }
+    // Every replay watched in this window (from the high scores, after a game) is fitted into it.
+    app.replays().setWindowHooks([&platform, &engine](const qh::Letterbox& built) { platform.pinScene(engine, built); },
+                                 [&platform] { platform.markDirty(); });
+    platform.driveClock = [&app](int64_t ms) { app.replays().drive(ms); };
     if (replay) return runReplay(std::move(*replay), options, platform, engine, app);
     std::unique_ptr<qh::Autoplay> bot;
     if (options.autoplay) {

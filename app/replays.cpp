@@ -390,8 +390,24 @@ bool Replays::watch(const fs::path& file, WatchOptions options) {
     return watch(std::move(*read.replay), std::move(options));
 }
 
+void Replays::setWindowHooks(std::function<void(const Letterbox&)> laidOut, std::function<void()> redraw) {
+    laidOut_ = std::move(laidOut);
+    redraw_ = std::move(redraw);
+}
+
+ReplayVideo& Replays::video() {
+    if (!video_) video_ = std::make_unique<ReplayVideo>(gs_.svc.engine, gs_.svc.engine.system().resourceDir());
+    return *video_;
+}
+
+fs::path Replays::videoFor(const fs::path& replay) const {
+    return gs_.svc.save.documentsDir() / "videos" / (replay.stem().string() + ".mp4");
+}
+
 bool Replays::watch(Replay replay, WatchOptions options) {
     if (player_) return false;
+    if (!options.laidOut) options.laidOut = laidOut_;
+    if (!options.redraw) options.redraw = redraw_;
     const auto settings = settingsFromJson(replay.settings);
     if (!settings) {
         error_ = "damaged replay: its stored values do not read";

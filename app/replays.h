@@ -26,6 +26,7 @@
 #include "app/GameState.h"
 #include "app/replay.h"
 #include "app/replayHooks.h"
+#include "app/replayVideo.h"
 #include "engine/core/Display.h"
 
 namespace qh {
@@ -82,6 +83,15 @@ public:
         // Called when the controls change while the clock may stand still (paused).
         std::function<void()> redraw;
     };
+    // The window's part in watching (the fitted screen, a redraw), for every replay started in
+    // the game (the high scores' and the game-over screen's controls); a watch's own options
+    // go first.
+    void setWindowHooks(std::function<void(const Letterbox&)> laidOut, std::function<void()> redraw);
+    // "save as video": the game's own executable makes it as a child process (app/replayVideo.h).
+    ReplayVideo& video();
+    // Where the videos of kept games go: documents/videos/<the replay's name>.mp4.
+    std::filesystem::path videoFor(const std::filesystem::path& replay) const;
+
     // Starts watching; false (and `error()` says why) when the file does not read or its
     // stored values do not.
     bool watch(const std::filesystem::path& file, WatchOptions options);
@@ -117,6 +127,9 @@ private:
     Outcome outcome_ = Outcome::None;
     std::string error_;
     std::optional<ReplayResult> replayed_;
+    std::function<void(const Letterbox&)> laidOut_;
+    std::function<void()> redraw_;
+    std::unique_ptr<ReplayVideo> video_;
 };
 
 }  // namespace qh

@@ -6,7 +6,9 @@
 
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
+#include "app/replays.h"
 #include "menus/achiev.h"
+#include "menus/replayControls.h"
 
 namespace qh {
 
@@ -45,6 +47,9 @@ void ScoreMenuScene::create(Group& view) {
 
     // Read once: the list on show is the one of this visit.
     const auto& scores = getScore(gs_);
+    // A row whose game kept its replay can be watched again (and made into a video) from here.
+    Replays* replays = replaysOf(gs_);
+    std::vector<std::string> taken;
     double dx = 0, dy = 0;
     worldShift(gs_.gamestyle.value_or(1), dx, dy);
     const Tint& c = gs_.fontColor;
@@ -87,6 +92,10 @@ void ScoreMenuScene::create(Group& view) {
         date->contentSize(metrics, dw, dh);
         const double room = date->x - (score->x + sw + kColumnGap);
         if (dw > 0 && dw > room) date->xScale = date->yScale = std::max(kMinDateScale, room / dw);
+        if (entry && replays)
+            if (auto file = replays->replayFor(entry->score, entry->date, &taken))
+                addReplayControls(gs_, view, *file, boardRight + kReplayGap + kReplayWidth / 2, rowY, scenes::scoremenu,
+                                  "watch", "row" + std::to_string(i) + ".");
     }
 
     if (auto back = newImage(&view, gs_.sheet, "Back")) {

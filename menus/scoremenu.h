@@ -19,6 +19,8 @@ public:
     static constexpr double kTextSize = 30, kTextRaise = 4;
     static constexpr double kRankInset = 40, kScoreInset = 52, kDateInset = 30;
     static constexpr double kColumnGap = 12, kMinDateScale = 0.5;
+    // The "watch" and "video" controls right of a row that kept its replay.
+    static constexpr double kReplayGap = 10, kReplayWidth = 176;
 
     explicit ScoreMenuScene(GameState& gs) : gs_(gs) {}
     void create(Group& view) override;

@@ -6,10 +6,12 @@
 
 #include "app/Settings.h"
 #include "app/curtain.h"
+#include "app/replays.h"
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "menus/achiev.h"
+#include "menus/replayControls.h"
 #include "services/config/Config.h"
 #include "services/gamenet/GameNetwork.h"
 
@@ -167,6 +169,10 @@ void GameOverScene::build(Group& view) {
         leaving_ = true;
         curtainTo(gs_, scenes::menu);
     });
+    // The game just played, watched again (or made into a video); the way back leads to the
+    // menu, since this screen pays on being built and is never built twice for one game.
+    if (Replays* replays = replaysOf(gs_); replays && !replays->lastWritten().empty())
+        addReplayControls(gs_, view, replays->lastWritten(), cx, 568, scenes::menu, "watch again", "gameOver.");
     // The achievements view does not block a restart: the relay scene takes it down with us.
     button(gs_.sheet1, "restart", 490, [this] {
         if (leaving_ || gs_.foxShowed) return;

@@ -429,6 +429,39 @@ TEST_F(ReplayPlay, KeysPlayTheSameGameAfterThePlayerRebindsThem) {
     EXPECT_EQ(gs().bindings, mine);
 }
 
+Node* named(Node* from, const std::string& name) {
+    if (!from) return nullptr;
+    if (from->name == name) return from;
+    if (from->type() == NodeType::Group)
+        for (const auto& c : static_cast<Group*>(from)->children())
+            if (Node* n = named(c.get(), name)) return n;
+    return nullptr;
+}
+
+TEST_F(ReplayPlay, TheHighScoresWatchAGameAgainFromItsRowAndComeBack) {
+    launch(9);
+    playOne(1, 900);
+    EXPECT_TRUE(named(engine().scenes.view(scenes::gameOver), "gameOver.watch"));
+    engine().scenes.gotoScene(scenes::scoremenu);
+    engine().advance(2000);
+    Group* view = engine().scenes.view(scenes::scoremenu);
+    ASSERT_TRUE(named(view, "row1.watch")) << "the first row's game kept its replay";
+    EXPECT_TRUE(named(view, "row1.video"));
+    EXPECT_FALSE(named(view, "row2.watch")) << "no second game was played";
+    const auto before = filesIn(docs);
+    auto* watch = static_cast<Shape*>(named(view, "row1.watch"));
+    double x = 0, y = 0;
+    watch->localToContent(0, 0, x, y);
+    engine().touch(TouchPhase::Began, 0, x, y);
+    EXPECT_TRUE(engine().touch(TouchPhase::Ended, 0, x, y));  // the tap of a finger
+    ASSERT_TRUE(replays().watching());
+    for (int i = 0; i < 200000 && replays().watching(); ++i) replays().drive(33);
+    EXPECT_EQ(replays().outcome(), Replays::Outcome::Same) << replays().error();
+    engine().advance(2000);
+    EXPECT_EQ(engine().scenes.current(), scenes::scoremenu);
+    EXPECT_EQ(changed(filesIn(docs), before), std::vector<std::string>{});
+}
+
 TEST_F(ReplayPlay, TheSixBestGamesAndTheLastFewKeepTheirReplays) {
     launch();
     // Games that ended in the game over, by their scores, and one left from the pause menu.

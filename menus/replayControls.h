@@ -1,0 +1,25 @@
+#pragma once
+// The controls of a kept game, wherever a game can be watched again: "watch" plays its replay
+// (returning to the scene it was started from), "video" beside it makes an MP4 of it in the
+// documents folder's videos/ folder and tells the player where it went.
+
+#include <filesystem>
+#include <string>
+
+#include "app/GameState.h"
+#include "engine/core/Display.h"
+
+namespace qh {
+
+class Replays;
+
+// The replays of this run, when there are any (tests without an App have none).
+Replays* replaysOf(GameState& gs);
+
+// Two small plates centred on (x, y), named prefix + "watch" and prefix + "video"; `watchLabel`
+// is the first one's text ("watch", "watch again"). Returns the group that holds them.
+GroupPtr addReplayControls(GameState& gs, Group& parent, const std::filesystem::path& replay, double x, double y,
+                           const std::string& back, const std::string& watchLabel = "watch",
+                           const std::string& prefix = "");
+
+}  // namespace qh
