@@ -34,6 +34,7 @@
 #include "app/sceneflow.h"
 #include "engine/core/Engine.h"
 #include "engine/core/NullAudio.h"
+#include "engine/sdl/Screenshot.h"
 #include "engine/sdl/SdlRenderer.h"
 #include "engine/sdl/SdlSheets.h"
 #include "engine/sdl/SdlSystem.h"
@@ -52,6 +53,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFoxes = 60, kSkunks = 8, kBearSlots = 6, kFormations = 2;
 constexpr int kLives = 1'000'000;
 int warmUpFrames = 90;  // the field fills and the skunks start stinking
+std::string shotFile;   // where the drawing run leaves a picture of its last frame
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -278,6 +280,8 @@ struct RunResult {
     Percentiles submit, finish, present, cpu;  // the parts of drawing: the tree walk and SDL's
                                           // queue, waiting for the rasteriser, the swap
     int foxes = 0, skunks = 0, geese = 0, objects = 0, drawCalls = 0;
+    double pixels = 0;
+    int covered = 0;
     size_t nodes = 0, tweens = 0, timers = 0, sprites = 0;  // means over the measured frames
 };
 
@@ -333,6 +337,10 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
             update.push_back(ms(t1 - t0));
             total.push_back(ms(t2 - t0));
         }
+        if (draw && !shotFile.empty()) {
+            screen.drawer->drawFrame(field.engine.stage(), field.engine.letterbox());
+            qh::savePng(screen.renderer.get(), shotFile);
+        }
         if (samples) {
             out.nodes /= samples;
             out.tweens /= samples;
@@ -351,6 +359,8 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
         if (draw) {
             out.objects = screen.drawer->stats().objects;
             out.drawCalls = screen.drawer->stats().drawCalls;
+            out.pixels = screen.drawer->stats().pixels;
+            out.covered = screen.drawer->stats().covered;
         }
     }
     std::filesystem::remove_all(dir);
@@ -378,13 +388,15 @@ int compareMaskedRuns(Screen& screen, const std::string& res) {
             if (i % 20 != 19) continue;
             std::vector<Uint32> frames[2];
             for (int way = 0; way < 2; ++way) {
-                screen.drawer->setMaskedRuns(way == 0);
+                qh::SdlRenderer::Ways w;
+                w.maskedRuns = way == 0;
+                screen.drawer->setWays(w);
                 screen.drawer->drawFrame(field.engine.stage(), field.engine.letterbox());
                 frames[way] = readAll(screen);
             }
             for (size_t k = 0; k < frames[0].size(); ++k) differ += frames[0][k] != frames[1][k];
         }
-        screen.drawer->setMaskedRuns(true);
+        screen.drawer->setWays({});
     }
     std::filesystem::remove_all(dir);
     return differ;
@@ -404,6 +416,7 @@ int main(int argc, char** argv) {
     std::string driver = "opengl";
     bool check = false;  // compare the terrain's runs with its one quad, pixel by pixel
     bool oneQuad = false;  // the terrain as one quad, as before it was drawn in runs
+
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--update-only")) updateOnly = true;
         else if (!std::strcmp(argv[i], "--hide") && i + 1 < argc) hidden.push_back(argv[++i]);
@@ -412,6 +425,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--check")) check = true;
         else if (!std::strcmp(argv[i], "--one-quad")) oneQuad = true;
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) shotFile = argv[++i];
         else {
             std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--one-quad]\n", argv[0]);
             return 2;
@@ -420,7 +434,7 @@ int main(int argc, char** argv) {
     const std::string res = QH_SOURCE_DIR;
     Screen screen;
     if (!screen.open(res, !updateOnly, driver)) return 1;
-    if (oneQuad && screen.drawer) screen.drawer->setMaskedRuns(false);
+    if (oneQuad && screen.drawer) screen.drawer->setWays({false, false, false, false});
 
     const RunResult u = run(screen, res, frames, false, hidden);
     std::printf("frames: %d after %d of warm-up; on the field at the end: %d foxes, %d skunks, %d formations\n",
@@ -445,8 +459,8 @@ int main(int argc, char** argv) {
     print("  draw: finish", d.finish, 8.0);
     print("  present", d.present, 8.0);
     print("cpu, all threads", d.cpu, 8.0);
-    std::printf("renderer: %s, %d objects in %d draw calls in the last frame\n", screen.rendererName.c_str(),
-                d.objects, d.drawCalls);
+    std::printf("renderer: %s, %d objects in %d draw calls in the last frame, %.0f kpx (%.0f untextured)\n", screen.rendererName.c_str(),
+                d.objects, d.drawCalls, d.pixels/1000, double(d.covered));
     std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f renderer=%s\n", d.total.p50, d.total.p99,
                 d.total.worst, screen.rendererName.c_str());
     return 0;

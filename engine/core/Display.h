@@ -44,6 +44,13 @@ struct Sheet {
     Atlas atlas;
     std::shared_ptr<void> texture;
     int pixelWidth = 0, pixelHeight = 0;  // of the image as loaded
+    // Of its texture, when that is larger than the picture (0: the picture's own size): the
+    // renderer paints its shape strip below the picture, from texel row shapesRow (-1: none).
+    int textureWidth = 0, textureHeight = 0;
+    int shapesRow = -1;
+    // By frame number: every texel of the frame fully opaque. Checked when the sheet loads, for
+    // frames of a quarter of a screen or more (a background can hide everything drawn before it).
+    std::vector<bool> solid;
     std::optional<int> frameOf(std::string_view name) const { return atlas.getFrameIndex(name); }
 };
 using SheetPtr = std::shared_ptr<const Sheet>;

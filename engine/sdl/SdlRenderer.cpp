@@ -2,15 +2,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "engine/sdl/ShapeAtlas.h"
 
 namespace qh {
 
 namespace {
 
 constexpr size_t kMaxBatchVertices = 4 * 8192;
+constexpr int kCell = 32;  // pixels per side of a cell of the batching grid
+// Rasterising rounds to pixels and smooth scaling reads a texel beyond: an object's screen box
+// grows by this much before it is laid on the grid.
+constexpr float kCellSlack = 2;
+
+using shapes::kDiscs;
+using shapes::kWhite;
 constexpr int64_t kMaskKeepFrames = 90;  // a masked texture unused for 3 s is let go
 constexpr int kMaxMaskSide = 4096;
 constexpr int kMaskTile = 32;
@@ -97,8 +108,6 @@ double maskAt(const SDL_Surface& m, double x, double y) {
 }  // namespace
 
 SdlRenderer::SdlRenderer(RendererRef renderer, SdlText& text) : renderer_(std::move(renderer)), text_(text) {
-    verts_.reserve(kMaxBatchVertices);
-    indices_.reserve(kMaxBatchVertices / 4 * 6);
     SDL_RendererInfo info{};
     software_ = !renderer_ || SDL_GetRendererInfo(renderer_.get(), &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
 }
@@ -111,12 +120,18 @@ void SdlRenderer::begin() {
     SDL_GetRendererOutputSize(renderer_.get(), &outW_, &outH_);
     SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
     clip_.reset();
+    clips_.clear();
+    clipIndex_ = -1;
     SDL_RenderSetClipRect(renderer_.get(), nullptr);
+    usedBatches_ = 0;
+    strip_ = ShapeSource{};
+    cellCols_ = std::max(1, (outW_ + kCell - 1) / kCell);
+    cellRows_ = std::max(1, (outH_ + kCell - 1) / kCell);
+    cells_.assign(static_cast<size_t>(cellCols_) * static_cast<size_t>(cellRows_), -1);
 }
 
 void SdlRenderer::finish() {
-    flush();
-    setClip(std::nullopt);
+    submit();
     text_.endFrame();
     std::erase_if(masked_, [this](const auto& kv) {
         return kv.second.node.expired() || frame_ - kv.second.lastUsed > kMaskKeepFrames;
@@ -131,13 +146,12 @@ void SdlRenderer::drawFrame(Node& stage, const Letterbox& lb) {
     // The bands: one soft vertical gradient over the whole window; the stage covers the middle.
     if (lb.offsetX > 0.5 || lb.offsetY > 0.5) {
         const float w = static_cast<float>(outW_), h = static_cast<float>(outH_);
-        SDL_Vertex v[4] = {{{0, 0}, kBandTop, {0, 0}},
-                           {{w, 0}, kBandTop, {0, 0}},
-                           {{w, h}, kBandBottom, {0, 0}},
-                           {{0, h}, kBandBottom, {0, 0}}};
-        const int idx[6] = {0, 1, 2, 0, 2, 3};
-        SDL_RenderGeometry(r, nullptr, v, 4, idx, 6);
-        ++stats_.drawCalls;
+        const ShapeSource src = plainSource();
+        SDL_Texture* t = src.texture;
+        const SDL_FPoint uv = src.white();
+        itemVerts_ = {{{0, 0}, kBandTop, uv}, {{w, 0}, kBandTop, uv}, {{w, h}, kBandBottom, uv}, {{0, h}, kBandBottom, uv}};
+        itemIndices_ = {0, 1, 2, 0, 2, 3};
+        commit(t, false);
     }
     textScale_ = lb.scale;
     visit(stage, Affine{lb.scale, 0, 0, lb.scale, lb.offsetX, lb.offsetY}, 1.0);
@@ -212,13 +226,27 @@ void SdlRenderer::frameQuad(const Sheet& sheet, int frame, double w, double h, c
     if (!t || fr.width <= 0 || fr.height <= 0 || w <= 0 || h <= 0) return;
     const double x0 = -n.anchorX * w, y0 = -n.anchorY * h;
     if (!onScreen(m, x0, y0, x0 + w, y0 + h)) return;
-    // A frame that reaches a pixel past the sheet's edge is read up to the edge.
-    const int pw = sheet.pixelWidth, ph = sheet.pixelHeight;
-    const int sx1 = std::min(fr.x + fr.width, pw), sy1 = std::min(fr.y + fr.height, ph);
+    // A frame that reaches a pixel past the picture's edge is read up to the edge.
+    const int sx1 = std::min(fr.x + fr.width, sheet.pixelWidth), sy1 = std::min(fr.y + fr.height, sheet.pixelHeight);
+    const int pw = sheet.textureWidth > 0 ? sheet.textureWidth : sheet.pixelWidth;
+    const int ph = sheet.textureHeight > 0 ? sheet.textureHeight : sheet.pixelHeight;
     if (sx1 <= fr.x || sy1 <= fr.y) return;
     ++stats_.objects;
+    const SDL_Color c = vertexColor(tint, alpha);
+    // Covers the whole output with opaque texels only? Upright, no clip, every pixel centre of
+    // the output half a texel or more inside the frame, so smooth scaling reads nothing else.
+    bool cover = false;
+    if (ways_.cover && !clip_ && c.a == 255 && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 &&
+        static_cast<size_t>(frame) < sheet.solid.size() && sheet.solid[static_cast<size_t>(frame)]) {
+        const double tpx = (sx1 - fr.x) / (w * m.a), tpy = (sy1 - fr.y) / (h * m.d);  // texels per pixel
+        const double left = (0.5 - (m.a * x0 + m.tx)) * tpx, right = (outW_ - 0.5 - (m.a * x0 + m.tx)) * tpx;
+        const double top = (0.5 - (m.d * y0 + m.ty)) * tpy, bottom = (outH_ - 0.5 - (m.d * y0 + m.ty)) * tpy;
+        cover = left >= 0.5 && top >= 0.5 && right <= (sx1 - fr.x) - 0.5 && bottom <= (sy1 - fr.y) - 0.5;
+    }
     quad(t, m, x0, y0, x0 + w, y0 + h, static_cast<float>(fr.x) / pw, static_cast<float>(fr.y) / ph,
-         static_cast<float>(sx1) / pw, static_cast<float>(sy1) / ph, vertexColor(tint, alpha));
+         static_cast<float>(sx1) / pw, static_cast<float>(sy1) / ph, c, cover);
+    // Shapes that follow take their texels from this sheet's strip, to join its batch.
+    if (sheet.shapesRow >= 0) strip_ = ShapeSource{t, 1.0f / pw, 1.0f / ph, sheet.shapesRow};
 }
 
 void SdlRenderer::drawImage(const Image& img, const Affine& m, double alpha) {
@@ -233,7 +261,7 @@ void SdlRenderer::drawImage(const Image& img, const Affine& m, double alpha) {
         const SDL_Color c = vertexColor(img.fill, alpha);
         // Runs only where their edges are sure to meet without a crack: upright on screen.
         const bool upright = std::abs(m.b) < 1e-12 && std::abs(m.c) < 1e-12;
-        if (software_ || runsOff_ || !upright || cut->texW <= 0 || cut->texH <= 0) {
+        if (software_ || !ways_.maskedRuns || !upright || cut->texW <= 0 || cut->texH <= 0) {
             quad(t, m, x0, y0, x0 + img.width, y0 + img.height, 0, 0, 1, 1, c);
             return;
         }
@@ -269,15 +297,18 @@ void SdlRenderer::drawShape(const Shape& s, const Affine& m, double alpha) {
     auto& outer = scratchA_;
     auto& inner = scratchB_;
 
+    const ShapeSource src = plainSource();
+    SDL_Texture* plain = src.texture;
+    const float pu = src.white().x, pv = src.white().y;
     if (s.type() == NodeType::Rect) {
-        if (hasFill) quad(nullptr, m, x0, y0, x1, y1, 0, 0, 0, 0, fill);
+        if (hasFill) quad(plain, m, x0, y0, x1, y1, pu, pv, pu, pv, fill);
         if (hasStroke) {
             roundedOutline(outer, x0 - hs, y0 - hs, x1 + hs, y1 + hs, 0, 1);
             if (w > 2 * hs && h > 2 * hs) {
                 roundedOutline(inner, x0 + hs, y0 + hs, x1 - hs, y1 - hs, 0, 1);
                 ring(m, scratchA_, scratchB_, stroke);
             } else {
-                quad(nullptr, m, x0 - hs, y0 - hs, x1 + hs, y1 + hs, 0, 0, 0, 0, stroke);
+                quad(plain, m, x0 - hs, y0 - hs, x1 + hs, y1 + hs, pu, pv, pu, pv, stroke);
             }
         }
         return;
@@ -300,8 +331,12 @@ void SdlRenderer::drawShape(const Shape& s, const Affine& m, double alpha) {
     const double r = std::clamp(s.cornerRadius, 0.0, std::min(w, h) / 2);
     const int perCorner = std::max(2, circleSegments((r + hs) * px) / 4);
     if (hasFill) {
-        roundedOutline(outer, x0, y0, x1, y1, r, perCorner);
-        fan(m, Pt{static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2)}, scratchA_, fill);
+        if (atlasShapes() && shapeTexture()) {
+            roundedFill(m, x0, y0, x1, y1, r, fill);
+        } else {
+            roundedOutline(outer, x0, y0, x1, y1, r, perCorner);
+            fan(m, Pt{static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2)}, scratchA_, fill);
+        }
     }
     if (hasStroke) {
         roundedOutline(outer, x0 - hs, y0 - hs, x1 + hs, y1 + hs, r + hs, perCorner);
@@ -455,55 +490,57 @@ bool SdlRenderer::onScreen(const Affine& m, double x0, double y0, double x1, dou
     return maxX > cx0 && minX < cx1 && maxY > cy0 && minY < cy1;
 }
 
-void SdlRenderer::use(SDL_Texture* t) {
-    if (!indices_.empty() && (t != batchTexture_ || verts_.size() >= kMaxBatchVertices)) flush();
-    batchTexture_ = t;
-}
-
+// Every primitive is staged in itemVerts_ / itemIndices_ (indices from 0) and then committed.
 void SdlRenderer::quad(SDL_Texture* t, const Affine& m, double x0, double y0, double x1, double y1, float u0,
-                       float v0, float u1, float v1, SDL_Color c) {
-    use(t);
-    const int base = static_cast<int>(verts_.size());
+                       float v0, float u1, float v1, SDL_Color c, bool cover) {
+    itemVerts_.clear();
+    itemIndices_.clear();
     auto put = [&](double x, double y, float u, float v) {
         double sx, sy;
         m.apply(x, y, sx, sy);
-        verts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, {u, v}});
+        itemVerts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, {u, v}});
     };
     put(x0, y0, u0, v0);
     put(x1, y0, u1, v0);
     put(x1, y1, u1, v1);
     put(x0, y1, u0, v1);
-    for (int k : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + k);
+    itemIndices_ = {0, 1, 2, 0, 2, 3};
+    commit(t, cover);
 }
 
 void SdlRenderer::fan(const Affine& m, Pt centre, const std::vector<Pt>& rim, SDL_Color c) {
     if (rim.size() < 3) return;
-    use(nullptr);
-    const int base = static_cast<int>(verts_.size());
+    itemVerts_.clear();
+    itemIndices_.clear();
+    const ShapeSource src = plainSource();
+    const SDL_FPoint uv = src.white();
     auto put = [&](Pt p) {
         double sx, sy;
         m.apply(p.x, p.y, sx, sy);
-        verts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, {0, 0}});
+        itemVerts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, uv});
     };
     put(centre);
     for (const Pt& p : rim) put(p);
     const int n = static_cast<int>(rim.size());
     for (int i = 0; i < n; ++i) {
-        indices_.push_back(base);
-        indices_.push_back(base + 1 + i);
-        indices_.push_back(base + 1 + (i + 1) % n);
+        itemIndices_.push_back(0);
+        itemIndices_.push_back(1 + i);
+        itemIndices_.push_back(1 + (i + 1) % n);
     }
+    commit(src.texture, false);
 }
 
 void SdlRenderer::ring(const Affine& m, const std::vector<Pt>& outer, const std::vector<Pt>& inner, SDL_Color c) {
     const size_t n = std::min(outer.size(), inner.size());
     if (n < 3) return;
-    use(nullptr);
-    const int base = static_cast<int>(verts_.size());
+    itemVerts_.clear();
+    itemIndices_.clear();
+    const ShapeSource src = plainSource();
+    const SDL_FPoint uv = src.white();
     auto put = [&](double x, double y) {
         double sx, sy;
         m.apply(x, y, sx, sy);
-        verts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, {0, 0}});
+        itemVerts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, uv});
     };
     for (size_t i = 0; i < n; ++i) {
         put(outer[i].x, outer[i].y);
@@ -518,34 +555,219 @@ void SdlRenderer::ring(const Affine& m, const std::vector<Pt>& outer, const std:
     for (int half = 0; half < 2; ++half)
         for (int i = 0; i < count; ++i) {
             const int j = (i + 1) % count;
-            const int o0 = base + 2 * i, i0 = o0 + 1, o1 = base + 2 * j, i1 = o1 + 1;
+            const int o0 = 2 * i, i0 = o0 + 1, o1 = 2 * j, i1 = o1 + 1;
             if (half == 0)
-                for (int k : {o0, o1, i1}) indices_.push_back(k);
+                for (int k : {o0, o1, i1}) itemIndices_.push_back(k);
             else
-                for (int k : {o0, i1, i0}) indices_.push_back(k);
+                for (int k : {o0, i1, i0}) itemIndices_.push_back(k);
         }
+    commit(src.texture, false);
 }
 
-void SdlRenderer::flush() {
-    if (indices_.empty()) {
-        verts_.clear();
+// A rounded rectangle as a 3 x 3 grid: the four corners from the quarters of an atlas disc, the
+// rest from its white block. Neighbouring quads share their corner points exactly (each point is
+// transformed once), so under any rotation the rasteriser covers every pixel once, as the fan did.
+void SdlRenderer::roundedFill(const Affine& m, double x0, double y0, double x1, double y1, double r, SDL_Color c) {
+    if (r <= 0) {
+        const ShapeSource p = plainSource();
+        quad(p.texture, m, x0, y0, x1, y1, p.white().x, p.white().y, p.white().x, p.white().y, c);
         return;
     }
-    SDL_RenderGeometry(renderer_.get(), batchTexture_, verts_.data(), static_cast<int>(verts_.size()),
-                       indices_.data(), static_cast<int>(indices_.size()));
-    ++stats_.drawCalls;
-    stats_.triangles += static_cast<int>(indices_.size() / 3);
-    verts_.clear();
-    indices_.clear();
+    const double screenR = r * screenScale(m);
+    size_t which = std::size(kDiscs) - 1;
+    for (size_t i = 0; i < std::size(kDiscs); ++i)
+        if (kDiscs[i].radius >= screenR) {
+            which = i;
+            break;
+        }
+    const shapes::Disc* disc = &kDiscs[which];
+    // The largest disc is only on the renderer's own page.
+    const ShapeSource src = which < shapes::kStripDiscs && strip_.texture ? strip_ : page();
+    if (!src.texture) return;
+    const float wu = (kWhite / 2) * src.invW, wv = (src.row + kWhite / 2) * src.invH;
+    const double xs[4] = {x0, x0 + r, x1 - r, x1}, ys[4] = {y0, y0 + r, y1 - r, y1};
+    SDL_FPoint at[4][4];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            double sx, sy;
+            m.apply(xs[i], ys[j], sx, sy);
+            at[j][i] = {static_cast<float>(sx), static_cast<float>(sy)};
+        }
+    const float us[4] = {(disc->x - disc->radius) * src.invW, disc->x * src.invW, disc->x * src.invW,
+                         (disc->x + disc->radius) * src.invW};
+    const float vs[4] = {(src.row + disc->y - disc->radius) * src.invH, (src.row + disc->y) * src.invH,
+                         (src.row + disc->y) * src.invH, (src.row + disc->y + disc->radius) * src.invH};
+    itemVerts_.clear();
+    itemIndices_.clear();
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;  // a side as long as two radii
+            const bool corner = i != 1 && j != 1;
+            const int base = static_cast<int>(itemVerts_.size());
+            for (const auto& [di, dj] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+                const SDL_FPoint uv = corner ? SDL_FPoint{us[i + di], vs[j + dj]} : SDL_FPoint{wu, wv};
+                itemVerts_.push_back(SDL_Vertex{at[j + dj][i + di], c, uv});
+            }
+            for (int k : {0, 1, 2, 0, 2, 3}) itemIndices_.push_back(base + k);
+        }
+    commit(src.texture, false);
+}
+
+void SdlRenderer::commit(SDL_Texture* t, bool cover) {
+    if (itemIndices_.empty()) return;
+    float minX = itemVerts_[0].position.x, maxX = minX, minY = itemVerts_[0].position.y, maxY = minY;
+    for (const SDL_Vertex& v : itemVerts_) {
+        minX = std::min(minX, v.position.x);
+        maxX = std::max(maxX, v.position.x);
+        minY = std::min(minY, v.position.y);
+        maxY = std::max(maxY, v.position.y);
+    }
+    if (cover) {
+        // Everything so far lies under it: let it go, and draw this one without blending.
+        for (size_t b = 0; b < usedBatches_; ++b) stats_.covered += batches_[b].objects;
+        usedBatches_ = 0;
+        std::fill(cells_.begin(), cells_.end(), -1);
+    }
+    // The cells the item can touch, and the latest batch that drew into any of them.
+    const int c0 = std::clamp(static_cast<int>(std::floor((minX - kCellSlack) / kCell)), 0, cellCols_ - 1);
+    const int c1 = std::clamp(static_cast<int>(std::floor((maxX + kCellSlack) / kCell)), 0, cellCols_ - 1);
+    const int r0 = std::clamp(static_cast<int>(std::floor((minY - kCellSlack) / kCell)), 0, cellRows_ - 1);
+    const int r1 = std::clamp(static_cast<int>(std::floor((maxY + kCellSlack) / kCell)), 0, cellRows_ - 1);
+    int after = -1;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) after = std::max(after, cells_[static_cast<size_t>(r * cellCols_ + c)]);
+
+    auto fits = [&](size_t b) {
+        const Batch& x = batches_[b];
+        return x.texture == t && x.clip == clipIndex_ && x.opaque == cover &&
+               x.verts.size() + itemVerts_.size() <= kMaxBatchVertices;
+    };
+    int chosen = -1;
+    if (ways_.reorder) {
+        // The latest batch of the same kind that nothing drawn since overlaps.
+        for (int b = static_cast<int>(usedBatches_) - 1; b >= std::max(after, 0); --b)
+            if (fits(static_cast<size_t>(b))) {
+                chosen = b;
+                break;
+            }
+    } else if (usedBatches_ > 0 && fits(usedBatches_ - 1)) {
+        chosen = static_cast<int>(usedBatches_) - 1;
+    }
+    if (chosen < 0) {
+        if (usedBatches_ == batches_.size()) batches_.emplace_back();
+        Batch& b = batches_[usedBatches_];
+        b.texture = t;
+        b.clip = clipIndex_;
+        b.opaque = cover;
+        b.objects = 0;
+        b.verts.clear();
+        b.indices.clear();
+        chosen = static_cast<int>(usedBatches_++);
+    }
+    Batch& b = batches_[static_cast<size_t>(chosen)];
+    const int base = static_cast<int>(b.verts.size());
+    b.verts.insert(b.verts.end(), itemVerts_.begin(), itemVerts_.end());
+    for (int i : itemIndices_) b.indices.push_back(base + i);
+    ++b.objects;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) cells_[static_cast<size_t>(r * cellCols_ + c)] = chosen;
+}
+
+void SdlRenderer::submit() {
+    SDL_Renderer* r = renderer_.get();
+    if (getenv("QH_DEBUG_BATCHES") && frame_ % 100 == 0) {
+        for (size_t i = 0; i < usedBatches_; ++i) fprintf(stderr, "%p:%d%s ", (void*)batches_[i].texture, batches_[i].objects, batches_[i].opaque ? "O" : "");
+        fprintf(stderr, "\n");
+    }
+    int clipNow = -1;
+    for (size_t i = 0; i < usedBatches_; ++i) {
+        Batch& b = batches_[i];
+        if (b.indices.empty()) continue;
+        if (b.clip != clipNow) {
+            clipNow = b.clip;
+            SDL_RenderSetClipRect(r, clipNow >= 0 && clips_[static_cast<size_t>(clipNow)]
+                                         ? &*clips_[static_cast<size_t>(clipNow)]
+                                         : nullptr);
+        }
+        // SDL takes the blend mode into the queued command, so it can be put back at once.
+        if (b.opaque) {
+            if (b.texture)
+                SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_NONE);
+            else
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        }
+        SDL_RenderGeometry(r, b.texture, b.verts.data(), static_cast<int>(b.verts.size()), b.indices.data(),
+                           static_cast<int>(b.indices.size()));
+        if (b.opaque) {
+            if (b.texture)
+                SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+            else
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        }
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<int>(b.indices.size() / 3);
+        double area = 0;
+        for (size_t k = 0; k + 2 < b.indices.size(); k += 3) {
+            const SDL_FPoint &p = b.verts[static_cast<size_t>(b.indices[k])].position,
+                             &q = b.verts[static_cast<size_t>(b.indices[k + 1])].position,
+                             &s = b.verts[static_cast<size_t>(b.indices[k + 2])].position;
+            area += std::abs((q.x - p.x) * (s.y - p.y) - (s.x - p.x) * (q.y - p.y)) / 2;
+        }
+        stats_.pixels += area;
+    }
+    if (clipNow >= 0) SDL_RenderSetClipRect(r, nullptr);
+    usedBatches_ = 0;
 }
 
 void SdlRenderer::setClip(const std::optional<SDL_Rect>& clip) {
     const bool same = clip.has_value() == clip_.has_value() &&
                       (!clip || (clip->x == clip_->x && clip->y == clip_->y && clip->w == clip_->w && clip->h == clip_->h));
     if (same) return;
-    flush();
     clip_ = clip;
-    SDL_RenderSetClipRect(renderer_.get(), clip_ ? &*clip_ : nullptr);
+    if (!clip_) {
+        clipIndex_ = -1;
+        return;
+    }
+    for (size_t i = 0; i < clips_.size(); ++i)
+        if (clips_[i] && clips_[i]->x == clip_->x && clips_[i]->y == clip_->y && clips_[i]->w == clip_->w &&
+            clips_[i]->h == clip_->h) {
+            clipIndex_ = static_cast<int>(i);
+            return;
+        }
+    clips_.push_back(clip_);
+    clipIndex_ = static_cast<int>(clips_.size()) - 1;
+}
+
+// --- the shape atlas -------------------------------------------------------------------------
+
+SdlRenderer::ShapeSource SdlRenderer::page() {
+    SDL_Texture* t = shapeTexture();
+    return ShapeSource{t, 1.0f / shapes::kPageW, 1.0f / shapes::kPageH, 0};
+}
+
+SdlRenderer::ShapeSource SdlRenderer::plainSource() {
+    if (!atlasShapes()) return ShapeSource{};
+    return strip_.texture ? strip_ : page();
+}
+
+SDL_Texture* SdlRenderer::shapeTexture() {
+    if (shapes_ || shapesFailed_) return shapes_.get();
+    shapesFailed_ = true;  // tried once; a renderer that cannot make it keeps the triangles
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, shapes::kPageW, shapes::kPageH, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!s) return nullptr;
+    auto* px = static_cast<Uint8*>(s->pixels);
+    std::fill(px, px + static_cast<size_t>(s->pitch) * shapes::kPageH, Uint8{0});
+    shapes::paint(*s, 0, 0, true);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_.get(), s.get());
+    if (!t) {
+        log(std::string("cannot make the shape atlas; shapes stay triangles: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    shapes_.reset(t);
+    shapesFailed_ = false;
+    return t;
 }
 
 }  // namespace qh

@@ -1,9 +1,28 @@
 #pragma once
 // Draws the display tree through SDL_RenderGeometry. Every object is turned into triangles with
 // its full transform (nested groups, rotation under non-uniform scale), its tint and its alpha
-// multiplied down the tree as vertex colours. Consecutive objects that use the same texture (the
-// sprites of one sheet, a run of plain shapes) go to SDL in one call; a change of texture or of
-// clip flushes the batch.
+// multiplied down the tree as vertex colours.
+//
+// Where the pixels go is the cost. Without a GPU worth the name (Mesa's CPU rasteriser, SDL's
+// software renderer) every draw call, every small triangle and every covered pixel is paid for
+// on the CPU, so the frame is built to send as little as gives the same picture:
+//
+// - Batches across the tree. Each object's triangles are held until the end of the frame and go
+//   into the latest batch of the same texture and clip that no object drawn since overlaps on
+//   screen (a grid of 32-pixel cells remembers the last batch that touched each cell). Objects
+//   that overlap stay in tree order; objects that do not overlap cannot change each other's
+//   pixels, whichever goes first. So the sprites of one sheet go out in a handful of calls even
+//   with shapes and other sheets between them.
+// - Shapes from a texture. On an accelerated renderer the plain fills sample one white texel of
+//   a shape atlas made at the first frame (white times the vertex colour is the colour itself,
+//   so they join batches without changing a pixel), and a rounded rectangle is nine quads whose
+//   corners come from antialiased discs of the atlas: a row of slots is a few textured quads
+//   instead of fans of thin triangles that shade the middle of each square again and again. The
+//   corners' edges are where the picture may differ from the old fans: by the antialiasing of
+//   the arc, within a pixel of it.
+// - Nothing under an opaque picture. A fully opaque frame (checked when its sheet loads) that
+//   covers the whole output, reading only its own texels, hides everything drawn before it: that
+//   is let go, and the picture itself goes without blending, which gives the same pixels.
 //
 // The letter-box: the 960 x 640 content area is scaled into the window and the whole stage is
 // drawn with that transform, objects in the bands included (the game stretches its backgrounds
@@ -20,7 +39,8 @@
 // accelerated renderer it is drawn as the runs of 32 x 32 texel tiles that hold anything visible,
 // so the rasteriser never blends the empty rest, which would leave every pixel as it was anyway.
 // The software renderer keeps the one quad: it draws axis-aligned quads as rectangles rounded on
-// their own, and neighbouring runs could then part by a pixel at a scale that is not whole.
+// their own, and neighbouring runs could then part by a pixel at a scale that is not whole. For
+// the same reason it keeps its shapes as triangles.
 
 #include <SDL.h>
 
@@ -48,6 +68,15 @@ public:
         int triangles = 0;
         int objects = 0;     // leaves drawn (not culled, not hidden)
         int masksBuilt = 0;  // masked textures composed in this frame
+        int covered = 0;     // leaves left out under an opaque picture over the whole output
+        double pixels = 0;   // area of every triangle sent, in output pixels: what the rasteriser fills
+    };
+    // Each way of drawing less can be switched off, to draw the old way and compare the pictures.
+    struct Ways {
+        bool reorder = true;     // batches across the tree, not only of neighbours
+        bool shapeAtlas = true;  // shapes from the shape atlas (accelerated renderers only)
+        bool cover = true;       // nothing under an opaque picture over the whole output
+        bool maskedRuns = true;  // masked images as their visible runs (accelerated renderers only)
     };
 
     SdlRenderer(RendererRef renderer, SdlText& text);
@@ -62,9 +91,8 @@ public:
     void drawTree(Node& root, const Affine& toPixels, double textScale = 1);
 
     const Stats& stats() const { return stats_; }
-    // Masked images as their visible runs (the default on an accelerated renderer) or as one
-    // quad: for comparing the two pictures, which must be the same.
-    void setMaskedRuns(bool on) { runsOff_ = !on; }
+    void setWays(const Ways& w) { ways_ = w; }
+    const Ways& ways() const { return ways_; }
     size_t maskedTextures() const { return masked_.size(); }
     SDL_Renderer* sdl() const { return renderer_.get(); }
 
@@ -98,26 +126,56 @@ private:
     const Masked* maskedTexture(const Image& img);
     static std::vector<TexelRun> visibleRuns(const SDL_Surface& cut);
 
-    // Batching.
+    // Batching: each primitive is staged as one item, then committed to a batch.
     bool onScreen(const Affine& m, double x0, double y0, double x1, double y1) const;
-    void use(SDL_Texture* t);
     void quad(SDL_Texture* t, const Affine& m, double x0, double y0, double x1, double y1, float u0, float v0,
-              float u1, float v1, SDL_Color c);
+              float u1, float v1, SDL_Color c, bool cover = false);
     void fan(const Affine& m, Pt centre, const std::vector<Pt>& rim, SDL_Color c);
     void ring(const Affine& m, const std::vector<Pt>& outer, const std::vector<Pt>& inner, SDL_Color c);
-    void flush();
+    void roundedFill(const Affine& m, double x0, double y0, double x1, double y1, double r, SDL_Color c);
+    void commit(SDL_Texture* t, bool cover);
+    void submit();
     void setClip(const std::optional<SDL_Rect>& clip);
+    bool atlasShapes() const { return ways_.shapeAtlas && !software_; }
+    // Where shapes take their texels: a sheet's strip or the renderer's own page (texture null:
+    // untextured triangles).
+    struct ShapeSource {
+        SDL_Texture* texture = nullptr;
+        float invW = 0, invH = 0;  // 1 / the texture's size
+        int row = 0;               // the strip's first texel row
+        SDL_FPoint white() const { return {4 * invW, (row + 4) * invH}; }  // the white block's middle
+    };
+    SDL_Texture* shapeTexture();  // the own page, made at the first use; null when it cannot be
+    ShapeSource page();
+    ShapeSource plainSource();  // for plain fills: the last sheet's strip, the own page, or none
+
+    struct Batch {
+        SDL_Texture* texture = nullptr;
+        int clip = -1;  // into clips_; -1 = none
+        bool opaque = false;  // drawn without blending
+        int objects = 0;
+        std::vector<SDL_Vertex> verts;
+        std::vector<int> indices;
+    };
 
     RendererRef renderer_;
-    bool software_ = false;  // SDL's software renderer: masked images stay one quad
-    bool runsOff_ = false;
+    bool software_ = false;  // SDL's software renderer: masked images stay one quad, shapes triangles
+    Ways ways_;
     SdlText& text_;
     int outW_ = 0, outH_ = 0;
     double textScale_ = 1;
-    std::vector<SDL_Vertex> verts_;
-    std::vector<int> indices_;
-    SDL_Texture* batchTexture_ = nullptr;
+    std::vector<SDL_Vertex> itemVerts_;  // the primitive being staged, indices from 0
+    std::vector<int> itemIndices_;
+    std::vector<Batch> batches_;  // the first usedBatches_ are this frame's; the rest keep their memory
+    size_t usedBatches_ = 0;
+    std::vector<int> cells_;  // per 32-pixel cell: the latest batch that drew into it, or -1
+    int cellCols_ = 0, cellRows_ = 0;
+    std::vector<std::optional<SDL_Rect>> clips_;
+    int clipIndex_ = -1;
     std::optional<SDL_Rect> clip_;
+    ShapeSource strip_;  // of the last sheet drawn from in this frame that has one
+    TexturePtr shapes_;
+    bool shapesFailed_ = false;
     Stats stats_;
     int64_t frame_ = 0;
     std::unordered_map<const Node*, Masked> masked_;

@@ -2,11 +2,13 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/sdl/ShapeAtlas.h"
 
 namespace qh {
 
@@ -50,14 +52,86 @@ std::string SdlSheetLoader::resolve(const std::string& path) const {
     return (fs::path(dir_) / p).string();
 }
 
+namespace {
+
+constexpr int kSolidMinTexels = 480 * 320;
+
+// Every texel of the rectangle opaque? Pictures without alpha are; 32-bit ones are read; any
+// other kind counts as not known to be opaque.
+bool opaqueRect(const SDL_Surface& s, int x0, int y0, int x1, int y1) {
+    const SDL_PixelFormat* f = s.format;
+    if (!f->Amask) return true;
+    if (f->BytesPerPixel != 4) return false;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, s.w);
+    y1 = std::min(y1, s.h);
+    if (x1 <= x0 || y1 <= y0) return false;
+    for (int y = y0; y < y1; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
+        for (int x = x0; x < x1; ++x)
+            if ((row[x] & f->Amask) != f->Amask) return false;
+    }
+    return true;
+}
+
+bool powerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// On an accelerated renderer a sheet's texture is twice the picture's height, with the shape
+// strip below it, so the shapes drawn among the sheet's sprites join their batches. Only for a
+// picture whose height is a power of two: then a texel row's place in the taller texture is as
+// exact in floating point as it was, and sprites sample the very same values. The picture's last
+// row is repeated just below it, which is what the edge clamp gave smooth scaling before.
+SDL_Texture* withShapeStrip(SDL_Renderer* r, const SDL_Surface& picture, Sheet& sheet) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return nullptr;
+    const int w = picture.w, h = picture.h;
+    if (!powerOfTwo(h) || w < shapes::kStripW || h < shapes::kStripH + 4) return nullptr;
+    if ((info.max_texture_height > 0 && 2 * h > info.max_texture_height)) return nullptr;
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(&picture), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!rgba) return nullptr;
+    const int stripRows = 4 + shapes::kStripH;
+    SurfacePtr strip(SDL_CreateRGBSurfaceWithFormat(0, w, stripRows, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!strip) return nullptr;
+    auto* dst = static_cast<Uint8*>(strip->pixels);
+    std::fill(dst, dst + static_cast<size_t>(strip->pitch) * stripRows, Uint8{0});
+    const auto* last = static_cast<const Uint8*>(rgba->pixels) + (h - 1) * rgba->pitch;
+    for (int row = 0; row < 2; ++row) std::copy(last, last + w * 4, dst + row * strip->pitch);
+    shapes::paint(*strip, 0, 4, false);
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, 2 * h);
+    if (!t) return nullptr;
+    const SDL_Rect top{0, 0, w, h}, below{0, h, w, stripRows};
+    if (SDL_UpdateTexture(t, &top, rgba->pixels, rgba->pitch) != 0 ||
+        SDL_UpdateTexture(t, &below, strip->pixels, strip->pitch) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    sheet.textureWidth = w;
+    sheet.textureHeight = 2 * h;
+    sheet.shapesRow = h + 4;
+    return t;
+}
+
+}  // namespace
+
 SheetPtr SdlSheetLoader::make(const std::string& file, Atlas atlas, SurfacePtr picture) {
     auto sheet = std::make_shared<Sheet>();
     sheet->path = file;
     sheet->atlas = std::move(atlas);
     sheet->pixelWidth = picture->w;
     sheet->pixelHeight = picture->h;
+    sheet->solid.assign(static_cast<size_t>(sheet->atlas.frameCount()) + 1, false);
+    if (SDL_LockSurface(picture.get()) == 0) {
+        for (int f = 1; f <= sheet->atlas.frameCount(); ++f) {
+            const FrameRect& r = sheet->atlas.frame(f);
+            if (r.width * r.height >= kSolidMinTexels)
+                sheet->solid[static_cast<size_t>(f)] = opaqueRect(*picture, r.x, r.y, r.x + r.width, r.y + r.height);
+        }
+        SDL_UnlockSurface(picture.get());
+    }
     if (RendererRef r = renderer_.lock()) {
-        SDL_Texture* t = SDL_CreateTextureFromSurface(r.get(), picture.get());
+        SDL_Texture* t = withShapeStrip(r.get(), *picture, *sheet);
+        if (!t) t = SDL_CreateTextureFromSurface(r.get(), picture.get());
         if (t) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
             // The game scales most of its art (stretched backgrounds, tweens of scale): smooth it.
