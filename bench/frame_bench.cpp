@@ -11,9 +11,18 @@
 // caught are replaced, a formation that left is sent again, the clock is thrown again when its
 // spin ends, and the lives never run out. So every measured frame carries the whole load.
 //
+// A typical frame (--typical WORLD) is the field as the bot meets it in that world: the game
+// scene played by the bot from its start, timed from the third wave on (lives topped up, so it
+// lasts).
+//
+// --old draws the way the renderer drew before it batched across the tree, drew shapes from
+// textures and left out what an opaque picture covers; --check draws frames of the stress field
+// and of a typical frame of each world both ways and compares them pixel by pixel (see check()).
+//
 //   xvfb-run -s "-screen 0 1280x800x24" ./frame_bench          (both runs)
 //   ./frame_bench --update-only                                 (no window needed)
 //   ./frame_bench --frames 600                                  (shorter)
+//   ./frame_bench --typical 3 --old                             (Winter as the bot meets it, drawn the old way)
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -39,6 +48,7 @@
 #include "engine/sdl/SdlSheets.h"
 #include "engine/sdl/SdlSystem.h"
 #include "engine/sdl/SdlText.h"
+#include "game/autoplay.h"
 #include "game/bear.h"
 #include "game/goose.h"
 #include "game/power.h"
@@ -148,14 +158,18 @@ struct Field {
     qh::GameScene* scene = nullptr;
     std::weak_ptr<qh::Image> clock;
 
-    Field(Screen& screen, const std::string& res, const std::filesystem::path& dir)
-        : docs(dir), save(dir), gs(qh::GameServices{engine, *screen.sheets, save}) {
+    bool stress = true;
+    std::unique_ptr<qh::Autoplay> bot;
+
+    // world 0: the stress field (in Classic); 1..4: that world as the bot plays it.
+    Field(Screen& screen, const std::string& res, const std::filesystem::path& dir, int world = 0)
+        : docs(dir), save(dir), gs(qh::GameServices{engine, *screen.sheets, save}), stress(world == 0) {
         system.setHeadless(true);
         system.setResourceDir(res);
         system.setDocumentsDir(dir.string());
         engine.setMetrics(screen.text.get());
         engine.setWindowSize(960, 640);
-        gs.gamestyle = 1;
+        gs.gamestyle = stress ? 1 : world;
         gs.muted = true;
         gs.wh = {engine.letterbox().whW, engine.letterbox().whH};
         gs.changeGameStyle();
@@ -167,6 +181,15 @@ struct Field {
         engine.scenes.gotoScene(qh::scenes::scene);
         engine.advance(0);
         scene = dynamic_cast<qh::GameScene*>(engine.scenes.scene(qh::scenes::scene));
+        if (!stress) {
+            // The bot from the first frame; the measured frames start at the third wave.
+            bot = std::make_unique<qh::Autoplay>(gs);
+            for (int i = 0; i < 30 * 600 && gs.waveCount < 3; ++i) {
+                gs.lifes = std::max(gs.lifes, 3);
+                engine.advanceToNextFrame();
+            }
+            return;
+        }
 
         const auto& l = scene->layers();
         for (int i = 0; i < kSkunks; ++i) {
@@ -183,6 +206,7 @@ struct Field {
         }
     }
     ~Field() {
+        bot.reset();
         engine.scenes.removeAll();
         gs.points.reset();
         gs.foxes.clear();
@@ -193,6 +217,10 @@ struct Field {
 
     // Between frames, untimed: everything the field should hold is there again.
     void keepFull() {
+        if (!stress) {
+            gs.lifes = std::max(gs.lifes, 3);
+            return;
+        }
         gs.lifes = kLives;
         int onField = 0;
         for (const auto& f : gs.foxes)
@@ -281,7 +309,7 @@ struct RunResult {
                                           // queue, waiting for the rasteriser, the swap
     int foxes = 0, skunks = 0, geese = 0, objects = 0, drawCalls = 0;
     double pixels = 0;
-    int covered = 0;
+    int covered = 0, wave = 0;
     size_t nodes = 0, tweens = 0, timers = 0, sprites = 0;  // means over the measured frames
 };
 
@@ -292,13 +320,15 @@ size_t countNodes(const qh::Node& n) {
     return c;
 }
 
-RunResult run(Screen& screen, const std::string& res, int frames, bool draw, const std::vector<std::string>& hidden) {
+RunResult run(Screen& screen, const std::string& res, int frames, bool draw, const std::vector<std::string>& hidden,
+              int world) {
     const auto dir = std::filesystem::temp_directory_path() / ("qh_frame_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     RunResult out;
     {
-        Field field(screen, res, dir);
+        Field field(screen, res, dir, world);
         std::vector<double> update, total, submit, finish, present, cpu;
+        out.wave = field.gs.waveCount;
         update.reserve(static_cast<size_t>(frames));
         total.reserve(static_cast<size_t>(frames));
         size_t samples = 0;
@@ -375,31 +405,83 @@ std::vector<Uint32> readAll(Screen& screen) {
     return px;
 }
 
-// Frames of a fresh field drawn both ways; the number of pixels that differ in any of them.
-int compareMaskedRuns(Screen& screen, const std::string& res) {
+struct Check {
+    std::string field;
+    long exactDiffer = 0;  // pixels where a way that must not change the picture changed it
+    long cornerDiffer = 0;  // pixels that differ on the antialiased corners of rounded rectangles
+    long outside = 0;       // pixels that differ anywhere else
+    int maxDelta = 0;       // the largest difference of one channel on a corner
+    int frames = 0;
+};
+
+// The same field twice, in step (same seed, same frames): one drawn the old way from sheets of
+// the picture alone, the other drawn the new way from sheets with the shape strip. Every 20th
+// frame is drawn by each way and compared:
+//   - the old way against the new ways that must change nothing (batches across the tree,
+//     nothing under an opaque cover, the terrain in runs, and the taller sheet textures): not
+//     one pixel may differ;
+//   - the old way against everything new: pixels may differ only within the corners of rounded
+//     rectangles, where the atlas antialiases the arc the fans cut hard.
+Check compareWays(Screen& screen, const std::string& res, int world) {
     const auto dir = std::filesystem::temp_directory_path() / ("qh_frame_check_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    int differ = 0;
+    std::filesystem::create_directories(dir / "a");
+    std::filesystem::create_directories(dir / "b");
+    Check out;
+    out.field = world == 0 ? "stress field" : "typical frame, world " + std::to_string(world);
     {
-        Field field(screen, res, dir);
+        // The field drawn the old way loads its sheets through a loader of its own, without strips.
+        auto oldSheets = std::make_unique<qh::SdlSheetLoader>(res, screen.renderer);
+        oldSheets->setShapeStrips(false);
+        std::swap(screen.sheets, oldSheets);
+        Field before(screen, res, dir / "a", world);
+        std::swap(screen.sheets, oldSheets);
+        Field after(screen, res, dir / "b", world);
+        using Ways = qh::SdlRenderer::Ways;
+        const Ways old{false, false, false, true}, exact{true, false, true, true}, all{};
+        std::vector<SDL_Rect> corners;
         for (int i = 0; i < 120; ++i) {
-            field.keepFull();
-            field.engine.advanceToNextFrame();
+            before.keepFull();
+            after.keepFull();
+            before.engine.advanceToNextFrame();
+            after.engine.advanceToNextFrame();
             if (i % 20 != 19) continue;
-            std::vector<Uint32> frames[2];
-            for (int way = 0; way < 2; ++way) {
-                qh::SdlRenderer::Ways w;
-                w.maskedRuns = way == 0;
-                screen.drawer->setWays(w);
-                screen.drawer->drawFrame(field.engine.stage(), field.engine.letterbox());
-                frames[way] = readAll(screen);
+            ++out.frames;
+            screen.drawer->setWays(old);
+            screen.drawer->drawFrame(before.engine.stage(), before.engine.letterbox());
+            const std::vector<Uint32> a = readAll(screen);
+            screen.drawer->setWays(exact);
+            screen.drawer->drawFrame(after.engine.stage(), after.engine.letterbox());
+            const std::vector<Uint32> b = readAll(screen);
+            corners.clear();
+            screen.drawer->setWays(all);
+            screen.drawer->setCornerLog(&corners);
+            screen.drawer->drawFrame(after.engine.stage(), after.engine.letterbox());
+            screen.drawer->setCornerLog(nullptr);
+            const std::vector<Uint32> c = readAll(screen);
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(screen.renderer.get(), &w, &h);
+            std::vector<char> onCorner(a.size(), 0);
+            for (const SDL_Rect& r : corners)  // a pixel of slack round each corner's box
+                for (int y = std::max(0, r.y - 1); y < std::min(h, r.y + r.h + 1); ++y)
+                    for (int x = std::max(0, r.x - 1); x < std::min(w, r.x + r.w + 1); ++x)
+                        onCorner[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 1;
+            for (size_t k = 0; k < a.size(); ++k) {
+                out.exactDiffer += a[k] != b[k];
+                if (a[k] == c[k]) continue;
+                if (!onCorner[k]) {
+                    ++out.outside;
+                    continue;
+                }
+                ++out.cornerDiffer;
+                for (int sh = 0; sh < 32; sh += 8)
+                    out.maxDelta = std::max(out.maxDelta, std::abs(static_cast<int>((a[k] >> sh) & 255) -
+                                                                   static_cast<int>((c[k] >> sh) & 255)));
             }
-            for (size_t k = 0; k < frames[0].size(); ++k) differ += frames[0][k] != frames[1][k];
         }
         screen.drawer->setWays({});
     }
     std::filesystem::remove_all(dir);
-    return differ;
+    return out;
 }
 
 void print(const char* what, const Percentiles& p, double target) {
@@ -414,8 +496,9 @@ int main(int argc, char** argv) {
     bool updateOnly = false;
     std::vector<std::string> hidden;  // layers left out, to see what each costs to draw
     std::string driver = "opengl";
-    bool check = false;  // compare the terrain's runs with its one quad, pixel by pixel
-    bool oneQuad = false;  // the terrain as one quad, as before it was drawn in runs
+    bool check = false;  // compare the old and the new ways of drawing, pixel by pixel
+    bool old = false;    // draw the old way
+    int world = 0;       // 0: the stress field; 1..4: a typical frame of that world
 
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--update-only")) updateOnly = true;
@@ -423,21 +506,28 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--warmup") && i + 1 < argc) warmUpFrames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--driver") && i + 1 < argc) driver = argv[++i];
         else if (!std::strcmp(argv[i], "--check")) check = true;
-        else if (!std::strcmp(argv[i], "--one-quad")) oneQuad = true;
+        else if (!std::strcmp(argv[i], "--old")) old = true;
+        else if (!std::strcmp(argv[i], "--typical") && i + 1 < argc) world = std::clamp(std::atoi(argv[++i]), 1, 4);
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) shotFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--one-quad]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--typical 1..4] [--shot FILE]\n", argv[0]);
             return 2;
         }
     }
     const std::string res = QH_SOURCE_DIR;
     Screen screen;
     if (!screen.open(res, !updateOnly, driver)) return 1;
-    if (oneQuad && screen.drawer) screen.drawer->setWays({false, false, false, false});
+    if (old && screen.drawer) {
+        // The old way draws from sheets of the picture alone, as it did.
+        screen.sheets->setShapeStrips(false);
+        screen.drawer->setWays({false, false, false, true});
+    }
 
-    const RunResult u = run(screen, res, frames, false, hidden);
-    std::printf("frames: %d after %d of warm-up; on the field at the end: %d foxes, %d skunks, %d formations\n",
+    const RunResult u = run(screen, res, frames, false, hidden, world);
+    std::printf("%s: %d frames after %d of warm-up; on the field at the end: %d foxes, %d skunks, %d formations\n",
+                world == 0 ? "stress field" : ("typical frame of world " + std::to_string(world) + ", from wave " +
+                                                std::to_string(u.wave)).c_str(),
                 frames, warmUpFrames, u.foxes, u.skunks, u.geese);
     std::printf("load, mean over the run: %zu display objects, %zu tweens, %zu timers, %zu animated sprites\n",
                 u.nodes, u.tweens, u.timers, u.sprites);
@@ -446,12 +536,21 @@ int main(int argc, char** argv) {
     std::printf("RESULT frame.update p50=%.4f p99=%.4f worst=%.4f\n", u.update.p50, u.update.p99, u.update.worst);
     if (updateOnly) return 0;
 
-    const RunResult d = run(screen, res, frames, true, hidden);
+    const RunResult d = run(screen, res, frames, true, hidden, world);
     if (check) {
-        // The terrain drawn as its visible runs must give the very picture of the one quad.
-        const int diff = compareMaskedRuns(screen, res);
-        std::printf("masked runs against one quad: %d pixels differ\n", diff);
-        if (diff) return 1;
+        bool pass = true;
+        for (int w = 0; w <= 4; ++w) {
+            const Check c = compareWays(screen, res, w);
+            const bool ok = c.exactDiffer == 0 && c.outside == 0;
+            pass = pass && ok;
+            std::printf("check %s, %d frames: %ld pixels differ where nothing may, %ld elsewhere than on rounded "
+                        "corners, %ld on corners (largest channel difference %d): %s\n",
+                        c.field.c_str(), c.frames, c.exactDiffer, c.outside, c.cornerDiffer, c.maxDelta,
+                        ok ? "ok" : "FAILED");
+            std::printf("RESULT check field=%d exact=%ld outside=%ld corners=%ld maxDelta=%d frames=%d\n", w,
+                        c.exactDiffer, c.outside, c.cornerDiffer, c.maxDelta, c.frames);
+        }
+        if (!pass) return 1;
     }
     print("update+draw", d.total, 8.0);
     print("  of it update", d.update, 0.5);
@@ -459,9 +558,13 @@ int main(int argc, char** argv) {
     print("  draw: finish", d.finish, 8.0);
     print("  present", d.present, 8.0);
     print("cpu, all threads", d.cpu, 8.0);
-    std::printf("renderer: %s, %d objects in %d draw calls in the last frame, %.0f kpx (%.0f untextured)\n", screen.rendererName.c_str(),
-                d.objects, d.drawCalls, d.pixels/1000, double(d.covered));
-    std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f renderer=%s\n", d.total.p50, d.total.p99,
-                d.total.worst, screen.rendererName.c_str());
+    std::printf("renderer: %s, %d objects in %d draw calls in the last frame (%d left out under an opaque "
+                "cover), %.0f thousand pixels of triangles\n",
+                screen.rendererName.c_str(), d.objects, d.drawCalls, d.covered, d.pixels / 1000);
+    std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f cpu50=%.4f cpu99=%.4f calls=%d kpx=%.0f renderer=%s "
+                "field=%s way=%s threads=%s\n",
+                d.total.p50, d.total.p99, d.total.worst, d.cpu.p50, d.cpu.p99, d.drawCalls, d.pixels / 1000,
+                screen.rendererName.c_str(), world == 0 ? "stress" : ("typical" + std::to_string(world)).c_str(),
+                old ? "old" : "new", std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "all");
     return 0;
 }

@@ -49,7 +49,7 @@ struct Sheet {
     int textureWidth = 0, textureHeight = 0;
     int shapesRow = -1;
     // By frame number: every texel of the frame fully opaque. Checked when the sheet loads, for
-    // frames of a quarter of a screen or more (a background can hide everything drawn before it).
+    // frames of 64 x 64 texels or more (a background can hide everything drawn before it).
     std::vector<bool> solid;
     std::optional<int> frameOf(std::string_view name) const { return atlas.getFrameIndex(name); }
 };

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/core/Log.h"
 #include "engine/sdl/ShapeAtlas.h"
@@ -15,10 +13,13 @@ namespace qh {
 namespace {
 
 constexpr size_t kMaxBatchVertices = 4 * 8192;
-constexpr int kCell = 32;  // pixels per side of a cell of the batching grid
-// Rasterising rounds to pixels and smooth scaling reads a texel beyond: an object's screen box
-// grows by this much before it is laid on the grid.
-constexpr float kCellSlack = 2;
+// Pixels per side of a cell of the batching grid, at least: fine enough that sprites a few pixels
+// apart do not share a cell, coarse enough that a large window's grid stays small.
+constexpr int kMinCell = 8;
+constexpr int kMaxCellsAcross = 160;
+// A pixel is drawn when its centre lies inside, so an object's pixels lie inside the box of its
+// points; the software renderer may round a rectangle outwards by a pixel.
+constexpr float kCellSlack = 1;
 
 using shapes::kDiscs;
 using shapes::kWhite;
@@ -125,8 +126,9 @@ void SdlRenderer::begin() {
     SDL_RenderSetClipRect(renderer_.get(), nullptr);
     usedBatches_ = 0;
     strip_ = ShapeSource{};
-    cellCols_ = std::max(1, (outW_ + kCell - 1) / kCell);
-    cellRows_ = std::max(1, (outH_ + kCell - 1) / kCell);
+    cell_ = std::max(kMinCell, (outW_ + kMaxCellsAcross - 1) / kMaxCellsAcross);
+    cellCols_ = std::max(1, (outW_ + cell_ - 1) / cell_);
+    cellRows_ = std::max(1, (outH_ + cell_ - 1) / cell_);
     cells_.assign(static_cast<size_t>(cellCols_) * static_cast<size_t>(cellRows_), -1);
 }
 
@@ -603,6 +605,17 @@ void SdlRenderer::roundedFill(const Affine& m, double x0, double y0, double x1, 
         for (int i = 0; i < 3; ++i) {
             if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;  // a side as long as two radii
             const bool corner = i != 1 && j != 1;
+            if (corner && cornerLog_) {
+                float x0 = at[j][i].x, x1 = x0, y0 = at[j][i].y, y1 = y0;
+                for (const SDL_FPoint& p : {at[j][i + 1], at[j + 1][i], at[j + 1][i + 1]}) {
+                    x0 = std::min(x0, p.x);
+                    x1 = std::max(x1, p.x);
+                    y0 = std::min(y0, p.y);
+                    y1 = std::max(y1, p.y);
+                }
+                const int l = static_cast<int>(std::floor(x0)), t = static_cast<int>(std::floor(y0));
+                cornerLog_->push_back(SDL_Rect{l, t, static_cast<int>(std::ceil(x1)) - l, static_cast<int>(std::ceil(y1)) - t});
+            }
             const int base = static_cast<int>(itemVerts_.size());
             for (const auto& [di, dj] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
                 const SDL_FPoint uv = corner ? SDL_FPoint{us[i + di], vs[j + dj]} : SDL_FPoint{wu, wv};
@@ -629,10 +642,10 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover) {
         std::fill(cells_.begin(), cells_.end(), -1);
     }
     // The cells the item can touch, and the latest batch that drew into any of them.
-    const int c0 = std::clamp(static_cast<int>(std::floor((minX - kCellSlack) / kCell)), 0, cellCols_ - 1);
-    const int c1 = std::clamp(static_cast<int>(std::floor((maxX + kCellSlack) / kCell)), 0, cellCols_ - 1);
-    const int r0 = std::clamp(static_cast<int>(std::floor((minY - kCellSlack) / kCell)), 0, cellRows_ - 1);
-    const int r1 = std::clamp(static_cast<int>(std::floor((maxY + kCellSlack) / kCell)), 0, cellRows_ - 1);
+    const int c0 = std::clamp(static_cast<int>(std::floor((minX - kCellSlack) / cell_)), 0, cellCols_ - 1);
+    const int c1 = std::clamp(static_cast<int>(std::floor((maxX + kCellSlack) / cell_)), 0, cellCols_ - 1);
+    const int r0 = std::clamp(static_cast<int>(std::floor((minY - kCellSlack) / cell_)), 0, cellRows_ - 1);
+    const int r1 = std::clamp(static_cast<int>(std::floor((maxY + kCellSlack) / cell_)), 0, cellRows_ - 1);
     int after = -1;
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) after = std::max(after, cells_[static_cast<size_t>(r * cellCols_ + c)]);
@@ -675,10 +688,7 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover) {
 
 void SdlRenderer::submit() {
     SDL_Renderer* r = renderer_.get();
-    if (getenv("QH_DEBUG_BATCHES") && frame_ % 100 == 0) {
-        for (size_t i = 0; i < usedBatches_; ++i) fprintf(stderr, "%p:%d%s ", (void*)batches_[i].texture, batches_[i].objects, batches_[i].opaque ? "O" : "");
-        fprintf(stderr, "\n");
-    }
+
     int clipNow = -1;
     for (size_t i = 0; i < usedBatches_; ++i) {
         Batch& b = batches_[i];

@@ -9,7 +9,7 @@
 //
 // - Batches across the tree. Each object's triangles are held until the end of the frame and go
 //   into the latest batch of the same texture and clip that no object drawn since overlaps on
-//   screen (a grid of 32-pixel cells remembers the last batch that touched each cell). Objects
+//   screen (a grid of cells of 8 pixels or so remembers the last batch that touched each cell). Objects
 //   that overlap stay in tree order; objects that do not overlap cannot change each other's
 //   pixels, whichever goes first. So the sprites of one sheet go out in a handful of calls even
 //   with shapes and other sheets between them.
@@ -92,6 +92,9 @@ public:
 
     const Stats& stats() const { return stats_; }
     void setWays(const Ways& w) { ways_ = w; }
+    // Where the corners of rounded rectangles drawn from the atlas landed, in output pixels (the
+    // only places the atlas may change a pixel): each frame's are added to the list while set.
+    void setCornerLog(std::vector<SDL_Rect>* log) { cornerLog_ = log; }
     const Ways& ways() const { return ways_; }
     size_t maskedTextures() const { return masked_.size(); }
     SDL_Renderer* sdl() const { return renderer_.get(); }
@@ -169,10 +172,11 @@ private:
     std::vector<Batch> batches_;  // the first usedBatches_ are this frame's; the rest keep their memory
     size_t usedBatches_ = 0;
     std::vector<int> cells_;  // per 32-pixel cell: the latest batch that drew into it, or -1
-    int cellCols_ = 0, cellRows_ = 0;
+    int cell_ = 8, cellCols_ = 0, cellRows_ = 0;
     std::vector<std::optional<SDL_Rect>> clips_;
     int clipIndex_ = -1;
     std::optional<SDL_Rect> clip_;
+    std::vector<SDL_Rect>* cornerLog_ = nullptr;
     ShapeSource strip_;  // of the last sheet drawn from in this frame that has one
     TexturePtr shapes_;
     bool shapesFailed_ = false;

@@ -54,7 +54,9 @@ std::string SdlSheetLoader::resolve(const std::string& path) const {
 
 namespace {
 
-constexpr int kSolidMinTexels = 480 * 320;
+// Smaller frames could not cover a screen. Checking is cheap: a sprite's first transparent texel
+// (usually in its first row) ends it.
+constexpr int kSolidMinTexels = 64 * 64;
 
 // Every texel of the rectangle opaque? Pictures without alpha are; 32-bit ones are read; any
 // other kind counts as not known to be opaque.
@@ -130,7 +132,7 @@ SheetPtr SdlSheetLoader::make(const std::string& file, Atlas atlas, SurfacePtr p
         SDL_UnlockSurface(picture.get());
     }
     if (RendererRef r = renderer_.lock()) {
-        SDL_Texture* t = withShapeStrip(r.get(), *picture, *sheet);
+        SDL_Texture* t = strips_ ? withShapeStrip(r.get(), *picture, *sheet) : nullptr;
         if (!t) t = SDL_CreateTextureFromSurface(r.get(), picture.get());
         if (t) {
             SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);

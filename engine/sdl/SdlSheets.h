@@ -59,6 +59,9 @@ public:
     // Sheets loaded before a renderer was attached have no texture; the cache is dropped so the
     // next load makes one.
     void setRenderer(RendererRef renderer);
+    // Textures with the renderer's shape strip below the picture (the default on accelerated
+    // renderers), or of the picture alone: for comparing what is drawn either way.
+    void setShapeStrips(bool on) { strips_ = on; }
     const std::string& resourceDir() const { return dir_; }
     // The renderer textures are made for, while it lives (nullptr without one).
     RendererRef renderer() const { return renderer_.lock(); }
@@ -70,6 +73,7 @@ private:
     SurfacePtr decode(const std::string& file);
 
     std::string dir_;
+    bool strips_ = true;
     std::weak_ptr<SDL_Renderer> renderer_;
     std::unordered_map<std::string, std::weak_ptr<const Sheet>> cache_;
     // Pictures being decoded by prefetch, by resolved file; a load takes its entry out.

@@ -330,7 +330,7 @@ TEST(SdlRenderer, MaskThatCannotBeReadHidesItsImageWithALogLine) {
 
 // --- batching --------------------------------------------------------------------------------
 
-TEST(SdlRenderer, SpritesOfOneSheetGoInOneCallAndATextureChangeFlushes) {
+TEST(SdlRenderer, ObjectsThatDoNotOverlapBatchByTextureWhateverLiesBetweenThemInTheTree) {
     Canvas canvas(960, 640);
     writePng(canvas.dir.file("a.png"), 8, 8, [](int, int) { return kRed; });
     writePng(canvas.dir.file("b.png"), 8, 8, [](int, int) { return kBlue; });
@@ -339,31 +339,177 @@ TEST(SdlRenderer, SpritesOfOneSheetGoInOneCallAndATextureChangeFlushes) {
         const char* name;
         std::function<SheetPtr(int)> sheetOf;
         bool shapeBetween;
+        bool reorder;
         int calls;
     } cases[] = {
-        {"one sheet", [&](int) { return a; }, false, 1},
-        {"alternating sheets", [&](int i) { return i % 2 ? b : a; }, false, 100},
-        {"one sheet, shapes between", [&](int) { return a; }, true, 100},
+        {"one sheet", [&](int) { return a; }, false, true, 1},
+        {"alternating sheets", [&](int i) { return i % 2 ? b : a; }, false, true, 2},
+        // The software renderer draws shapes untextured: one call for them all.
+        {"one sheet, shapes between", [&](int) { return a; }, true, true, 2},
+        // The old way: only neighbours in the tree batch.
+        {"alternating sheets, neighbours only", [&](int i) { return i % 2 ? b : a; }, false, false, 100},
+        {"one sheet, shapes between, neighbours only", [&](int) { return a; }, true, false, 100},
     };
     for (const Case& c : cases) {
         canvas.stage->removeAll();
+        // 6 x 6, turned: more than a grid cell (8 pixels) from the next of the same sheet.
         for (int i = 0; i < 50; ++i) {
             auto img = newImage(canvas.stage.get(), c.sheetOf(i), 1);
-            img->x = 10 + i * 18;
+            img->width = img->height = 6;
+            img->x = 10 + i * 19;
             img->y = 100;
             img->rotation = i * 7;
-            if (c.shapeBetween) newRect(canvas.stage.get(), 10 + i * 18, 200, 8, 8);
+            if (c.shapeBetween) newRect(canvas.stage.get(), 10 + i * 19, 200, 6, 6);
         }
         if (!c.shapeBetween)
             for (int i = 0; i < 50; ++i) {
                 auto img = newImage(canvas.stage.get(), c.sheetOf(i + 50), 1);
-                img->x = 10 + i * 18;
+                img->width = img->height = 6;
+                img->x = 10 + i * 19;
                 img->y = 300;
             }
+        SdlRenderer::Ways ways;
+        ways.reorder = c.reorder;
+        canvas.drawer->setWays(ways);
         canvas.draw();
         EXPECT_EQ(canvas.drawer->stats().drawCalls, c.calls) << c.name;
         EXPECT_EQ(canvas.drawer->stats().objects, 100) << c.name;
     }
+}
+
+TEST(SdlRenderer, ObjectsThatOverlapKeepTheirTreeOrderAcrossTextures) {
+    // A chain of half-transparent squares of two sheets, each lying over the one before it: every
+    // overlap must show the later square over the earlier, as the tree says, and the picture must
+    // be the one the old way gives, pixel for pixel.
+    Canvas canvas(960, 640);
+    writePng(canvas.dir.file("a.png"), 8, 8, [](int, int) { return SDL_Color{255, 0, 0, 160}; });
+    writePng(canvas.dir.file("b.png"), 8, 8, [](int, int) { return SDL_Color{0, 0, 255, 160}; });
+    SheetPtr a = canvas.sheets.loadImage("a.png"), b = canvas.sheets.loadImage("b.png");
+    auto backdrop = newRect(canvas.stage.get(), 480, 320, 960, 640);
+    backdrop->setFillColor(255, 255, 255);
+    for (int i = 0; i < 40; ++i) {
+        auto img = newImage(canvas.stage.get(), i % 2 ? b : a, 1);
+        img->width = img->height = 40;
+        img->x = 40 + i * 20;  // each covers the right half of the one before
+        img->y = 100 + (i % 3) * 10;
+        if (i % 5 == 0) newRect(canvas.stage.get(), img->x + 10, img->y, 12, 12)->setFillColor(0, 160, 0, 200);
+    }
+    // Apart from the chain, alternating too: these may regroup.
+    for (int i = 0; i < 20; ++i) {
+        auto img = newImage(canvas.stage.get(), i % 2 ? b : a, 1);
+        img->width = img->height = 20;
+        img->x = 40 + i * 45;
+        img->y = 500;
+    }
+    SdlRenderer::Ways old;
+    old.reorder = false;
+    canvas.drawer->setWays(old);
+    SurfacePtr before = canvas.draw();
+    const int oldCalls = canvas.drawer->stats().drawCalls;
+    canvas.drawer->setWays({});
+    SurfacePtr after = canvas.draw();
+    const int newCalls = canvas.drawer->stats().drawCalls;
+
+    int differ = 0;
+    for (int y = 0; y < 640; ++y)
+        for (int x = 0; x < 960; ++x) {
+            const SDL_Color p = pixelAt(*before, x, y), q = pixelAt(*after, x, y);
+            differ += p.r != q.r || p.g != q.g || p.b != q.b;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_LT(newCalls, oldCalls);
+    // Where square 2 (red) lies over square 1 (blue): more red than blue.
+    const SDL_Color overlap = pixelAt(*after, 40 + 20 + 12, 100 + 10);
+    EXPECT_GT(overlap.r, overlap.b) << str(overlap);
+    // The squares apart from the chain went into one call per sheet.
+    canvas.stage->removeAll();
+    for (int i = 0; i < 20; ++i) {
+        auto img = newImage(canvas.stage.get(), i % 2 ? b : a, 1);
+        img->x = 40 + i * 45;
+        img->y = 500;
+    }
+    canvas.draw();
+    EXPECT_EQ(canvas.drawer->stats().drawCalls, 2);
+}
+
+TEST(SdlRenderer, AnOpaquePictureOverTheWholeOutputHidesWhatWasDrawnBeforeIt) {
+    // A fifth of the content scale: the 960 x 640 stage is 192 x 128 pixels.
+    Canvas canvas(192, 128);
+    auto gradient = [](int x, int y) { return SDL_Color{Uint8(x), Uint8(y * 2), 90, 255}; };
+    writePng(canvas.dir.file("field.png"), 192, 128, gradient);
+    writePng(canvas.dir.file("big.png"), 384, 256, gradient);
+    writePng(canvas.dir.file("small.png"), 96, 64, gradient);
+    writePng(canvas.dir.file("glass.png"), 192, 128, [](int x, int) { return SDL_Color{0, 200, 0, Uint8(x < 96 ? 255 : 254)}; });
+    SheetPtr field = canvas.sheets.loadImage("field.png"), big = canvas.sheets.loadImage("big.png"),
+             small = canvas.sheets.loadImage("small.png"), glass = canvas.sheets.loadImage("glass.png");
+    ASSERT_TRUE(field && big && small && glass);
+    struct Case {
+        const char* name;
+        SheetPtr sheet;
+        double width, height, alpha;
+        int covered;  // leaves left out
+    } cases[] = {
+        {"opaque, texel for pixel", field, 960, 640, 1.0, 3},
+        {"opaque, shrunk", big, 960, 640, 1.0, 3},
+        {"opaque, stretched past the edges", field, 1200, 800, 1.0, 3},
+        // Smooth scaling would read past the frame's edge at the outer pixels: not sure to cover.
+        {"opaque, stretched to the edges", small, 960, 640, 1.0, 0},
+        {"opaque, a pixel short of the edge", field, 955, 640, 1.0, 0},
+        {"opaque picture at half alpha", field, 960, 640, 0.5, 0},
+        {"one texel not quite opaque", glass, 960, 640, 1.0, 0},
+    };
+    for (const Case& c : cases) {
+        canvas.stage->removeAll();
+        newRect(canvas.stage.get(), 480, 320, 960, 640)->setFillColor(0, 0, 0, 128);
+        newRect(canvas.stage.get(), 200, 200, 50, 50)->setFillColor(255, 0, 0);
+        newCircle(canvas.stage.get(), 600, 300, 40)->setFillColor(0, 0, 255);
+        auto picture = newImage(canvas.stage.get(), c.sheet, 1);
+        picture->x = 480;
+        picture->y = 320;
+        picture->width = c.width;
+        picture->height = c.height;
+        picture->alpha = c.alpha;
+        newRect(canvas.stage.get(), 700, 500, 30, 30)->setFillColor(255, 255, 0);  // on top: always drawn
+
+        SdlRenderer::Ways old;
+        old.cover = false;
+        canvas.drawer->setWays(old);
+        SurfacePtr before = canvas.draw();
+        canvas.drawer->setWays({});
+        SurfacePtr after = canvas.draw();
+        EXPECT_EQ(canvas.drawer->stats().covered, c.covered) << c.name;
+        int differ = 0;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 192; ++x) {
+                const SDL_Color p = pixelAt(*before, x, y), q = pixelAt(*after, x, y);
+                differ += p.r != q.r || p.g != q.g || p.b != q.b;
+            }
+        EXPECT_EQ(differ, 0) << c.name;
+        EXPECT_TRUE(near(pixelAt(*after, 140, 100), SDL_Color{255, 255, 0, 255})) << c.name;
+    }
+}
+
+TEST(SdlRenderer, ClippedObjectsBatchApartAndStayInsideTheirClip) {
+    Canvas canvas(960, 640);
+    writePng(canvas.dir.file("a.png"), 8, 8, [](int, int) { return kRed; });
+    SheetPtr a = canvas.sheets.loadImage("a.png");
+    auto panel = newGroup(canvas.stage.get());
+    panel->clip = ClipRect{100, 100, 200, 100};
+    for (int i = 0; i < 10; ++i) {
+        auto inside = newImage(panel.get(), a, 1);
+        inside->x = 90 + i * 30;  // the first and the last stick out of the clip
+        inside->y = 150;
+        inside->width = inside->height = 20;
+        auto outside = newImage(canvas.stage.get(), a, 1);
+        outside->x = 90 + i * 30;
+        outside->y = 400;
+        outside->width = outside->height = 20;
+    }
+    SurfacePtr px = canvas.draw();
+    EXPECT_EQ(canvas.drawer->stats().drawCalls, 2);
+    EXPECT_TRUE(near(pixelAt(*px, 120, 150), kRed));
+    EXPECT_FALSE(near(pixelAt(*px, 85, 150), kRed)) << "drawn outside its clip";
+    EXPECT_TRUE(near(pixelAt(*px, 85, 400), kRed)) << "clipped though outside the panel";
 }
 
 TEST(SdlRenderer, ObjectsOffScreenAreNotDrawn) {
