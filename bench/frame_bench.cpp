@@ -499,6 +499,7 @@ int main(int argc, char** argv) {
     bool check = false;  // compare the old and the new ways of drawing, pixel by pixel
     bool old = false;    // draw the old way
     int world = 0;       // 0: the stress field; 1..4: a typical frame of that world
+    std::vector<std::string> without;  // new ways left out, to see what each brings
 
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--update-only")) updateOnly = true;
@@ -507,17 +508,28 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--driver") && i + 1 < argc) driver = argv[++i];
         else if (!std::strcmp(argv[i], "--check")) check = true;
         else if (!std::strcmp(argv[i], "--old")) old = true;
+        else if (!std::strcmp(argv[i], "--without") && i + 1 < argc) without.push_back(argv[++i]);
         else if (!std::strcmp(argv[i], "--typical") && i + 1 < argc) world = std::clamp(std::atoi(argv[++i]), 1, 4);
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) shotFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--typical 1..4] [--shot FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs]... [--typical 1..4] [--shot FILE]\n", argv[0]);
             return 2;
         }
     }
     const std::string res = QH_SOURCE_DIR;
     Screen screen;
     if (!screen.open(res, !updateOnly, driver)) return 1;
+    if (!without.empty() && screen.drawer) {
+        qh::SdlRenderer::Ways w;
+        for (const std::string& n : without) {
+            if (n == "reorder") w.reorder = false;
+            if (n == "shapes") w.shapeAtlas = false;
+            if (n == "cover") w.cover = false;
+            if (n == "runs") w.maskedRuns = false;
+        }
+        screen.drawer->setWays(w);
+    }
     if (old && screen.drawer) {
         // The old way draws from sheets of the picture alone, as it did.
         screen.sheets->setShapeStrips(false);

@@ -6,6 +6,7 @@
 #
 #   tools/bench.sh                 everything, full length (a few minutes)
 #   tools/bench.sh --quick         shorter runs, for a look
+#   tools/bench.sh --table         only the table again, from the raw output of the last run
 #   BUILD=build/mine tools/bench.sh
 #
 # The raw output of each program is kept in $BUILD/bench-out/ for a closer look.
@@ -18,16 +19,19 @@ QUICK=0
 for a in "$@"; do
   case "$a" in
     --quick) QUICK=1 ;;
+    --table) TABLE_ONLY=1 ;;
     -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
     *) echo "bench.sh: unknown argument $a" >&2; exit 2 ;;
   esac
 done
 
+TABLE_ONLY="${TABLE_ONLY:-0}"
+OUT="$BUILD/bench-out"
+if [ "$TABLE_ONLY" = 0 ]; then
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQH_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target frame_bench render_bench sim_bench startup_bench micro_bench \
   html_parser_bench core_bench >/dev/null
 
-OUT="$BUILD/bench-out"
 mkdir -p "$OUT"
 cd "$BUILD"
 
@@ -40,15 +44,33 @@ export SDL_RENDER_DRIVER=opengl SDL_RENDER_BATCHING=1
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
 if [ "$QUICK" = 1 ]; then
-  FRAMES=600; MIN_TIME=0.1; RUNS=5; GAMES=1; LONG_MS=600000
+  FRAMES=600; MIN_TIME=0.1; RUNS=5; GAMES=1; LONG_MS=600000; COST_FRAMES=150
 else
-  FRAMES=3000; MIN_TIME=0.5; RUNS=11; GAMES=3; LONG_MS=7200000
+  FRAMES=3000; MIN_TIME=0.5; RUNS=11; GAMES=3; LONG_MS=7200000; COST_FRAMES=450
 fi
 
 echo "bench: frame harness ($FRAMES frames)..." >&2
-# --check first draws frames of the field with the terrain in runs and as one quad and stops
-# the run if a single pixel differs.
+# --check draws frames of the stress field and of a typical frame of each world both the old and
+# the new way and fails the run if a pixel differs where it may not.
 display ./frame_bench --frames "$FRAMES" --check >"$OUT/frame.txt" 2>"$OUT/frame.err"
+# The draw-cost table: the stress field and a typical frame (the bot at wave 3) with llvmpipe on
+# all cores, on 2 threads and on 1 (LP_NUM_THREADS=0: rasterised on the drawing thread), and on
+# SDL's software renderer; each drawn the new way and the old way in the same sitting.
+: >"$OUT/cost.txt"
+cost() {  # label, then frame_bench arguments; environment before the call
+  echo "bench: draw cost, $1..." >&2
+  shift
+  display ./frame_bench --frames "$COST_FRAMES" "$@" 2>>"$OUT/cost.err" | grep '^RESULT frame.draw' >>"$OUT/cost.txt"
+}
+for way in "" --old; do
+  cost "stress, all cores $way" $way
+  LP_NUM_THREADS=2 cost "stress, 2 threads $way" $way
+  LP_NUM_THREADS=0 cost "stress, 1 thread $way" $way
+  SDL_RENDER_DRIVER=software cost "stress, software $way" --driver software $way
+  cost "typical Classic, all cores $way" --typical 1 $way
+  LP_NUM_THREADS=0 cost "typical Classic, 1 thread $way" --typical 1 $way
+done
+for world in 2 3 4; do LP_NUM_THREADS=0 cost "typical world $world, 1 thread" --typical "$world"; done
 echo "bench: renderer against the plain SDL loop..." >&2
 display ./render_bench --benchmark_min_time="$MIN_TIME" >"$OUT/render.txt" 2>"$OUT/render.err"
 # Once more with SDL's own command batching off, as SDL draws when a driver is named without it.
@@ -67,6 +89,8 @@ echo "bench: micro-benchmarks..." >&2
   --benchmark_out_format=json >"$OUT/html.txt" 2>&1
 ./core_bench --benchmark_min_time="$MIN_TIME" --benchmark_out="$OUT/core.json" --benchmark_out_format=json \
   >"$OUT/core.txt" 2>&1
+
+fi
 
 python3 - "$OUT" "$(uname -m)" "$(nproc)" <<'PY'
 import json, re, sys, os
@@ -93,11 +117,13 @@ def verdict(ok):
 
 table = []
 for kind, r in results("frame.txt"):
+    if kind not in ("frame.update", "frame.draw"):
+        continue
     p50, p99, worst = float(r["p50"]), float(r["p99"]), float(r["worst"])
     if kind == "frame.update":
         table.append(("frame: update alone (stress field)", f"p50 {p50:.3f} · p99 {p99:.3f} · worst {worst:.3f} ms",
                       "p99 ≤ 0.5 ms", verdict(p99 <= 0.5)))
-    else:
+    elif kind == "frame.draw":
         table.append((f"frame: update + draw 960×640 ({r['renderer']})",
                       f"p50 {p50:.2f} · p99 {p99:.2f} · worst {worst:.2f} ms", "p99 ≤ 8 ms", verdict(p99 <= 8)))
 for name, how in (("render.txt", "SDL batching on"), ("render_nobatch.txt", "SDL batching off")):
@@ -106,10 +132,15 @@ for name, how in (("render.txt", "SDL batching on"), ("render_nobatch.txt", "SDL
         table.append((f"renderer: {r['n']} sprites, engine vs plain SDL_RenderCopyEx ({how})",
                       f"{float(r['engine']):.2f} vs {float(r['plain']):.2f} ms = {ratio:.2f}", "≤ 1.2",
                       verdict(ratio <= 1.2)))
-for line in open(os.path.join(out, "frame.txt")):
-    if line.startswith("masked runs against one quad"):
-        n = int(line.split(":")[1].split()[0])
-        table.append(("terrain drawn in runs vs one quad (frame_bench --check)", f"{n} pixels differ", "0", verdict(n == 0)))
+for kind, r in results("frame.txt"):
+    if kind != "check":
+        continue
+    field = "stress field" if r["field"] == "0" else f"typical frame, world {r['field']}"
+    exact, outside, corners = int(r["exact"]), int(r["outside"]), int(r["corners"])
+    table.append((f"pixels, new way vs old ({field}, {r['frames']} frames, frame_bench --check)",
+                  f"{exact} differ where nothing may change; {outside} elsewhere; {corners} on rounded corners "
+                  f"(largest channel difference {r['maxDelta']})", "0; 0; corners only",
+                  verdict(exact == 0 and outside == 0)))
 for kind, r in results("startup.txt"):
     later = float(r["later"])
     table.append(("start-up: process start to first drawn menu frame",
@@ -147,7 +178,42 @@ for name, label in (("tweensOneFrame/10000", "core: 10 000 tweens, one frame"),
                     ("spritesStep/10000", "core: 10 000 sprites, one frame")):
     add(label, c.get(name))
 
+cost = {}
+for kind, r in results("cost.txt"):
+    threads = {"all": "all cores", "2": "2 threads", "0": "1 thread"}[r["threads"]]
+    setting = "SDL software renderer" if r["renderer"] == "software" else f"llvmpipe, {threads}"
+    cost[(r["field"], setting, r["way"])] = r
+
+def goal(field, setting, key, limit):
+    r = cost.get((field, setting, "new"))
+    return None if r is None else (float(r[key]) <= limit)
+
+goals = {
+    ("stress", "llvmpipe, 1 thread"): [("p99", 12)],
+    ("typical1", "llvmpipe, 1 thread"): [("p99", 6)],
+    ("typical2", "llvmpipe, 1 thread"): [("p99", 6)],
+    ("typical3", "llvmpipe, 1 thread"): [("p99", 6)],
+    ("typical4", "llvmpipe, 1 thread"): [("p99", 6)],
+    ("stress", "llvmpipe, all cores"): [("p99", 6), ("cpu50", 12), ("calls", 60)],
+}
+costRows = []
+for (field, setting, way), r in cost.items():
+    name = "stress field" if field == "stress" else f"typical frame, world {field[-1]}"
+    aim = goals.get((field, setting), []) if way == "new" else []
+    ok = all(float(r[k]) <= v for k, v in aim)
+    aims = ", ".join(f"{ {'p99': 'p99', 'cpu50': 'CPU', 'calls': 'calls'}[k]} ≤ {v}" for k, v in aim)
+    costRows.append((f"{name}, {setting}, {way} way",
+                     f"{float(r['p50']):.1f}", f"{float(r['p99']):.1f}",
+                     f"{float(r['cpu50']):.1f} (p99 {float(r['cpu99']):.1f})", r["calls"], r["kpx"],
+                     aims or "—", (verdict(ok) if aim else "")))
+
 print(f"Measured on {cores} cores ({arch}); wall-clock figures depend on what else the machine runs.\n")
+if costRows:
+    print("| frame (update + draw, 960×640) | p50 ms | p99 ms | CPU ms per frame, all threads | draw calls | thousand pixels of triangles | goal | |")
+    print("|---|---|---|---|---|---|---|---|")
+    for row in costRows:
+        print("| " + " | ".join(row) + " |")
+    print()
 print("| benchmark | measured | target | |")
 print("|---|---|---|---|")
 for row in table:
