@@ -321,8 +321,12 @@ TEST_F(WebEngineTest, PointerAndWheelReachThePageWhereTheyHappen) {
     // The wheel outside the frame is not the page's; over it, it scrolls the page down.
     EXPECT_FALSE(f.engine.input.wheel(WheelEvent{50, 50, 0, -3}));
     EXPECT_TRUE(f.engine.input.wheel(WheelEvent{300, 300, 0, -3}));
-    ASSERT_TRUE(frameUntil([&] { return !heardPrefix(server.url("/scrolled")).empty(); }));
-    EXPECT_NE(heardPrefix(server.url("/scrolled")), server.url("/scrolled?y=0"));
+    // The scroll is smooth: its first scroll events may still say 0. It must get past that.
+    EXPECT_TRUE(frameUntil([&] {
+        return std::any_of(asked.begin(), asked.end(), [&](const std::string& u) {
+            return u.rfind(server.url("/scrolled?y="), 0) == 0 && u != server.url("/scrolled?y=0");
+        });
+    })) << ::testing::PrintToString(asked);
     for (const auto& u : asked) {
         if (u != server.url("/ad")) {
             EXPECT_FALSE(server.asked(u.substr(server.url("").size()))) << u;
