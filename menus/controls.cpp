@@ -44,8 +44,10 @@ std::string actionLabel(const std::string& action) {
     return s;
 }
 
+ControlsScene::ControlsScene(GameState& gs) : gs_(gs), engine_(gs.svc.engine) {}
+
 ControlsScene::~ControlsScene() {
-    if (keys_) gs_.svc.engine.input.removeKeyListener(keys_);
+    if (keys_) engine_.input.removeKeyListener(keys_);
 }
 
 std::unique_ptr<Scene> makeControlsScene(GameState& gs) { return std::make_unique<ControlsScene>(gs); }
@@ -146,7 +148,7 @@ void ControlsScene::enter() {
 }
 
 void ControlsScene::exit() {
-    if (keys_) gs_.svc.engine.input.removeKeyListener(keys_);
+    if (keys_) engine_.input.removeKeyListener(keys_);
     keys_ = 0;
     waiting_ = -1;
 }

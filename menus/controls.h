@@ -20,13 +20,15 @@
 
 namespace qh {
 
+class Engine;
+
 class ControlsScene : public Scene {
 public:
     // One board per action and side: 12 actions x {key, pad}, then "Reset to defaults".
     static constexpr int kCells = 24;
     static constexpr int kReset = kCells;
 
-    explicit ControlsScene(GameState& gs) : gs_(gs) {}
+    explicit ControlsScene(GameState& gs);
     ~ControlsScene() override;
     void create(Group& view) override;
     void enter() override;
@@ -49,6 +51,7 @@ private:
     void store();
 
     GameState& gs_;
+    Engine& engine_;  // the destructor's: the state may be gone by then, the engine is not
     ListenerId keys_ = 0;
     std::vector<Plank> cells_;  // kCells + the reset board
     std::vector<std::weak_ptr<Shape>> marks_;  // the focus frame behind each board
