@@ -53,7 +53,7 @@ void ButtonGroup::setPressed(bool on) {
     raised_.clear();
 }
 
-void missCue(Engine& engine, ButtonGroup& g) {
+void missCue(Engine& engine, ButtonGroup& g, bool shake) {
     // One cue at a time: a new miss restarts the shake from the centre.
     engine.tweens.cancelAll(&g);
     g.x = g.xx;
@@ -78,6 +78,7 @@ void missCue(Engine& engine, ButtonGroup& g) {
     };
     engine.tweens.to(cross, std::move(fade));
 
+    if (!shake) return;
     // The shake: out and back three times, smaller each time, ending on the centre.
     const double steps[] = {kShakeDx, -kShakeDx, kShakeDx / 2, 0};
     int64_t delay = 0;

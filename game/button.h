@@ -73,9 +73,10 @@ struct ButtonPlace {
 };
 ButtonPlace buttonPlace(int nr, double ox, double oy);
 
-// A press that hit nothing: the button shakes its head and a red cross flashes over it, for a
-// moment (kMissCueMs). A second miss before the first is over starts it again.
-void missCue(Engine& engine, ButtonGroup& g);
+// A press that hit nothing: a red cross flashes over the button and, unless the player switched
+// screen shake off, the button shakes its head, for a moment (kMissCueMs). A second miss before
+// the first is over starts it again.
+void missCue(Engine& engine, ButtonGroup& g, bool shake = true);
 inline constexpr int64_t kMissCueMs = 300;
 inline constexpr double kPressedScale = 0.9;
 

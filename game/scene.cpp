@@ -216,7 +216,7 @@ void GameScene::build(Group& view) {
     };
     fight.bearKilled = [this] { values_.bearPresent = false; };
     fight.missed = [this](int nr) {
-        if (ButtonGroup* g = buttonGroup(nr)) missCue(gs_.svc.engine, *g);
+        if (ButtonGroup* g = buttonGroup(nr)) missCue(gs_.svc.engine, *g, gs_.screenShake);
     };
     combat_ = std::make_unique<Combat>(gs_, std::move(fight));
     buildButtons();

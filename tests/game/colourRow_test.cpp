@@ -271,5 +271,42 @@ TEST(RowsInAGame, BannersKeepOutOfTheWayAndTheRowsStayOnTopAfterAPause) {
     EXPECT_DOUBLE_EQ(outside->xScale, 1);
 }
 
+// A press that hits nothing: the cross over its button always, the shake only with screen shake
+// on; a press that clears a slot shows neither. The fox multiplier falls back as before.
+TEST(MissCue, ShowsAtTheButtonAndShakesOnlyWithScreenShakeOn) {
+    for (bool shake : {true, false}) {
+        SCOPED_TRACE(shake ? "shake on" : "shake off");
+        test::PlayFixture f;
+        f.gs.screenShake = shake;
+        GameScene& s = f.start();
+        f.holdRoundTimers();
+        auto group = [&](const std::string& colour) -> const ButtonGroup& {
+            return *s.buttons()[static_cast<size_t>(test::PlayFixture::buttonOf(colour) - 1)].g;
+        };
+        auto cue = [](const ButtonGroup& b) {
+            for (const auto& c : b.children())
+                if (c->name == "missCue" && !c->removed()) return true;
+            return false;
+        };
+        f.standingFox(300, 300, "red", 2);
+        s.pressButton(test::PlayFixture::buttonOf("red"));
+        EXPECT_FALSE(cue(group("red")));
+        s.pressButton(test::PlayFixture::buttonOf("blue"));  // the locked fox wears red, red
+        EXPECT_TRUE(cue(group("blue")));
+        f.gs.Fmnoznik = 2;
+        s.pressButton(test::PlayFixture::buttonOf("red"));  // the kill
+        s.pressButton(test::PlayFixture::buttonOf("green"));  // nobody left: a miss
+        EXPECT_EQ(f.gs.Fmnoznik, 1);
+        const ButtonGroup& green = group("green");
+        EXPECT_TRUE(cue(green));
+        f.engine.advanceToNextFrame();
+        f.engine.advanceToNextFrame();
+        EXPECT_EQ(green.x != green.xx, shake);
+        f.engine.advance(kMissCueMs);
+        EXPECT_FALSE(cue(green));
+        EXPECT_DOUBLE_EQ(green.x, green.xx);
+    }
+}
+
 }  // namespace
 }  // namespace qh
