@@ -294,7 +294,8 @@ void PointSys::remLife() {
     auto layer = layer_.lock();
     if (!layer) return;
     // A loss, and it reads as one: a red minus one, never a plain "1" that looks like a gain.
-    auto one = newText(layer.get(), kLifeLostText, lt->x + 5, lt->y, gs_.font2, 32);
+    // Beside the number rather than on it, or the two would read as one figure ("2-1" over a "2").
+    auto one = newText(layer.get(), kLifeLostText, lt->x + 5 + kLifeLostDx, lt->y, gs_.font2, 32);
     one->color = kLifeLostColour;
     std::weak_ptr<Text> handle = one;
     floatAway(one, [handle] {

@@ -34,6 +34,7 @@ public:
     // What floats off the lives when one is lost.
     static constexpr const char* kLifeLostText = "\u22121";  // a real minus sign, then 1
     static constexpr Color kLifeLostColour{210, 25, 25, 255};
+    static constexpr double kLifeLostDx = 22;  // right of the centred lives number
 
     // Draws the strip into layer (the HUD layer of the game scene), in the order the objects
     // stack: board, score, fox head and its text, clock and its text, lives.

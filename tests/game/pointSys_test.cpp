@@ -358,7 +358,7 @@ TEST(PointSysLives, EachLostLifeCountsDownToZeroAndFloatsAOne) {
         EXPECT_GT(one->color.r, 200);
         EXPECT_LT(one->color.g, 60);
         EXPECT_TRUE(one->visible);
-        EXPECT_DOUBLE_EQ(one->x, lives->x + 5);
+        EXPECT_DOUBLE_EQ(one->x, lives->x + 5 + PointSys::kLifeLostDx);  // beside the number, not on it
         EXPECT_DOUBLE_EQ(one->y, lives->y);
         h.engine.advance(400);
         EXPECT_NEAR(one->y, lives->y + 34 * 0.8, 1e-9);

@@ -390,6 +390,23 @@ TEST_P(RowPictures, ClearedSlotIsEmptyAndAFoxRunningOffIsFaded) {
     g.engine.advance(kMissCueMs);
     EXPECT_FALSE(cueOn(blue));
     EXPECT_DOUBLE_EQ(blue.x, blue.xx);
+
+    // A life lost floats off the lives as a red minus one: red pixels beside the lives text.
+    auto lives = g.gs.points->lifes();
+    ASSERT_TRUE(lives);
+    auto beforeLoss = g.picture("before-life-lost");
+    g.gs.lifes -= 1;
+    g.gs.points->remLife();
+    g.engine.advance(100);
+    auto lost = g.picture("life-lost");
+    ASSERT_TRUE(beforeLoss && lost);
+    int red = 0;
+    for (int dx = -10; dx <= 70; ++dx)
+        for (int dy = -25; dy <= 35; ++dy) {
+            const SDL_Color was = g.at(*beforeLoss, *lives, dx, dy), now = g.at(*lost, *lives, dx, dy);
+            if (now.r > 150 && now.g < 90 && now.b < 90 && dist(was, now) > 40) ++red;
+        }
+    EXPECT_GT(red, 40) << "no red minus one beside the lives";
 }
 
 // Presses through SDL's own events, as a real game gets them: the key "1" holds the red button
