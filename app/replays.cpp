@@ -132,7 +132,7 @@ public:
         bar = newGroup(&engine.overlay());
         bar->name = "replayBar";
         const double y = lb.oy + 78;  // under the pause button's row
-        auto plate = newRoundedRect(bar.get(), 480, y, 470, 52, 12);
+        auto plate = newRoundedRect(bar.get(), 482, y, 500, 52, 12);
         plate->setFillColor(0, 0, 0, 170);
         auto title = newText(bar.get(), "REPLAY", 300, y, "system-bold", 26, 0, 0, TextAlign::Center);
         title->setFillColor(255, 210, 60);
@@ -141,7 +141,7 @@ public:
             const char* text;
             double x, w;
         } items[] = {{"pause", "pause", 420, 86}, {"1", "x1", 500, 52}, {"2", "x2", 560, 52}, {"4", "x4", 620, 52},
-                     {"leave", "leave", 680, 60}};
+                     {"leave", "leave", 692, 76}};
         for (const auto& it : items) {
             Control c{it.what, it.x, y, it.w, 38, nullptr, nullptr};
             c.plate = newRoundedRect(bar.get(), it.x, y, it.w, 38, 8);
