@@ -154,25 +154,39 @@ public:
 
     void paint(const Rect& r, void* dst, int pitch) override {
         if (r.width <= 0 || r.height <= 0) return;
-        // WebKit paints straight into the caller's pixels (the texture's own memory): no picture
-        // of ours in between, and only the part asked for.
-        cairo_surface_t* target = cairo_image_surface_create_for_data(static_cast<unsigned char*>(dst),
-                                                                      CAIRO_FORMAT_ARGB32, r.width, r.height, pitch);
-        cairo_t* cr = cairo_create(target);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_paint(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_translate(cr, -r.x, -r.y);
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-        cairo_clip(cr);
-        gtk_widget_draw(view_, cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(target);
-        cairo_surface_destroy(target);
+        auto* base = static_cast<unsigned char*>(dst);
+        // GTK has painted the page into the window's picture before it reported the damage: the
+        // pixels are copied from there. Only when that picture is not in memory does WebKit
+        // paint again, straight into the caller's pixels.
+        cairo_surface_t* shown = gtk_offscreen_window_get_surface(GTK_OFFSCREEN_WINDOW(window_));
+        if (shown && cairo_surface_get_type(shown) == CAIRO_SURFACE_TYPE_IMAGE &&
+            cairo_image_surface_get_format(shown) == CAIRO_FORMAT_ARGB32 &&
+            cairo_image_surface_get_width(shown) >= r.x + r.width && cairo_image_surface_get_height(shown) >= r.y + r.height) {
+            cairo_surface_flush(shown);
+            const int stride = cairo_image_surface_get_stride(shown);
+            const unsigned char* src = cairo_image_surface_get_data(shown);
+            for (int y = 0; y < r.height; ++y)
+                std::memcpy(base + static_cast<std::ptrdiff_t>(y) * pitch,
+                            src + static_cast<std::ptrdiff_t>(r.y + y) * stride + static_cast<std::ptrdiff_t>(r.x) * 4,
+                            static_cast<std::size_t>(r.width) * 4);
+        } else {
+            cairo_surface_t* target =
+                cairo_image_surface_create_for_data(base, CAIRO_FORMAT_ARGB32, r.width, r.height, pitch);
+            cairo_t* cr = cairo_create(target);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            cairo_translate(cr, -r.x, -r.y);
+            cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+            cairo_clip(cr);
+            gtk_widget_draw(view_, cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(target);
+            cairo_surface_destroy(target);
+        }
 
         // Cairo keeps alpha premultiplied; the game's renderer blends straight alpha (its fades
         // scale the alpha only). Most pixels of a page are opaque or clear and cost a compare.
-        auto* base = static_cast<unsigned char*>(dst);
         for (int y = 0; y < r.height; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(base + static_cast<std::ptrdiff_t>(y) * pitch);
             for (int x = 0; x < r.width; ++x) {
