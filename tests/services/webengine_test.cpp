@@ -517,25 +517,36 @@ TEST(WebViewChoice, OurOwnPageViewWhenTheEngineCannotStartChosenOnceAndLogged) {
     struct Case {
         const char* name;
         webview::WebViewsOptions options;
+        std::vector<std::pair<const char*, const char*>> env;
         const char* logLine;
     };
     webview::WebViewsOptions off;
     off.kind = webview::WebViewsOptions::Kind::PageView;
     webview::WebViewsOptions missing;
     missing.modulePath = "/nonexistent/quillhaven-webkit.so";
-    const Case cases[] = {
-        {"switched off", off, "ad pages drawn by our own page view (the web engine is not used"},
+    const webview::WebViewsOptions automatic;
+    const std::vector<Case> cases = {
+        {"switched off", off, {}, "ad pages drawn by our own page view (the web engine is not used"},
 #ifdef QH_WITH_WEBKIT
-        {"no module", missing, "WebKitGTK cannot start (/nonexistent/quillhaven-webkit.so"},
+        {"no module", missing, {}, "WebKitGTK cannot start (/nonexistent/quillhaven-webkit.so"},
+#if !defined(__SANITIZE_ADDRESS__)
+        // The real module on a display that is not there. (Not in the sanitizer build: this loads
+        // WebKitGTK and GTK into the test process, whose lasting allocations the leak checker
+        // reports at exit.)
+        {"no display", automatic, {{"GDK_BACKEND", "x11"}, {"DISPLAY", ":59999"}}, "WebKitGTK cannot start (GTK found no display)"},
+#endif
 #else
-        {"not built", missing, "built without WebKitGTK"},
+        {"not built", missing, {}, "built without WebKitGTK"},
 #endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<ScopedEnv>> env;
+        for (const auto& [name, value] : c.env) env.push_back(std::make_unique<ScopedEnv>(name, value));
         LogCapture logged;
         webview::WebViews views(f.engine, [] { return std::shared_ptr<SDL_Renderer>(); }, c.options);
         EXPECT_FALSE(views.chosen());  // nothing happens before the first view
+        EXPECT_TRUE(logged.lines().empty());
         webview::PageViewServices svc{f.engine, http, nullptr};
         auto first = views.make(svc, {0, 0, 100, 100}, nullptr);
         auto second = views.make(svc, {0, 0, 100, 100}, nullptr);
@@ -544,7 +555,7 @@ TEST(WebViewChoice, OurOwnPageViewWhenTheEngineCannotStartChosenOnceAndLogged) {
         EXPECT_FALSE(views.usingEngine());
         int lines = 0;
         for (const auto& l : logged.lines()) lines += l.find("web view: ") == 0 && l.find("page view") != std::string::npos;
-        EXPECT_EQ(lines, 1) << ::testing::PrintToString(logged.lines());
+        EXPECT_EQ(lines, 1) << ::testing::PrintToString(logged.lines());  // chosen once, for the run
         EXPECT_TRUE(logged.contains(c.logLine)) << ::testing::PrintToString(logged.lines());
         first->removeSelf();
         second->removeSelf();
