@@ -21,6 +21,11 @@ public:
     // A hint that these pictures are about to be loaded: a loader may start decoding them all at
     // once so the loads that follow only wait for the slowest. Loading stays correct without it.
     virtual void prefetch(const std::vector<std::string>& imagePaths) { (void)imagePaths; }
+    // True once a load of that path would not have to wait for its prefetch (or there is none).
+    virtual bool prefetchDone(const std::string& imagePath) {
+        (void)imagePath;
+        return true;
+    }
 };
 
 }  // namespace qh

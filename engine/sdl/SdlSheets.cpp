@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -225,6 +226,11 @@ void SdlSheetLoader::prefetch(const std::vector<std::string>& imagePaths) {
             return picture;
         }));
     }
+}
+
+bool SdlSheetLoader::prefetchDone(const std::string& imagePath) {
+    const auto it = pending_.find(resolve(imagePath));
+    return it == pending_.end() || it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 SurfacePtr SdlSheetLoader::decode(const std::string& file) {

@@ -55,6 +55,7 @@ public:
     // time a world takes to load, and the world's three or four sheets decode side by side.
     // Textures are still made on the calling thread, by the load that takes the picture.
     void prefetch(const std::vector<std::string>& imagePaths) override;
+    bool prefetchDone(const std::string& imagePath) override;
 
     // Sheets loaded before a renderer was attached have no texture; the cache is dropped so the
     // next load makes one.

@@ -1,5 +1,7 @@
 #include "engine/sdl/SdlSystem.h"
 
+#include <stdlib.h>
+
 #include <SDL.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -72,12 +74,28 @@ SdlSystem::SdlSystem() {
     // Empty when nothing holds the data: the game's start-up refuses to go on then (never the
     // working folder, which would start a game with no art at all).
     resources_ = findResourceDir(executableDir());
+    // A folder of this run's own (mkdtemp makes it 0700): nothing the game puts there can be
+    // read, replaced or planted by another account, as it could in the shared /tmp.
     std::error_code ec;
-    temporary_ = fs::temp_directory_path(ec).string();
-    if (ec || temporary_.empty()) temporary_ = "/tmp";
+    std::string base = fs::temp_directory_path(ec).string();
+    if (ec || base.empty()) base = "/tmp";
+    std::string pattern = (fs::path(base) / "quillhaven-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) {
+        temporary_ = pattern;
+        ownTemporary_ = true;
+    } else {
+        // The documents folder is the player's own as well.
+        temporary_ = documents_;
+    }
 }
 
-SdlSystem::~SdlSystem() { reapChildren(); }
+SdlSystem::~SdlSystem() {
+    reapChildren();
+    if (ownTemporary_) {
+        std::error_code ec;
+        fs::remove_all(temporary_, ec);
+    }
+}
 
 std::string SdlSystem::platformName() const { return SDL_GetPlatform(); }
 

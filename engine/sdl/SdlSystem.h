@@ -65,6 +65,7 @@ private:
 
     std::string language_ = "en", country_ = "US";
     std::string documents_, resources_, temporary_;
+    bool ownTemporary_ = false;  // made for this run, removed at its end
     bool headless_ = false;
     bool exitRequested_ = false;
     std::vector<pid_t> children_;  // xdg-open runs we have not waited for yet

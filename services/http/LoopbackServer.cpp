@@ -7,7 +7,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstring>
 
@@ -18,6 +20,8 @@ namespace {
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr int kQuietMs = 5000;
 constexpr std::size_t kMaxConnections = 32;
+
+using Clock = std::chrono::steady_clock;
 
 const char* reason(int status) {
     switch (status) {
@@ -40,10 +44,13 @@ const char* reason(int status) {
     }
 }
 
-// Reads what is there, waiting at most kQuietMs for it. 0 at the end, -1 on error or silence.
-ssize_t readSome(int fd, char* buf, std::size_t len) {
+// Reads what is there, waiting at most kQuietMs for it and never past the request's deadline.
+// 0 at the end, -1 on error, silence or a deadline passed.
+ssize_t readSome(int fd, char* buf, std::size_t len, Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return -1;
     pollfd p{fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, kQuietMs);
+    const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kQuietMs)));
     if (r <= 0) return -1;
     return ::recv(fd, buf, len, 0);
 }
@@ -169,9 +176,20 @@ void LoopbackServer::acceptLoop() {
         const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
         std::lock_guard<std::mutex> lock(mutex_);
-        // A browser opens a few connections at most; a flood from another program on this
-        // machine gets turned away instead of a thread each.
+        // A browser opens a few connections at most and sends its request at once. When a
+        // flood from another program on this machine fills the table, the connection that has
+        // waited longest goes, not the newcomer: every peer on loopback has the same address,
+        // so the browser could not be told from the flood by it, but it is never the oldest.
         if (connections_.size() >= kMaxConnections) {
+            for (auto& old : connections_)
+                if (!old.done) {
+                    ::shutdown(old.fd, SHUT_RDWR);  // its thread sees the end and finishes
+                    old.done = true;
+                    break;
+                }
+        }
+        if (connections_.size() >= kMaxConnections * 2) {
+            // Threads still finishing: this one must wait for the next round.
             ::close(client);
             continue;
         }
@@ -190,11 +208,14 @@ void LoopbackServer::serve(Connection& c) {
 }
 
 void LoopbackServer::serveOne(int fd) {
+    // The whole request, not only each read, has a deadline: a peer that sends a byte now and
+    // then would otherwise hold its place for ever.
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(requestDeadlineMs_);
     std::string data;
     char buf[16 * 1024];
     std::size_t headEnd = std::string::npos;
     while (headEnd == std::string::npos) {
-        const ssize_t n = readSome(fd, buf, sizeof buf);
+        const ssize_t n = readSome(fd, buf, sizeof buf, deadline);
         if (n <= 0) {
             return;
         }
@@ -236,7 +257,7 @@ void LoopbackServer::serveOne(int fd) {
     }
     req.body = data.substr(headEnd + 4);
     while (req.body.size() < length) {
-        const ssize_t n = readSome(fd, buf, sizeof buf);
+        const ssize_t n = readSome(fd, buf, sizeof buf, deadline);
         if (n <= 0) {
             return;
         }

@@ -3,10 +3,11 @@
 // to catch the browser coming back from an authorization page (the usual pattern for OAuth in a
 // native app), and tests use it as the outside peer that speaks real HTTP.
 //
-// Each connection gets its own thread (32 at most) and one request: the answer closes it. Requests must
+// Each connection gets its own thread and one request: the answer closes it. Requests must
 // carry their body with Content-Length (curl and browsers do); headers are capped at 64 KiB and
-// bodies at a size given here, and a peer that goes quiet for 5 s is dropped. The handler runs
-// on the connection's thread.
+// bodies at a size given here; a peer that goes quiet for 5 s, or has not sent its whole
+// request by the request deadline, is dropped. With 32 connections open, a new one makes the
+// one that has waited longest go. The handler runs on the connection's thread.
 
 #include <atomic>
 #include <cstddef>
@@ -54,6 +55,9 @@ public:
     // Stops listening, breaks the open connections and waits for their threads.
     void stop();
     int port() const { return port_; }
+    // How long a connection has for its whole request (head and body).
+    static constexpr int kRequestDeadlineMs = 15000;
+    void setRequestDeadlineMs(int ms) { requestDeadlineMs_ = ms; }
     bool running() const { return listenFd_ >= 0; }
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
@@ -71,6 +75,7 @@ private:
 
     Handler handler_;
     std::size_t maxBodyBytes_;
+    int requestDeadlineMs_ = kRequestDeadlineMs;
     int listenFd_ = -1;
     int wakeFds_[2] = {-1, -1};  // a pipe: writing to it ends the accept loop
     int port_ = 0;

@@ -1,6 +1,8 @@
 #include "services/web/DesktopWebPopup.h"
 
 #include <charconv>
+#include <string_view>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -14,6 +16,51 @@ constexpr const char* kDonePage =
 constexpr const char* kLatePage =
     "<!doctype html><html><head><meta charset=\"utf-8\"><title>Quillhaven</title></head>"
     "<body><p>This sign-in has ended. Go back to Quillhaven and try again.</p></body></html>";
+
+constexpr const char* kNotOursPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Quillhaven</title></head>"
+    "<body><p>This is not the sign-in Quillhaven is waiting for.</p></body></html>";
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < text.size() + 0 && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// name=value pairs of a query, decoded; a name given twice keeps every value.
+std::vector<std::pair<std::string, std::string>> queryPairs(std::string_view query) {
+    std::vector<std::pair<std::string, std::string>> out;
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view part = query.substr(0, amp);
+        query.remove_prefix(amp == std::string_view::npos ? query.size() : amp + 1);
+        if (part.empty()) continue;
+        const std::size_t eq = part.find('=');
+        out.emplace_back(percentDecode(part.substr(0, eq)),
+                         eq == std::string_view::npos ? std::string() : percentDecode(part.substr(eq + 1)));
+    }
+    return out;
+}
+
+// The values that only this game's own sign-in carries back: the request token an OAuth 1.0a
+// authorization page was opened with, and the state an OAuth 2 dialog was.
+constexpr const char* kProofNames[] = {"oauth_token", "state"};
 
 }  // namespace
 
@@ -81,6 +128,12 @@ void DesktopWebPopup::show(const std::string& url, UrlEventHandler onUrlEvent) {
         std::lock_guard<std::mutex> lock(mutex_);
         arrived_.clear();
         accepting_ = true;
+        proofs_.clear();
+        const std::size_t q = url.find('?');
+        if (q != std::string::npos)
+            for (auto& [name, value] : queryPairs(std::string_view(url).substr(q + 1)))
+                for (const char* proof : kProofNames)
+                    if (name == proof && !value.empty()) proofs_.emplace_back(name, value);
     }
     frameHandler_ = engine_.enterFrame.add([this] { deliver(); });
     engine_.system().openUrl(url);
@@ -105,8 +158,27 @@ http::ServerResponse DesktopWebPopup::onRequest(const http::ServerRequest& req) 
     if (req.method != "GET") return {405, {}, "GET only"};
     std::lock_guard<std::mutex> lock(mutex_);
     if (!accepting_) return {410, {{"Content-Type", "text/html; charset=utf-8"}}, kLatePage};
+    if (!genuine(req.query)) {
+        // Anyone on this machine can call the port: only the return of the sign-in this game
+        // started ends the wait, anything else is turned away and the wait goes on.
+        log("web pop-up: a call to the callback address without this sign-in's token, turned away");
+        return {400, {{"Content-Type", "text/html; charset=utf-8"}}, kNotOursPage};
+    }
     arrived_.push_back("http://" + host_ + ":" + std::to_string(port_) + req.target);
     return {200, {{"Content-Type", "text/html; charset=utf-8"}}, kDonePage};
+}
+
+bool DesktopWebPopup::genuine(const std::string& query) const {
+    if (proofs_.empty()) return true;  // a page that issued nothing to come back with
+    const auto pairs = queryPairs(query);
+    for (const auto& [name, value] : proofs_) {
+        bool found = false;
+        for (const auto& [n, v] : pairs)
+            // A refused Twitter authorization comes back as denied=<the request token>.
+            if (v == value && (n == name || (name == "oauth_token" && n == "denied"))) found = true;
+        if (!found) return false;
+    }
+    return true;
 }
 
 void DesktopWebPopup::deliver() {

@@ -8,7 +8,9 @@
 //
 // Only two addresses ever become events: the page show() opens, reported at once, and each
 // request of the browser to the callback path while the pop-up is open, reported on the main
-// thread from the engine's next frame. Pages in between stay in the browser, unseen.
+// thread from the engine's next frame. Pages in between stay in the browser, unseen. When the
+// page opened carries an oauth_token or a state, only a return that carries the same value
+// counts; any other call to the callback path gets 400 and the wait goes on.
 
 #include <cstdint>
 #include <memory>
@@ -42,6 +44,7 @@ public:
 
 private:
     http::ServerResponse onRequest(const http::ServerRequest& req);
+    bool genuine(const std::string& query) const;
     void deliver();
 
     Engine& engine_;
@@ -56,6 +59,7 @@ private:
     std::mutex mutex_;  // guards what the listener thread hands over
     bool accepting_ = false;
     std::vector<std::string> arrived_;
+    std::vector<std::pair<std::string, std::string>> proofs_;  // what a genuine return carries
 
     bool open_ = false;
     unsigned generation_ = 0;

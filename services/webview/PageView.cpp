@@ -259,20 +259,25 @@ void PageView::fetchPicture(const std::string& src, std::vector<Bounds> areas) {
             log("web view: picture " + src + " did not load" + (r.answered() ? "" : ": " + r.error));
             return;
         }
-        SheetPtr sheet = self->svc_.decodeImage ? self->svc_.decodeImage(r.body) : nullptr;
-        auto group = content.lock();
-        if (!sheet || !group) {
-            if (self->svc_.decodeImage) log("web view: picture " + src + " is no picture we can show");
-            return;
-        }
-        for (const Bounds& area : areas) {
-            auto img = newImage(group.get(), sheet, 1);
-            img->width = area.xMax - area.xMin;
-            img->height = area.yMax - area.yMin;
-            img->x = (area.xMin + area.xMax) / 2;
-            img->y = (area.yMin + area.yMax) / 2;
-            ++self->picturesShown_;
-        }
+        if (!self->svc_.decodeImage) return;
+        self->svc_.decodeImage(r.body, [weak, content, page, src, areas](SheetPtr sheet) {
+            // Later, perhaps: the view may have gone or moved on meanwhile.
+            auto self = weak.lock();
+            if (!self || self->removed_ || self->current_ != page) return;
+            auto group = content.lock();
+            if (!sheet || !group) {
+                log("web view: picture " + src + " is no picture we can show");
+                return;
+            }
+            for (const Bounds& area : areas) {
+                auto img = newImage(group.get(), sheet, 1);
+                img->width = area.xMax - area.xMin;
+                img->height = area.yMax - area.yMin;
+                img->x = (area.xMin + area.xMax) / 2;
+                img->y = (area.yMin + area.yMax) / 2;
+                ++self->picturesShown_;
+            }
+        });
     });
     imageRequests_.push_back(*id);
 }

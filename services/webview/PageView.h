@@ -36,7 +36,8 @@ class Engine;
 namespace qh::webview {
 
 // Bytes of a fetched picture -> a sheet to draw, or nothing when they are no picture we take.
-using ImageDecoder = std::function<SheetPtr(const std::string& bytes)>;
+// The answer may come later (decoding runs off the main thread), but always on the main thread.
+using ImageDecoder = std::function<void(const std::string& bytes, std::function<void(SheetPtr)> done)>;
 
 struct PageViewServices {
     Engine& engine;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -110,17 +111,19 @@ protected:
         s.connectTimeoutMs = timeoutMs;
         s.timeoutMs = timeoutMs;
         clouds = std::make_unique<ads::Clouds>(
-            ads::CloudsPlatform{f.engine, http, ads::imageDecoderFor(sheets, dir_.string()), notifications, partner,
+            ads::CloudsPlatform{f.engine, http, pictures.decoder(), notifications, partner,
                                 video},
             s);
     }
     // Delivers every answer under way, and those their callbacks ask for, without moving the
     // game's clock. Waits for loopback I/O only, and gives up only after half a minute.
+    // The pictures of a page decode on worker threads: they are waited for too.
     void settle() {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (http.pending() > 0 && std::chrono::steady_clock::now() < end) {
-            http.waitForAnswer(std::chrono::milliseconds(100));
+        while ((http.pending() > 0 || pictures.pending() > 0) && std::chrono::steady_clock::now() < end) {
+            if (http.pending() > 0) http.waitForAnswer(std::chrono::milliseconds(20));
             http.poll();
+            if (pictures.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     void showAd() {
@@ -148,6 +151,7 @@ protected:
     EngineFixture f;
     fs::path dir_;
     SdlSheetLoader sheets{""};
+    ads::PictureDecoder pictures{sheets, dir_.string()};
     http::HttpClient client;
     http::AsyncHttp http{client};
     notify::ToastNotifications notifications{f.engine};

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -174,6 +179,54 @@ TEST_F(HttpTest, FailuresComeBackAsValues) {
 }
 
 class HttpAsyncTest : public HttpTest {};
+
+// A raw connection to the server that has sent `bytes` and holds on.
+int slowPeer(int port, const std::string& bytes) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return -1;
+    if (!bytes.empty() && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) < 0) return -1;
+    return fd;
+}
+
+// Slow clients do not shut the others out: with every place taken by peers that trickle their
+// request, a new client is still answered, and a peer that trickles past the whole-request
+// deadline is dropped even though it never went quiet for long.
+TEST_F(HttpTest, SlowPeersNeitherHoldTheirPlaceNorShutOthersOut) {
+    std::vector<int> slow;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = slowPeer(server.port(), "G");
+        ASSERT_GE(fd, 0);
+        slow.push_back(fd);
+    }
+    Request r;
+    r.url = url("/echo");
+    r.timeoutMs = 20000;
+    const Response answered = client.perform(r);
+    EXPECT_EQ(answered.status, 201) << answered.error;
+    for (int fd : slow) ::close(fd);
+
+    LoopbackServer strict{[](const ServerRequest&) { return ServerResponse{200, {}, "ok"}; }};
+    strict.setRequestDeadlineMs(300);
+    ASSERT_NE(strict.start(), 0);
+    const int fd = slowPeer(strict.port(), "G");
+    ASSERT_GE(fd, 0);
+    const auto start = std::chrono::steady_clock::now();
+    bool dropped = false;
+    // One byte every 100 ms: never quiet for the 5 s a single read allows.
+    for (int i = 0; i < 100 && !dropped; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (::send(fd, "E", 1, MSG_NOSIGNAL) < 0) dropped = true;
+        char c = 0;
+        if (::recv(fd, &c, 1, MSG_DONTWAIT) == 0) dropped = true;
+    }
+    EXPECT_TRUE(dropped) << "a trickling peer kept its place for 10 s";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ::close(fd);
+}
 
 TEST_F(HttpAsyncTest, AnswersArriveOnlyThroughPollInOrder) {
     AsyncHttp async(client);

@@ -97,6 +97,44 @@ TEST_F(WebPopupDesktopTest, HandlerCanRefuseThePageOrCloseFromAnEvent) {
     EXPECT_FALSE(popup.isOpen());
 }
 
+// Anyone on this machine can call the callback port. Only the return that carries the token
+// (or state) of the page this sign-in opened ends the wait; a forged one gets 400 and nobody
+// hears of it, and the genuine return still goes through after it.
+TEST_F(WebPopupDesktopTest, OnlyTheGenuineReturnEndsTheWait) {
+    struct Case {
+        const char* what;
+        std::string page;
+        std::vector<std::string> forged;
+        std::string genuine;
+    };
+    const Case cases[] = {
+        {"twitter", "https://service.example/oauth/authorize?oauth_token=Tok%2Ben",
+         {"?oauth_token=FORGED&oauth_verifier=v", "", "?oauth_verifier=v", "?denied=FORGED", "?oauth_token=Tok"},
+         "?oauth_token=Tok%2Ben&oauth_verifier=v1"},
+        {"twitter_denied", "https://service.example/oauth/authorize?oauth_token=abc", {"?denied=abd"}, "?denied=abc"},
+        {"facebook", "https://dialog.example/dialog/oauth?client_id=1&redirect_uri=x&state=5eed&code_challenge=c",
+         {"?code=c0de&state=wrong", "?code=c0de", "?error=access_denied"}, "?code=c0de&state=5eed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seen seen;
+        popup.show(c.page, seen.handler());
+        ASSERT_TRUE(popup.isOpen());
+        for (const std::string& forged : c.forged) {
+            SCOPED_TRACE(forged);
+            EXPECT_EQ(browse(popup.callbackUrl() + forged).status, 400);
+        }
+        f.engine.advance(34);
+        EXPECT_EQ(seen.events.size(), 1u) << "a forged return was reported";
+        const http::Response back = browse(popup.callbackUrl() + c.genuine);
+        EXPECT_EQ(back.status, 200);
+        f.engine.advance(34);
+        ASSERT_EQ(seen.events.size(), 2u);
+        EXPECT_EQ(seen.events[1].url, popup.callbackUrl() + c.genuine);
+        popup.close();
+    }
+}
+
 TEST(WebPopupDesktop, CallbackOffThisMachineCannotBeCaught) {
     test::EngineFixture f;
     LogCapture logs;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 #include "engine/core/Log.h"
@@ -16,12 +17,12 @@
 namespace qh::webview {
 namespace {
 
-// Any non-empty body "decodes" to a sheet: the layout is what these tests look at.
-SheetPtr fakeDecode(const std::string& bytes) {
-    if (bytes != "PICTURE") return nullptr;
+// Any non-empty body "decodes" to a sheet, at once: the layout is what these tests look at.
+void fakeDecode(const std::string& bytes, std::function<void(SheetPtr)> done) {
+    if (bytes != "PICTURE") return done(nullptr);
     auto s = std::make_shared<Sheet>();
     s->atlas = Atlas::single("pic", 10, 10);
-    return s;
+    done(s);
 }
 
 class PageViewTest : public ::testing::Test {
