@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include "engine/core/Log.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh {
 
@@ -23,6 +24,12 @@ SurfacePtr readPixels(SDL_Renderer* renderer) {
 bool savePng(SDL_Renderer* renderer, const std::string& file) {
     SurfacePtr s = readPixels(renderer);
     if (!s) return false;
+    // A FIFO or a device at that name would block the game in the write.
+    std::string why;
+    if (!regularOrAbsent(file, why)) {
+        log(why);
+        return false;
+    }
     if (IMG_SavePNG(s.get(), file.c_str()) != 0) {
         log("cannot write " + file + ": " + IMG_GetError());
         return false;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh {
 
@@ -140,6 +141,12 @@ SoundId SdlAudio::load(const std::string& path, bool stream) {
     // Opened once first so that a missing file is reported as missing rather than by whichever
     // decoder gave up last, and so that the silent backend, which cannot decode, still tells a
     // missing file from a present one.
+    // Never a FIFO or a device: opening one would block, or read for ever.
+    std::string why;
+    if (!regularOrAbsent(path, why)) {
+        log("Could not load sound " + path + ": " + why);
+        return 0;
+    }
     SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
     if (!file) {
         log("Could not load sound " + path + ": " + SDL_GetError());

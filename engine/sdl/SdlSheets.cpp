@@ -10,6 +10,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/sdl/ShapeAtlas.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh {
 
@@ -29,6 +30,11 @@ std::shared_ptr<SDL_Texture> shareTexture(SDL_Texture* t, const RendererRef& ren
 }
 
 SurfacePtr loadRgba(const std::string& file) {
+    std::string why;
+    if (!regularOrAbsent(file, why)) {
+        log("cannot read picture " + why);
+        return nullptr;
+    }
     SurfacePtr raw(IMG_Load(file.c_str()));
     if (!raw) {
         log("cannot read picture " + file + ": " + IMG_GetError());
@@ -153,15 +159,13 @@ SheetPtr SdlSheetLoader::loadSheet(const std::string& imagePath, const std::stri
         if (SheetPtr s = it->second.lock()) return s;
 
     const std::string atlasFile = resolve(atlasPath);
-    std::ifstream in(atlasFile, std::ios::binary);
-    if (!in) {
+    const auto text = readWholeFile(atlasFile);  // never a FIFO or a device
+    if (!text) {
         log("cannot open atlas " + atlasFile);
         return nullptr;
     }
-    std::stringstream text;
-    text << in.rdbuf();
     std::string error;
-    std::optional<Atlas> atlas = Atlas::parse(text.str(), error);
+    std::optional<Atlas> atlas = Atlas::parse(*text, error);
     if (!atlas) {
         log("bad atlas " + atlasFile + ": " + error);
         return nullptr;
@@ -217,6 +221,8 @@ void SdlSheetLoader::prefetch(const std::vector<std::string>& imagePaths) {
         for (const auto& [key, sheet] : cache_)
             if ((key == path || key.rfind(path + '\n', 0) == 0) && !sheet.expired()) held = true;
         if (held) continue;
+        std::string why;
+        if (!regularOrAbsent(file, why)) continue;  // decode() says so when it is loaded
         pending_.emplace(file, std::async(std::launch::async, [file] {
             SurfacePtr picture(IMG_Load(file.c_str()));
             // The error text is per thread in SDL: log it here, where it is set, then let go of
@@ -238,6 +244,11 @@ SurfacePtr SdlSheetLoader::decode(const std::string& file) {
         SurfacePtr picture = it->second.get();
         pending_.erase(it);
         return picture;
+    }
+    std::string why;
+    if (!regularOrAbsent(file, why)) {
+        log("cannot decode " + why);
+        return nullptr;
     }
     SurfacePtr picture(IMG_Load(file.c_str()));
     if (!picture) log("cannot decode " + file + ": " + IMG_GetError());

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
+#include "services/files/AtomicFile.h"
 
 namespace qh {
 
@@ -115,7 +116,8 @@ TTF_Font* SdlText::font(const std::string& name, int pt) const {
         for (auto& [k, f] : fonts_) TTF_CloseFont(f);
         fonts_.clear();
     }
-    TTF_Font* f = TTF_OpenFont(file.c_str(), pt);
+    std::string why;
+    TTF_Font* f = regularOrAbsent(file, why) ? TTF_OpenFont(file.c_str(), pt) : nullptr;
     if (!f) {
         log("cannot open font " + file + ": " + TTF_GetError());
         files_[name] = "";  // do not try, and log, on every frame
