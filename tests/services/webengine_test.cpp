@@ -494,13 +494,17 @@ TEST(HouseAdPages, EachShippedPageStillReadsInOurOwnViewAsPicturesWithTheirLinks
                           {"push1", "market://details?id=com.orrowick.henhop"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        webview::PageViewServices svc{f.engine, http, ads::imageDecoderFor(sheets, tmp.path.string())};
+        ads::PictureDecoder pictures{sheets, tmp.path.string()};
+        webview::PageViewServices svc{f.engine, http, pictures.decoder()};
         auto v = webview::PageView::create(svc, {0, 0, 1136, 640}, nullptr);
         v->request(ads.baseUrl() + "ads/" + c.id + "/");
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while ((v->loading() || v->picturesPending() > 0) && std::chrono::steady_clock::now() < end) {
-            http.waitForAnswer(std::chrono::milliseconds(100));
+        // The pictures decode on worker threads: those are waited for too.
+        while ((v->loading() || v->picturesPending() > 0 || pictures.pending() > 0) &&
+               std::chrono::steady_clock::now() < end) {
+            if (http.pending() > 0) http.waitForAnswer(std::chrono::milliseconds(20));
             http.poll();
+            if (pictures.poll()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_EQ(v->links().size(), 2u);
         EXPECT_EQ(v->links()[0].url, c.link);
