@@ -232,6 +232,9 @@ void GameScene::buildPauseMenu(Group& view, double oy) {
     Layers& l = layers_;
     l.playB = frameAt(&view, gs_.sheet, "playB", kPauseX, kTopBarY + oy);
     l.pauseB = frameAt(&view, gs_.sheet, "pauseB", kPauseX, kTopBarY + oy);
+    // Cemetery's headstone buttons are taller than the bar's height: kept whole on the screen.
+    for (const auto& b : {l.playB, l.pauseB})
+        if (b) b->y = oy + std::max(kTopBarY, b->height / 2 + 2);
     if (l.playB)
         l.playB->onTap = [this](const TapEvent&) {
             resume();

@@ -549,12 +549,16 @@ bool Achiev::showView(const std::string& sceneName) {
     view_ = std::make_unique<AchievView>(gs_, *host, shown, [this, alive] {
         if (!alive.expired()) closeView();
     });
-    // The back key leaves the scene below as it always does; the view closes first, so its flag
-    // does not stay up and block that scene's buttons on the next visit.
+    // The back key closes the view, the topmost thing on the screen, and nothing more: the
+    // scene below stays. Arrows and the mouse wheel scroll the list.
     if (!backKey_)
         backKey_ = engine.input.addKeyListener([this](const KeyEvent& e) {
-            if (e.keyName == "back" && e.down) closeView();
-            return false;
+            if (!view_) return false;
+            if (e.keyName == "back") {
+                if (e.down) closeView();
+                return true;
+            }
+            return view_->key(e);
         });
 
     sys.setActivityIndicator(false);

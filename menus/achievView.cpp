@@ -55,16 +55,20 @@ std::string achievementTitle(std::string_view key) {
 
 AchievView::AchievView(GameState& gs, Group& host, const AchievRecord& shown, std::function<void()> onBack)
     : gs_(gs) {
-    veil_ = newRect(&host, Letterbox::kContentW / 2, Letterbox::kContentH / 2, gs.wh[0], gs.wh[1]);
+    const Letterbox& lb = gs.svc.engine.letterbox();
+    veil_ = newRect(&host, lb.ox + lb.whW / 2, lb.oy + lb.whH / 2, lb.whW + 2, lb.whH + 2);
+    veil_->name = "achievements veil";
     veil_->setFillColor(0, 0, 0, 200);
     // The list is modal: nothing it covers, the bands included, takes a touch meanwhile.
     veil_->onTouch = [](const TouchEvent&) { return true; };
     veil_->onTap = [](const TapEvent&) { return true; };
 
     area_ = newGroup(&host);
-    area_->clip = ClipRect{0, 0, kAreaW, kAreaH};
+    area_->name = "achievements list";
+    const double areaH = Letterbox::kContentH - lb.oy - kAreaTop;
+    area_->clip = ClipRect{lb.ox, kAreaTop, lb.whW, areaH};
     // No background: an invisible catcher makes the whole area take the finger, rows or not.
-    auto catcher = newRect(area_.get(), kAreaW / 2, kAreaH / 2, kAreaW, kAreaH);
+    auto catcher = newRect(area_.get(), lb.ox + lb.whW / 2, kAreaTop + areaH / 2, lb.whW, areaH);
     catcher->visible = false;
     catcher->isHitTestable = true;
     content_ = newGroup(area_.get());
@@ -78,15 +82,33 @@ AchievView::AchievView(GameState& gs, Group& host, const AchievRecord& shown, st
     double y = kFirstRowY;
     for (const Achievement* a : rows) {
         addRow(*a, y);
+        if (a->showed) ++unlocked_;
         y += kRowStep;
     }
     const double lastBottom = rows.empty() ? 0 : y - kRowStep + kBoardH * kBoardYScale / 2;
-    maxScroll_ = std::max(0.0, lastBottom + kBottomSpace - kAreaH);
+    maxScroll_ = std::max(0.0, lastBottom + kBottomSpace - (kAreaTop + areaH));
+
+    // The title and the count stay put above the list.
+    heading_ = newGroup(&host);
+    heading_->name = "achievements title";
+    const std::string font = gs.font.empty() ? "system-bold" : gs.font;
+    auto title = newText(heading_.get(), "Achievements", 480, 48, font, 44, 0, 0, TextAlign::Center);
+    title->setFillColor(255, 244, 220);
+    auto count = newText(heading_.get(), std::to_string(unlocked_) + " / " + std::to_string(rows.size()) + " unlocked",
+                         480, 100, gs.font2, 24, 0, 0, TextAlign::Center);
+    count->name = "achievements count";
+    count->setFillColor(235, 225, 205);
+
+    // The mouse wheel scrolls the list wherever the mouse is: the list is all there is meanwhile.
+    wheel_ = gs.svc.engine.input.addWheelListener([this](const WheelEvent& e) {
+        scrollBy(e.dy * kWheelStep);
+        return true;
+    });
 
     back_ = newImage(&host, gs.sheet, "Back");
     if (back_) {
-        back_->x = kBackX;
-        back_->y = kBackY;
+        back_->x = std::max(kBackX, lb.ox + kBackX);
+        back_->y = std::min(kBackY, Letterbox::kContentH - lb.oy - 45);
         back_->onTap = [onBack = std::move(onBack)](const TapEvent&) {
             if (onBack) onBack();
             return true;
@@ -95,12 +117,24 @@ AchievView::AchievView(GameState& gs, Group& host, const AchievRecord& shown, st
 }
 
 AchievView::~AchievView() {
+    gs_.svc.engine.input.removeWheelListener(wheel_);
     // A touch still under way may hold the list a moment longer; it must not reach back here.
     area_->onTouch = nullptr;
     area_->removeSelf();
     veil_->removeSelf();
+    heading_->removeSelf();
     if (back_) back_->removeSelf();
 }
+
+namespace {
+const char* tierName(int typ) {
+    switch (typ) {
+        case 2: return "Silver";
+        case 3: return "Gold";
+        default: return "Bronze";
+    }
+}
+}  // namespace
 
 void AchievView::addRow(const Achievement& a, double y) {
     auto row = newGroup(content_.get());
@@ -125,14 +159,37 @@ void AchievView::addRow(const Achievement& a, double y) {
         hidden->y = kMedalDy;
     }
 
-    // The box is measured on the board's own frame, not its stretched size: that keeps the
-    // text on the board and clear of the medal beside it.
+    const Color ink{static_cast<uint8_t>(gs_.fontColor.r), static_cast<uint8_t>(gs_.fontColor.g),
+                    static_cast<uint8_t>(gs_.fontColor.b), 255};
+    const std::string font = gs_.font.empty() ? "system-bold" : gs_.font;
+    auto name = newText(row.get(), achievementTitle(a.name), kTextDx, kNameDy, font, kNameSize);
+    name->name = "name";
+    name->anchorX = 0;
+    name->anchorY = 0;
+    name->color = ink;
+    auto tier = newText(row.get(), tierName(a.typ), -kTextDx, kNameDy + 4, gs_.font2, 18, 0, 0, TextAlign::Right);
+    tier->name = "tier";
+    tier->anchorX = 1;
+    tier->anchorY = 0;
+    tier->color = ink;
+    tier->alpha = 0.8;
     auto text = newText(row.get(), a.showed ? a.description : a.preDescription, kTextDx, kTextDy, gs_.font2,
-                        kFontSize, kBoardW + 20, kBoardH - 20);
+                        kFontSize, kTextW, kTextH);
+    text->name = "description";
     text->anchorX = 0;
     text->anchorY = 0;
-    text->setFillColor(static_cast<uint8_t>(gs_.fontColor.r), static_cast<uint8_t>(gs_.fontColor.g),
-                       static_cast<uint8_t>(gs_.fontColor.b));
+    text->color = ink;
+}
+
+void AchievView::scrollBy(double dy) { content_->y = std::clamp(content_->y + dy, -maxScroll_, 0.0); }
+
+bool AchievView::key(const KeyEvent& e) {
+    const std::string& k = e.keyName;
+    if (k != "up" && k != "down" && k != "pageup" && k != "pagedown") return false;
+    if (!e.down) return true;
+    const double step = k.rfind("page", 0) == 0 ? kRowStep * 3 : kWheelStep;
+    scrollBy(k == "up" || k == "pageup" ? step : -step);
+    return true;
 }
 
 bool AchievView::drag(const TouchEvent& e) {

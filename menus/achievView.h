@@ -1,7 +1,9 @@
 #pragma once
-// The achievements view: the scene below dimmed, a list of every achievement that scrolls with
-// a finger, and a "Back" button. An unlocked achievement shows its picture on the medal of its
-// tier and its description; a locked one the hidden medal and the hint of how to earn it.
+// The achievements view: the scene below dimmed, its title with the count unlocked ("12 / 35"),
+// a list of every achievement that scrolls with a finger, the arrows and the mouse wheel, and a
+// "Back" button. Every row names its achievement and its tier (bronze, silver, gold); an
+// unlocked one shows its picture on the medal of its tier and its description, a locked one the
+// hidden medal and the hint of how to earn it.
 //
 // The view draws the record it is given and nothing else; Achiev hands it the one read from
 // the file. It lives in the view of the scene it was opened over, so if that scene goes, the
@@ -27,19 +29,21 @@ std::string achievementTitle(std::string_view key);
 
 class AchievView {
 public:
-    // The scroll area, from the content area's top-left corner.
-    static constexpr double kAreaW = 1000, kAreaH = 640;
+    // The list scrolls in the screen's whole width below the title, from kAreaTop down.
+    static constexpr double kAreaTop = 132;
     // Room left under the last row, so it can be scrolled up clear of the "Back" button.
     static constexpr double kBottomSpace = 300;
     // The first row's centre and the step down to the next.
-    static constexpr double kRowX = 960.0 / 2 - 55, kFirstRowY = 640.0 / 2 - 200 + 130, kRowStep = 130;
+    static constexpr double kRowX = 960.0 / 2 - 55, kFirstRowY = kAreaTop + 72, kRowStep = 130;
     static constexpr double kBoardXScale = 1.25, kBoardYScale = 1.35;
     // The medal, from the board's centre, and the picture on it.
     static constexpr double kMedalDx = 330, kMedalDy = -5, kPictureScale = 0.45;
-    // The text box's top-left corner, from the board's centre.
-    static constexpr double kTextDx = -200, kTextDy = -40, kFontSize = 30;
+    // The name's and the description's top-left corners, from the board's centre; the
+    // description has two lines' room.
+    static constexpr double kTextDx = -236, kNameDy = -46, kNameSize = 24;
+    static constexpr double kTextDy = -14, kFontSize = 20, kTextW = 472, kTextH = 60;
     static constexpr double kBackX = 80, kBackY = 640 - 70;
-
+    static constexpr double kWheelStep = 65;  // half a row for a notch of the wheel or an arrow
     // Builds the view on top of host's children. onBack runs when "Back" is tapped.
     AchievView(GameState& gs, Group& host, const AchievRecord& shown, std::function<void()> onBack);
     // Takes the view off the screen.
@@ -58,6 +62,11 @@ public:
     // 0 at the top; the list scrolls up to -maxScroll().
     double scrollY() const { return content_->y; }
     double maxScroll() const { return maxScroll_; }
+    int unlockedCount() const { return unlocked_; }
+    // Up/down and page up/down scroll (the wheel too, by its own listener); true when the key
+    // was one of those.
+    bool key(const KeyEvent& e);
+    void scrollBy(double dy);
 
 private:
     bool drag(const TouchEvent& e);
@@ -67,6 +76,9 @@ private:
     std::shared_ptr<Shape> veil_;
     GroupPtr area_, content_;
     std::shared_ptr<Image> back_;
+    GroupPtr heading_;
+    ListenerId wheel_ = 0;
+    int unlocked_ = 0;
     double dragStartY_ = 0;
     double maxScroll_ = 0;
 };

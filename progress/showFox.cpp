@@ -10,39 +10,49 @@ namespace qh {
 
 namespace {
 
-struct BubbleSize {
-    double w, h;        // the bubble
-    double textW, textH;  // the text box inside it
-};
-constexpr BubbleSize kType1{420, 180, 410, 155};
-constexpr BubbleSize kType2{420, 240, 400, 215};
-
 // One open bubble. The taps of its objects share it; nothing else keeps it, so it goes when the
 // group's objects go (the bubble closed, or its scene was removed).
 struct FoxBubble {
+    FoxBubble(GameState& g, bool a, std::function<void()> ok) : gs(g), asks(a), onOk(std::move(ok)) {}
+    FoxBubble(const FoxBubble&) = delete;
+    FoxBubble& operator=(const FoxBubble&) = delete;
     GameState& gs;
+    bool asks = false;  // type 2
     std::weak_ptr<Group> group;
     std::function<void()> onOk;
     TweenId slideIn = 0;
     bool closed = false;
+    ListenerId tapObserver = 0, backKey = 0;
+    ~FoxBubble() {
+        stopListening();
+        // A question that went with its scene waits no more either.
+        if (asks && !closed) gs.foxShowed = false;
+    }
+    void stopListening() {
+        Input& input = gs.svc.engine.input;
+        if (tapObserver) input.removeTapObserver(tapObserver);
+        if (backKey) input.removeKeyListener(backKey);
+        tapObserver = backKey = 0;
+    }
 };
 
 // Closing happens once: a type 1 bubble tapped just before its ten seconds are up must not
-// start a second slide and a second tail, or foxShowed would drop early for another bubble.
+// start a second slide.
 void closeBubble(const std::shared_ptr<FoxBubble>& b) {
     if (b->closed) return;
     b->closed = true;
+    b->stopListening();
     Engine& engine = b->gs.svc.engine;
-    // The tail is not tied to the bubble: if the scene goes in the meantime the flag still drops.
-    GameState& gs = b->gs;
-    engine.timers.performWithDelay(FoxBubbleLook::kFlagTailMs, [&gs](const TimerEvent&) { gs.foxShowed = false; });
+    // A question waits no more: the scene's buttons work again at once.
+    if (b->asks) b->gs.foxShowed = false;
     GroupPtr g = b->group.lock();
     if (!g || g->removed()) return;
     if (b->slideIn) engine.tweens.cancel(b->slideIn);
     TweenParams out;
     out.time = FoxBubbleLook::kSlideOutMs;
     out.transition = Easing::InQuad;
-    out.x = FoxBubbleLook::kGoneX;
+    out.x = FoxBubbleLook::kGoneX + engine.letterbox().ox;
+    out.alpha = 0;
     std::weak_ptr<Group> weak = g;
     out.onComplete = [weak] {
         if (auto grp = weak.lock()) {
@@ -64,49 +74,66 @@ GroupPtr showFox(GameState& gs, const std::string& sceneName, int side, int type
         return nullptr;
     }
     if (side != 1) log("showFox: the fox only comes from the left");
-    const bool waitsForOk = type == 2;
-    const BubbleSize& size = waitsForOk ? kType2 : kType1;
+    const bool asks = type == 2;
     const Letterbox& lb = engine.letterbox();
 
-    gs.foxShowed = true;
-    auto bubble = std::make_shared<FoxBubble>(FoxBubble{gs, {}, std::move(onOk)});
+    if (asks) gs.foxShowed = true;
+    auto bubble = std::make_shared<FoxBubble>(gs, asks, std::move(onOk));
     GroupPtr group = newGroup(nullptr);
     group->name = "foxBubble";
     bubble->group = group;
 
-    // The head's centre; the bubble's bottom-left corner is at its x and 10 above it.
+    // The head in the bottom-left corner, the bubble beside it: its left edge just right of the
+    // head, its bottom level with the head's middle, so no word is ever under the fox.
     const double headX = FoxBubbleLook::kHeadX;
-    const double headY = Letterbox::kContentH - FoxBubbleLook::kHeadAboveBottom;
-    const double left = headX, bottom = headY - 10;
-    const double right = left + size.w, top = bottom - size.h;
+    const double headY = Letterbox::kContentH - lb.oy - FoxBubbleLook::kHeadAboveBottom;
+    const double w = asks ? FoxBubbleLook::kWidth2 : FoxBubbleLook::kWidth1;
+    const double pad = FoxBubbleLook::kPad;
+    const double textW = w - 2 * pad - 30;  // the close button's corner kept clear
+    double tw = 0, th = 0;
+    engine.metrics().measure(gs.font2, FoxBubbleLook::kFontSize, text, textW, tw, th);
+    const double okRoom = asks ? 56 : 0;
+    const double h = std::max(110.0, th + 2 * pad + okRoom);
+    const double left = headX + 80, bottom = headY + 10;
+    const double right = left + w, top = bottom - h;
 
     auto closeOnTap = [bubble](const TapEvent&) {
         closeBubble(bubble);
-        return true;
+        return false;  // and on to whatever lies under it
     };
-    // The body swallows taps either way, so nothing of the scene under it is pressed.
     auto swallow = [](const TapEvent&) { return true; };
 
-    auto rect = newRoundedRect(group.get(), left + size.w / 2, top + size.h / 2, size.w, size.h, 2);
-    rect->name = "bubble";
-    rect->setFillColor(255, 255, 255);
-    rect->setStrokeColor(0, 0, 0);
-    rect->strokeWidth = 4;
-    rect->onTap = waitsForOk ? std::function<bool(const TapEvent&)>(swallow) : closeOnTap;
+    auto board = newImage(group.get(), gs.shopSheet, "bigBoard");
+    NodePtr panel;
+    if (board) {
+        board->width = w;
+        board->height = h;
+        panel = board;
+    } else {
+        auto rect = newRoundedRect(group.get(), 0, 0, w, h, 14);
+        rect->setFillColor(250, 240, 220);
+        rect->setStrokeColor(120, 76, 36);
+        rect->strokeWidth = 6;
+        panel = rect;
+    }
+    panel->name = "bubble";
+    panel->x = left + w / 2;
+    panel->y = top + h / 2;
+    if (asks) panel->onTap = swallow;
 
-    auto words = newText(group.get(), text, left + 20, bottom + 5, gs.font2, 36, size.textW, size.textH);
+    auto words = newText(group.get(), text, left + pad, top + pad - 2, gs.font2, FoxBubbleLook::kFontSize, textW);
     words->name = "foxText";
     words->anchorX = 0;
-    words->anchorY = 1;
-    words->setFillColor(0, 0, 0);
+    words->anchorY = 0;
+    words->setFillColor(74, 42, 16);
 
-    if (waitsForOk) {
+    if (asks) {
         if (auto ok = newImage(group.get(), gs.shopSheet, "okbutton")) {
             ok->name = "okbutton";
             ok->anchorX = 1;
             ok->anchorY = 1;
-            ok->x = right - 8;
-            ok->y = bottom - 4;
+            ok->x = right - pad + 4;
+            ok->y = bottom - pad + 10;
             ok->onTap = [bubble](const TapEvent&) {
                 if (bubble->closed) return true;  // one "OK" pays once, even mid-slide
                 closeBubble(bubble);
@@ -117,20 +144,36 @@ GroupPtr showFox(GameState& gs, const std::string& sceneName, int side, int type
     }
     if (auto cancel = newImage(group.get(), gs.shopSheet, "cancel")) {
         cancel->name = "cancel";
-        cancel->anchorX = 1;
-        cancel->anchorY = 0;
-        cancel->x = right;
-        cancel->y = top;
-        cancel->onTap = closeOnTap;
+        cancel->x = right - 26;
+        cancel->y = top + 26;
+        cancel->onTap = asks ? std::function<bool(const TapEvent&)>([bubble](const TapEvent&) {
+            closeBubble(bubble);
+            return true;
+        })
+                             : std::function<bool(const TapEvent&)>(closeOnTap);
     }
     if (auto head = newImage(group.get(), gs.shopSheet, "foxhead")) {
         head->name = "foxhead";
         head->x = headX;
         head->y = headY;
         head->xScale = -1;  // the art looks left; the fox looks into the screen
-        head->onTap = waitsForOk ? std::function<bool(const TapEvent&)>(swallow) : closeOnTap;
-        head->toFront();
+        head->onTap = asks ? std::function<bool(const TapEvent&)>(swallow) : closeOnTap;
     }
+
+    std::weak_ptr<FoxBubble> weakBubble = bubble;
+    // A tap anywhere closes a type 1 bubble before anything takes the tap; a question waits.
+    if (!asks)
+        bubble->tapObserver = engine.input.addTapObserver([weakBubble](double, double) {
+            if (auto b = weakBubble.lock()) closeBubble(b);
+        });
+    // Escape closes the bubble first, before it would leave the scene.
+    bubble->backKey = engine.input.addKeyListener([weakBubble](const KeyEvent& e) {
+        if (e.keyName != "back") return false;
+        auto b = weakBubble.lock();
+        if (!b || b->closed) return false;
+        if (e.down) closeBubble(b);
+        return true;
+    });
 
     // Off the screen to the left whatever the screen's width, then in.
     group->x = FoxBubbleLook::kGoneX + lb.ox;
@@ -141,19 +184,17 @@ GroupPtr showFox(GameState& gs, const std::string& sceneName, int side, int type
     // ox is 0 or negative: on a wider screen the real left edge lies at ox, and the fox keeps
     // to that edge rather than standing further into the field.
     in.x = FoxBubbleLook::kShownX + lb.ox;
-    std::weak_ptr<FoxBubble> weakBubble = bubble;
     in.onComplete = [weakBubble] {
         if (auto b = weakBubble.lock()) b->slideIn = 0;
     };
     bubble->slideIn = engine.tweens.to(group, in);
 
-    if (!waitsForOk) {
+    if (!asks) {
         // Guarded by the group: a bubble that went with its scene has nothing left to close.
         engine.timers.performWithDelay(
             FoxBubbleLook::kSelfCloseMs,
-            [weakBubble, &gs](const TimerEvent&) {
-                auto b = weakBubble.lock();
-                if (b && gs.foxShowed) closeBubble(b);
+            [weakBubble](const TimerEvent&) {
+                if (auto b = weakBubble.lock()) closeBubble(b);
             },
             1, std::weak_ptr<const void>(group));
     }

@@ -1,13 +1,18 @@
 #pragma once
-// showFox: the fox messenger. A fox's head slides in from the left with a speech bubble and
-// says something to the player. Type 1 goes away by itself (a tap, its close button, or ten
-// seconds); type 2 waits for "OK" and then runs the caller's action, or is dismissed with its
-// close button without running it.
+// showFox: the fox messenger. A fox's head slides in from the bottom-left corner with a speech
+// bubble beside it, a board of the game's own style, and says something to the player.
 //
-// While a bubble is up, and for a short tail after it closes, GameState::foxShowed is true and
-// the scenes ignore their own buttons: the tap that closes a bubble must not also press what
-// lies under it. The bubble lives in the named scene's view and goes away with that scene;
-// an action not run by then never runs.
+// Type 1 says something and never stands in the way: a tap anywhere closes it at once, and that
+// same tap does what it would have done without the bubble (a tap on "Options" opens the
+// options); Escape (the back key) closes it too, and ten seconds do if nothing else has.
+//
+// Type 2 asks: it waits for "OK" and then runs the caller's action, or is dismissed with its
+// close button or Escape without running it. While it waits GameState::foxShowed is true and the
+// scenes' own buttons wait too, so a stray tap cannot throw away what the question offers (the
+// free-grains gift); the flag drops the moment the bubble closes.
+//
+// The bubble lives in the named scene's view and goes away with that scene; an action not run
+// by then never runs.
 
 #include <cstdint>
 #include <functional>
@@ -22,11 +27,14 @@ struct FoxBubbleLook {
     static constexpr int64_t kSlideInMs = 600;
     static constexpr int64_t kSlideOutMs = 500;
     static constexpr int64_t kSelfCloseMs = 10000;  // type 1 only
-    static constexpr int64_t kFlagTailMs = 510;     // foxShowed stays up this long after a close
-    static constexpr double kHeadX = -100;          // in the group
-    static constexpr double kHeadAboveBottom = 100;
-    static constexpr double kShownX = 150;          // the group's x once in, from the real left edge
-    static constexpr double kGoneX = -400;          // the head's own x minus 300: off to the left
+    static constexpr double kHeadX = 80;            // the head's centre in the group
+    static constexpr double kHeadAboveBottom = 76;  // from the real bottom edge
+    static constexpr double kShownX = 0;            // the group's x once in, from the real left edge
+    static constexpr double kGoneX = -700;          // the whole bubble off to the left
+    // The words: the second font at this size, on the boards' cream in their dark brown.
+    static constexpr double kFontSize = 28;
+    static constexpr double kWidth1 = 380, kWidth2 = 420;  // the bubble's width by type
+    static constexpr double kPad = 24;                     // words to the board's edge
 };
 
 // Puts a bubble into the view of the scene `sceneName` and returns its group (for looking at;

@@ -86,7 +86,11 @@ bool Input::touch(TouchPhase phase, int64_t id, double x, double y) {
         }
     }
     if (last) fingers_.erase(id);
-    if (isTap) handled = dispatchTap(TapEvent{x, y, 1, nullptr}) || handled;
+    if (isTap) {
+        auto observers = tapObservers_;
+        for (const auto& [id_, fn] : observers) fn(x, y);
+        handled = dispatchTap(TapEvent{x, y, 1, nullptr}) || handled;
+    }
     return handled;
 }
 
@@ -122,6 +126,15 @@ ListenerId Input::addKeyListener(std::function<bool(const KeyEvent&)> fn) {
 
 void Input::removeKeyListener(ListenerId id) {
     std::erase_if(keys_, [id](const auto& p) { return p.first == id; });
+}
+
+ListenerId Input::addTapObserver(std::function<void(double, double)> fn) {
+    tapObservers_.emplace_back(nextId_, std::move(fn));
+    return nextId_++;
+}
+
+void Input::removeTapObserver(ListenerId id) {
+    std::erase_if(tapObservers_, [id](const auto& p) { return p.first == id; });
 }
 
 ListenerId Input::addTouchListener(std::function<bool(const TouchEvent&)> fn) {

@@ -66,6 +66,10 @@ public:
     // Key listeners see every key event, latest first, until one handles it.
     ListenerId addKeyListener(std::function<bool(const KeyEvent&)> fn);
     void removeKeyListener(ListenerId id);
+    // Tap observers see every tap before any object does, and cannot stop it: what closes by
+    // itself on a tap anywhere (the fox's speech bubble) and must let that tap act as well.
+    ListenerId addTapObserver(std::function<void(double x, double y)> fn);
+    void removeTapObserver(ListenerId id);
     // Runtime touch listeners see touches nothing on the display handled.
     ListenerId addTouchListener(std::function<bool(const TouchEvent&)> fn);
     void removeTouchListener(ListenerId id);
@@ -103,6 +107,7 @@ private:
     std::vector<std::pair<ListenerId, std::function<bool(const KeyEvent&)>>> keys_;
     std::vector<std::pair<ListenerId, std::function<bool(const TouchEvent&)>>> touches_;
     std::vector<std::pair<ListenerId, std::function<bool(const WheelEvent&)>>> wheels_;
+    std::vector<std::pair<ListenerId, std::function<void(double, double)>>> tapObservers_;
 };
 
 }  // namespace qh

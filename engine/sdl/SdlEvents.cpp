@@ -28,6 +28,8 @@ std::optional<KeyEvent> translateKey(const SDL_KeyboardEvent& e) {
             case SDLK_UP: name = "up"; break;
             case SDLK_DOWN: name = "down"; break;
             case SDLK_TAB: name = "tab"; break;
+            case SDLK_PAGEUP: name = "pageup"; break;
+            case SDLK_PAGEDOWN: name = "pagedown"; break;
             case SDLK_F11: name = "f11"; break;
             default: return std::nullopt;
         }

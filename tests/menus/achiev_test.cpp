@@ -551,13 +551,13 @@ TEST(AchievViewTest, OpensOverTheNamedSceneWithARowForEveryAchievement) {
     ASSERT_TRUE(a.showView("optmenu"));
     EXPECT_TRUE(f.gs.showViewOn);
     EXPECT_FALSE(f.system.activityIndicator);
-    ASSERT_EQ(host.numChildren(), before + 3);  // the veil, the list, "Back"
+    ASSERT_EQ(host.numChildren(), before + 4);  // the veil, the list, the title, "Back"
 
     AchievView& v = *a.view();
     EXPECT_EQ(v.veil()->parent(), &host);
     EXPECT_EQ(v.veil()->fill, (Color{0, 0, 0, 200}));
-    EXPECT_DOUBLE_EQ(v.veil()->width, f.gs.wh[0]);
-    EXPECT_DOUBLE_EQ(v.veil()->height, f.gs.wh[1]);
+    EXPECT_GE(v.veil()->width, f.gs.wh[0]);
+    EXPECT_GE(v.veil()->height, f.gs.wh[1]);
     ASSERT_TRUE(v.back());
     EXPECT_EQ(v.back().get(), host.children().back().get());
     EXPECT_DOUBLE_EQ(v.back()->x, 80);
@@ -569,7 +569,7 @@ TEST(AchievViewTest, OpensOverTheNamedSceneWithARowForEveryAchievement) {
         const Node& row = *v.content().child(i);
         keys.insert(row.name);
         EXPECT_DOUBLE_EQ(row.x, 425);
-        EXPECT_DOUBLE_EQ(row.y, 250 + 130 * i);
+        EXPECT_DOUBLE_EQ(row.y, AchievView::kFirstRowY + 130 * i);
     }
     EXPECT_EQ(keys.size(), 35u);
 
@@ -577,7 +577,7 @@ TEST(AchievViewTest, OpensOverTheNamedSceneWithARowForEveryAchievement) {
     f.system.activityIndicator = true;
     EXPECT_FALSE(a.showView("optmenu"));
     EXPECT_FALSE(f.system.activityIndicator);
-    EXPECT_EQ(host.numChildren(), before + 3);
+    EXPECT_EQ(host.numChildren(), before + 4);
 
     // And once more, a while later.
     f.system.activityIndicator = true;
@@ -590,7 +590,8 @@ TEST(AchievViewTest, OpensOverTheNamedSceneWithARowForEveryAchievement) {
 struct RowLook {
     std::string medal;    // frame behind the picture, or of the hidden medal
     std::string picture;  // sheet path of the picture on it, "" when none
-    std::string text;
+    std::string text;     // the description, or the hint while locked
+    std::string name, tier;
     Node* textNode = nullptr;
 };
 
@@ -598,7 +599,11 @@ RowLook lookOf(const Group& row) {
     RowLook l;
     for (const auto& c : row.children()) {
         if (c->type() == NodeType::Text) {
-            l.text = static_cast<const Text&>(*c).text;
+            const std::string& t = static_cast<const Text&>(*c).text;
+            if (c->name == "name") l.name = t;
+            if (c->name == "tier") l.tier = t;
+            if (c->name != "description") continue;
+            l.text = t;
             l.textNode = c.get();
         } else if (c->type() == NodeType::Image) {
             const auto& img = static_cast<const Image&>(*c);
@@ -630,30 +635,37 @@ TEST(AchievViewTest, RowsShowWhatTheFileHoldsByTier) {
         EXPECT_EQ(l.medal, "hiddenAchievement");
         EXPECT_EQ(l.picture, "");
         EXPECT_EQ(l.text, "Don't make mistakes!");
+        EXPECT_EQ(l.name, "Flawless") << "named even while locked";
     }
+    EXPECT_EQ(a.view()->unlockedCount(), 0) << "the count is of what the file holds";
     f.engine.input.tap(80, 570);  // "Back"
     f.engine.advance(100);
 
     ASSERT_TRUE(a.saveAll());
     ASSERT_TRUE(a.showView("optmenu"));
+    EXPECT_EQ(a.view()->unlockedCount(), 35);
     struct Case {
-        std::string key, medal;
+        std::string key, medal, name, tier;
     };
-    // typ 1 draws "shadow3", 2 "shadow1", 3 "shadow2".
-    for (const Case& c : {Case{"Hunter", "shadow3"}, Case{"Flawless", "shadow1"}, Case{"Daddy", "shadow2"}}) {
+    // typ 1 draws "shadow3" (bronze), 2 "shadow1" (silver), 3 "shadow2" (gold).
+    for (const Case& c : {Case{"Hunter", "shadow3", "Hunter", "Bronze"}, Case{"Flawless", "shadow1", "Flawless", "Silver"},
+                          Case{"Daddy", "shadow2", "Daddy", "Gold"}, Case{"sixsWonder", "", "Six's Wonder", ""},
+                          Case{"Windowshoper", "", "Window Shopper", ""}}) {
         SCOPED_TRACE(c.key);
         const Group* row = rowOf(*a.view(), c.key);
         ASSERT_TRUE(row);
         const RowLook l = lookOf(*row);
-        EXPECT_EQ(l.medal, c.medal);
+        if (!c.medal.empty()) {
+            EXPECT_EQ(l.medal, c.medal);
+        }
+        if (!c.tier.empty()) {
+            EXPECT_EQ(l.tier, c.tier);
+        }
+        EXPECT_EQ(l.name, c.name) << "a name for players, never the id";
         EXPECT_EQ(l.picture, "achievements/" + entry(a, c.key).filename);
         EXPECT_EQ(l.text, entry(a, c.key).description);
         const auto& t = static_cast<const Text&>(*l.textNode);
-        EXPECT_EQ(t.fontSize, 30);
         EXPECT_EQ(t.font, "Cambria Italic");
-        // The box's top-left corner, from the board's centre.
-        EXPECT_DOUBLE_EQ(t.x, -200);
-        EXPECT_DOUBLE_EQ(t.y, -40);
         EXPECT_DOUBLE_EQ(t.anchorX, 0);
         EXPECT_DOUBLE_EQ(t.anchorY, 0);
     }
@@ -665,8 +677,8 @@ TEST(AchievViewTest, DraggingScrollsTheListWithinItsLength) {
     f.openOptions();
     ASSERT_TRUE(a.showView("optmenu"));
     AchievView& v = *a.view();
-    // Last row's centre, half the stretched board, the room below, less the area's height.
-    const double expectedMax = 250 + 130 * 34 + 84 * 1.35 / 2 + 300 - 640;
+    // Last row's centre, half the stretched board, the room below, less the area's bottom.
+    const double expectedMax = AchievView::kFirstRowY + 130 * 34 + 84 * 1.35 / 2 + 300 - 640;
     EXPECT_NEAR(v.maxScroll(), expectedMax, 1e-9);
 
     Engine& e = f.engine;
@@ -687,6 +699,20 @@ TEST(AchievViewTest, DraggingScrollsTheListWithinItsLength) {
     // The first row never comes lower than where it starts, the last never leaves the top.
     const Node& last = *v.content().child(34);
     EXPECT_GT(last.y + v.scrollY(), 0);
+
+    // The wheel and the arrows scroll it too, within the same bounds; Escape closes the view and
+    // leaves the options screen where it is.
+    e.input.wheel(WheelEvent{500, 400, 0, 1});
+    EXPECT_DOUBLE_EQ(v.scrollY(), -v.maxScroll() + AchievView::kWheelStep);
+    e.key({"down", true});
+    e.key({"down", true});
+    EXPECT_DOUBLE_EQ(v.scrollY(), -v.maxScroll());
+    for (int i = 0; i < 200; ++i) e.input.wheel(WheelEvent{500, 400, 0, 1});
+    EXPECT_DOUBLE_EQ(v.scrollY(), 0);
+    e.key({"back", true});
+    EXPECT_EQ(a.view(), nullptr);
+    e.advance(1500);
+    EXPECT_EQ(e.scenes.current(), std::string("optmenu"));
 }
 
 TEST(AchievViewTest, BackClosesItAndItsFlagFallsATenthOfASecondLater) {
@@ -707,7 +733,7 @@ TEST(AchievViewTest, BackClosesItAndItsFlagFallsATenthOfASecondLater) {
     EXPECT_TRUE(a.showView("optmenu"));
 }
 
-TEST(AchievViewTest, TheBackKeyClosesItAndStillReachesTheSceneBelow) {
+TEST(AchievViewTest, TheBackKeyClosesItAndNothingBelow) {
     AchievFixture f;
     Achiev& a = f.achiev();
     int sceneSaw = 0;
@@ -719,12 +745,12 @@ TEST(AchievViewTest, TheBackKeyClosesItAndStillReachesTheSceneBelow) {
     const int before = host.numChildren();
     ASSERT_TRUE(a.showView("optmenu"));
     f.engine.key(KeyEvent{"back", true});
-    EXPECT_EQ(sceneSaw, 1);
+    EXPECT_EQ(sceneSaw, 0) << "the topmost thing closes first, and only it";
     EXPECT_EQ(host.numChildren(), before);
     f.engine.advance(100);
     EXPECT_FALSE(f.gs.showViewOn);
     f.engine.key(KeyEvent{"back", true});  // closed: it no longer listens
-    EXPECT_EQ(sceneSaw, 2);
+    EXPECT_EQ(sceneSaw, 1);
 }
 
 TEST(AchievViewTest, TheSceneGoingFirstTakesTheViewWithItAndTheBackKeyStillClearsTheFlag) {

@@ -287,15 +287,14 @@ TEST(MainMenuTest, MutedIsStoredEveryTimeTheMenuIsLeft) {
     EXPECT_FALSE(f.storedMuted());
 }
 
-TEST(MainMenuTest, TheWelcomeComesOnceOnTheFirstRunAndBlocksTheButtons) {
+TEST(MainMenuTest, TheWelcomeComesOnceOnTheFirstRunAndNeverStandsInTheWay) {
     MenuFixture f;
     f.gs.isFirst = true;
     f.openMenu();
     EXPECT_FALSE(f.gs.isFirst);
     f.engine.advance(990);
-    EXPECT_FALSE(f.gs.foxShowed);
-    f.engine.advance(20);
-    ASSERT_TRUE(f.gs.foxShowed);
+    EXPECT_EQ(f.named("foxBubble"), nullptr);
+    f.engine.advance(20 + 700);
     GroupPtr bubble = f.named("foxBubble") ? std::static_pointer_cast<Group>(f.named("foxBubble")) : nullptr;
     ASSERT_TRUE(bubble);
     bool saidWelcome = false;
@@ -304,19 +303,16 @@ TEST(MainMenuTest, TheWelcomeComesOnceOnTheFirstRunAndBlocksTheButtons) {
             saidWelcome = static_cast<Text&>(*c).text == "Welcome to Quillhaven ! Good luck ... \nYou will need it ;)";
     EXPECT_TRUE(saidWelcome);
 
-    for (const char* b : {"punkty", "opcje", "gra", "wyjscie", "unmute"}) f.tap(b);
-    f.engine.advance(1500);
-    EXPECT_EQ(f.engine.scenes.current(), scenes::menu);
-    EXPECT_FALSE(f.engine.alerts.isOpen());
-    EXPECT_FALSE(f.gs.muted);
+    // "Options" while the fox speaks: the bubble goes at once and the options open.
+    f.tap("opcje");
+    f.engine.advance(100);
+    EXPECT_LT(bubble->alpha, 1) << "on its way out at once";
+    f.engine.advance(1400);
+    EXPECT_EQ(f.engine.scenes.current(), scenes::optmenu);
 
-    // Later visits of this run, and the closing of the welcome, bring no second one.
-    f.engine.advance(FoxBubbleLook::kSelfCloseMs);
-    EXPECT_FALSE(f.gs.foxShowed);
-    f.go(scenes::optmenu);
+    // Later visits of this run bring no second one.
     f.go(scenes::menu);
     f.engine.advance(3000);
-    EXPECT_FALSE(f.gs.foxShowed);
     EXPECT_EQ(f.named("foxBubble"), nullptr);
 }
 

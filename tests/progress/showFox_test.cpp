@@ -16,7 +16,7 @@ namespace qh {
 namespace {
 
 // A scene whose whole screen is one button that, like every scene's, ignores taps while a
-// bubble is up; it counts the taps that got through.
+// question waits for its answer; it counts the taps that got through.
 class HostScene : public Scene {
 public:
     HostScene(GameState& gs, int& presses) : gs_(gs), presses_(presses) {}
@@ -80,44 +80,41 @@ struct FoxFixture {
     }
 };
 
-TEST(FoxMessengerTest, Type1LeftAloneClosesAfter10sAndButtonsAnswer510msLater) {
+TEST(FoxMessengerTest, Type1LeftAloneClosesAfter10sAndNeverHoldsTheScenesButtons) {
     FoxFixture f;
     const int64_t opened = f.engine.now();
     std::weak_ptr<Group> g = showFox(f.gs, "host", 1, 1, "Welcome");
-    EXPECT_TRUE(f.gs.foxShowed);
+    EXPECT_FALSE(f.gs.foxShowed) << "a bubble that only speaks locks nothing";
     f.engine.advance(9990);
     EXPECT_TRUE(f.onScreen(g));
     EXPECT_DOUBLE_EQ(g.lock()->x, FoxBubbleLook::kShownX);
-    f.engine.advance(opened + FoxBubbleLook::kSelfCloseMs + 500 - f.engine.now());
-    EXPECT_TRUE(f.gs.foxShowed) << "the tail after the close";
-    f.engine.input.tap(480, 100);
-    EXPECT_EQ(f.presses, 0);
-    f.engine.advance(opened + FoxBubbleLook::kSelfCloseMs + 520 - f.engine.now());
-    EXPECT_FALSE(f.gs.foxShowed);
-    f.engine.advance(FoxBubbleLook::kSlideOutMs + 100);
+    f.engine.advance(opened + FoxBubbleLook::kSelfCloseMs + FoxBubbleLook::kSlideOutMs + 100 - f.engine.now());
     EXPECT_FALSE(f.onScreen(g)) << "slid out and removed";
     EXPECT_TRUE(g.expired()) << "nothing keeps the bubble once it is gone";
     f.engine.input.tap(480, 100);
     EXPECT_EQ(f.presses, 1);
 }
 
-TEST(FoxMessengerTest, Type1ClosesOnAnyOfItsPartsWithoutPressingTheButtonUnder) {
-    for (const char* partName : {"bubble", "foxhead", "cancel"}) {
-        SCOPED_TRACE(partName);
+TEST(FoxMessengerTest, Type1ClosesAtOnceOnATapAnywhereAndThatTapActsToo) {
+    // On its parts, on the scene beside it, and Escape: each closes it at once; a tap on the
+    // scene also presses what it lands on.
+    for (const char* where : {"bubble", "foxhead", "cancel", "scene", "escape"}) {
+        SCOPED_TRACE(where);
         FoxFixture f;
         auto g = f.open(1);
-        f.tapOn(f.part(g, partName));
-        EXPECT_EQ(f.presses, 0);
-        const int64_t closed = f.engine.now();
-        f.engine.advance(500);
-        EXPECT_TRUE(f.gs.foxShowed);
-        f.engine.input.tap(900, 50);  // off the bubble, but within the tail
-        EXPECT_EQ(f.presses, 0);
-        f.engine.advance(closed + FoxBubbleLook::kFlagTailMs + 1 - f.engine.now());
-        EXPECT_FALSE(f.gs.foxShowed);
+        const std::string w = where;
+        if (w == "scene") {
+            f.engine.input.tap(900, 50);
+        } else if (w == "escape") {
+            EXPECT_TRUE(f.engine.key({"back", true})) << "Escape goes to the bubble first";
+        } else {
+            f.tapOn(f.part(g, where));
+        }
+        EXPECT_EQ(f.presses, w == "escape" ? 0 : 1) << "the tap reached the scene as well";
         f.engine.advance(FoxBubbleLook::kSlideOutMs + 100);
         EXPECT_EQ(g->numChildren(), 0);
         EXPECT_EQ(g->parent(), nullptr);
+        EXPECT_FALSE(f.engine.key({"back", true})) << "once it is gone Escape is the scene's again";
     }
 }
 
@@ -127,28 +124,34 @@ TEST(FoxMessengerTest, Type2WaitsForOkWhichRunsTheActionOnce) {
     auto g = f.open(2, [&] { ++paid; });
     f.tapOn(f.part(g, "bubble"));
     f.tapOn(f.part(g, "foxhead"));
+    f.engine.input.tap(900, 50);
     f.engine.advance(20000);
-    EXPECT_TRUE(f.gs.foxShowed) << "a type 2 bubble neither closes by itself nor by its body";
+    EXPECT_TRUE(f.gs.foxShowed) << "a question neither closes by itself nor by a stray tap";
     EXPECT_EQ(g->parent(), &f.view());
     EXPECT_EQ(f.presses, 0);
 
     auto ok = f.part(g, "okbutton");
     f.tapOn(ok);
+    EXPECT_FALSE(f.gs.foxShowed) << "answered, the scene's buttons work at once";
     f.tapOn(ok);  // still on screen while it slides out
     EXPECT_EQ(paid, 1);
-    f.engine.advance(FoxBubbleLook::kFlagTailMs + 20);
-    EXPECT_FALSE(f.gs.foxShowed);
 }
 
-TEST(FoxMessengerTest, Type2CloseButtonDismissesWithoutTheAction) {
-    FoxFixture f;
-    int paid = 0;
-    auto g = f.open(2, [&] { ++paid; });
-    f.tapOn(f.part(g, "cancel"));
-    f.engine.advance(FoxBubbleLook::kSlideOutMs + FoxBubbleLook::kFlagTailMs + 100);
-    EXPECT_EQ(paid, 0);
-    EXPECT_FALSE(f.gs.foxShowed);
-    EXPECT_EQ(g->parent(), nullptr);
+TEST(FoxMessengerTest, Type2CloseButtonOrEscapeDismissesWithoutTheAction) {
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "escape" : "close button");
+        FoxFixture f;
+        int paid = 0;
+        auto g = f.open(2, [&] { ++paid; });
+        if (escape)
+            f.engine.key({"back", true});
+        else
+            f.tapOn(f.part(g, "cancel"));
+        EXPECT_FALSE(f.gs.foxShowed);
+        f.engine.advance(FoxBubbleLook::kSlideOutMs + 100);
+        EXPECT_EQ(paid, 0);
+        EXPECT_EQ(g->parent(), nullptr);
+    }
 }
 
 TEST(FoxMessengerTest, ABubbleGoesWithItsSceneAndItsActionNeverRuns) {
@@ -159,80 +162,59 @@ TEST(FoxMessengerTest, ABubbleGoesWithItsSceneAndItsActionNeverRuns) {
         std::weak_ptr<Group> g = f.open(type, [&] { ++paid; });
         f.engine.scenes.removeScene("host");
         EXPECT_TRUE(g.expired());
+        EXPECT_FALSE(f.gs.foxShowed) << "a question gone with its scene waits no more";
         f.engine.advance(FoxBubbleLook::kSelfCloseMs + 1000);  // the self-close finds nothing
         EXPECT_EQ(paid, 0);
+        EXPECT_FALSE(f.engine.key({"back", true}));
     }
 }
 
-TEST(FoxMessengerTest, AnEarlyTapDoesNotLetTheTimerCloseTheBubbleAgain) {
-    // Closed by a tap just before its ten seconds; a second bubble opens after the tail. The
-    // first one's timer must not start another close whose tail would drop the second's flag.
+TEST(FoxMessengerTest, AnEarlyTapDoesNotLetTheTimerCloseTheNextBubble) {
     FoxFixture f;
     const int64_t opened = f.engine.now();
     auto first = showFox(f.gs, "host", 1, 1, "one");
     f.engine.advance(opened + FoxBubbleLook::kSelfCloseMs - 200 - f.engine.now());
     f.tapOn(f.part(first, "bubble"));
-    f.engine.advance(FoxBubbleLook::kFlagTailMs + 60);
-    ASSERT_FALSE(f.gs.foxShowed);
     auto second = showFox(f.gs, "host", 1, 2, "two", [] {});
     f.engine.advance(1000);
     EXPECT_TRUE(f.gs.foxShowed);
     EXPECT_EQ(second->parent(), &f.view());
 }
 
-TEST(FoxMessengerTest, LayoutOfBothTypes) {
-    struct Case {
-        int type;
-        double w, h, textW, textH;
-    };
-    for (const Case& c : {Case{1, 420, 180, 410, 155}, Case{2, 420, 240, 400, 215}}) {
-        SCOPED_TRACE(c.type);
-        FoxFixture f;
-        auto g = f.open(c.type, [] {});
-        EXPECT_EQ(g->parent(), &f.view());
-        EXPECT_EQ(f.view().child(f.view().numChildren() - 1), g) << "above the whole scene";
-        auto head = std::static_pointer_cast<Image>(f.part(g, "foxhead"));
-        ASSERT_TRUE(head);
-        EXPECT_EQ(g->child(g->numChildren() - 1), head) << "the head in front of its bubble";
-        EXPECT_DOUBLE_EQ(head->xScale, -1);
-        double hx, hy;
-        head->localToContent(0, 0, hx, hy);
-        EXPECT_DOUBLE_EQ(hx, 50);
-        EXPECT_DOUBLE_EQ(hy, 540);
-
-        auto rect = std::static_pointer_cast<Shape>(f.part(g, "bubble"));
-        ASSERT_TRUE(rect);
-        const Bounds b = rect->localBounds(f.engine.metrics());
-        EXPECT_DOUBLE_EQ(rect->x + b.xMin, -100) << "left edge at the head's centre";
-        EXPECT_DOUBLE_EQ(rect->y + b.yMax, 530) << "bottom 10 above the head's centre";
-        EXPECT_DOUBLE_EQ(b.xMax - b.xMin, c.w);
-        EXPECT_DOUBLE_EQ(b.yMax - b.yMin, c.h);
-        EXPECT_EQ(rect->fill, (Color{255, 255, 255, 255}));
-        EXPECT_DOUBLE_EQ(rect->strokeWidth, 4);
-
-        auto text = std::static_pointer_cast<Text>(f.part(g, "foxText"));
-        ASSERT_TRUE(text);
-        EXPECT_EQ(text->text, "Hello there");
-        EXPECT_EQ(text->font, f.gs.font2);
-        EXPECT_DOUBLE_EQ(text->fontSize, 36);
-        EXPECT_DOUBLE_EQ(text->boxWidth, c.textW);
-        EXPECT_DOUBLE_EQ(text->boxHeight, c.textH);
-        const Bounds tb = text->localBounds(f.engine.metrics());
-        EXPECT_DOUBLE_EQ(text->x + tb.xMin, -80);
-        EXPECT_DOUBLE_EQ(text->y + tb.yMax, 535);
-
-        auto cancel = f.part(g, "cancel");
-        ASSERT_TRUE(cancel);
-        const Bounds cb = cancel->localBounds(f.engine.metrics());
-        EXPECT_DOUBLE_EQ(cancel->x + cb.xMax, -100 + c.w);
-        EXPECT_DOUBLE_EQ(cancel->y + cb.yMin, 530 - c.h);
-
-        auto ok = f.part(g, "okbutton");
-        EXPECT_EQ(ok != nullptr, c.type == 2);
-        if (ok) {
-            const Bounds ob = ok->localBounds(f.engine.metrics());
-            EXPECT_DOUBLE_EQ(ok->x + ob.xMax, -100 + c.w - 8);
-            EXPECT_DOUBLE_EQ(ok->y + ob.yMax, 530 - 4);
+TEST(FoxMessengerTest, TheHeadStandsInTheCornerAndTheWordsBesideItOnABoard) {
+    for (int type : {1, 2}) {
+        for (const char* words : {"Hello there", "Welcome to Quillhaven ! Good luck ... \nYou will need it ;)"}) {
+            SCOPED_TRACE(std::to_string(type) + " " + words);
+            FoxFixture f;
+            auto g = showFox(f.gs, "host", 1, type, words, [] {});
+            f.engine.advance(FoxBubbleLook::kSlideInMs + 100);
+            EXPECT_EQ(f.view().child(f.view().numChildren() - 1), g) << "above the whole scene";
+            auto box = [&](const char* name) {
+                auto n = f.part(g, name);
+                EXPECT_TRUE(n) << name;
+                const Bounds b = n->localBounds(f.engine.metrics());
+                double x0, y0, x1, y1;
+                n->localToContent(b.xMin, b.yMin, x0, y0);
+                n->localToContent(b.xMax, b.yMax, x1, y1);
+                return Bounds{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+            };
+            const Bounds head = box("foxhead"), bubble = box("bubble"), text = box("foxText");
+            EXPECT_DOUBLE_EQ(f.part(g, "foxhead")->xScale, -1) << "looking into the screen";
+            EXPECT_GE(head.xMin, 0);
+            EXPECT_LE(head.yMax, 640);
+            EXPECT_GE(bubble.xMin, head.xMax) << "beside the fox, not under it";
+            EXPECT_GE(text.xMin, bubble.xMin + 10);
+            EXPECT_LE(text.xMax, bubble.xMax - 10);
+            EXPECT_GE(text.yMin, bubble.yMin + 10);
+            double tw = 0, th = 0;
+            f.engine.metrics().measure(f.gs.font2, FoxBubbleLook::kFontSize, words,
+                                       std::static_pointer_cast<Text>(f.part(g, "foxText"))->boxWidth, tw, th);
+            EXPECT_LE(text.yMin + th, bubble.yMax - 10) << "every line on the board";
+            auto ok = f.part(g, "okbutton");
+            EXPECT_EQ(ok != nullptr, type == 2);
+            if (ok) {
+                EXPECT_GE(box("okbutton").yMin, text.yMin + th) << "the OK button under the words";
+            }
         }
     }
 }
@@ -247,12 +229,13 @@ TEST(FoxMessengerTest, OnAWideScreenItComesFromBeyondTheRealEdge) {
     f.engine.advance(FoxBubbleLook::kSlideInMs + 100);
     double hx, hy;
     f.part(g, "foxhead")->localToContent(0, 0, hx, hy);
-    EXPECT_DOUBLE_EQ(hx, ox + 50) << "the head keeps 50 units from the real left edge";
+    EXPECT_DOUBLE_EQ(hx, ox + FoxBubbleLook::kHeadX) << "the head keeps to the real left edge";
 }
 
 TEST(FoxMessengerTest, NoSceneNoBubbleAndNoFlag) {
     FoxFixture f;
     EXPECT_EQ(showFox(f.gs, "nowhere", 1, 1, "lost"), nullptr);
+    EXPECT_EQ(showFox(f.gs, "nowhere", 1, 2, "lost"), nullptr);
     EXPECT_FALSE(f.gs.foxShowed) << "a flag with no bubble would lock the buttons for good";
 }
 
