@@ -21,6 +21,9 @@ BalanceDisplay newBalance(GameState& gs, Group& view) {
     BalanceDisplay b;
     b.group = newGroup(&view);
     b.group->name = "balance";
+    // Along the real top edge: on a tall window the content area's top lies lower, and a board
+    // there would sit on the page's title.
+    b.group->y = gs.svc.engine.letterbox().oy;
     if (auto label = newImage(b.group.get(), gs.shopSheet, "youHave")) {
         label->x = 200;
         label->y = 45;

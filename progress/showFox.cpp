@@ -103,6 +103,18 @@ GroupPtr showFox(GameState& gs, const std::string& sceneName, int side, int type
     };
     auto swallow = [](const TapEvent&) { return true; };
 
+    if (asks) {
+        // A question is answered first: a faint veil over the screen says so and takes the taps
+        // meant for what lies under it; its OK, its close button and Escape answer it.
+        auto veil = newRect(group.get(), 0, 0, lb.whW + 4, lb.whH + 4);
+        veil->name = "foxVeil";
+        veil->anchorX = veil->anchorY = 0;
+        veil->x = -FoxBubbleLook::kShownX - 2;  // the group stands at the real left edge once in
+        veil->y = lb.oy - 2;
+        veil->setFillColor(0, 0, 0, 70);
+        veil->onTap = swallow;
+        veil->onTouch = [](const TouchEvent&) { return true; };
+    }
     auto board = newImage(group.get(), gs.shopSheet, "bigBoard");
     NodePtr panel;
     if (board) {

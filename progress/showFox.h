@@ -7,9 +7,9 @@
 // options); Escape (the back key) closes it too, and ten seconds do if nothing else has.
 //
 // Type 2 asks: it waits for "OK" and then runs the caller's action, or is dismissed with its
-// close button or Escape without running it. While it waits GameState::foxShowed is true and the
-// scenes' own buttons wait too, so a stray tap cannot throw away what the question offers (the
-// free-grains gift); the flag drops the moment the bubble closes.
+// close button or Escape without running it. While it waits a faint veil lies over the screen and
+// GameState::foxShowed is true, so the scene's own buttons wait too: a stray tap cannot throw
+// away what the question offers (the free-grains gift). The flag drops the moment it closes.
 //
 // The bubble lives in the named scene's view and goes away with that scene; an action not run
 // by then never runs.
@@ -28,7 +28,8 @@ struct FoxBubbleLook {
     static constexpr int64_t kSlideOutMs = 500;
     static constexpr int64_t kSelfCloseMs = 10000;  // type 1 only
     static constexpr double kHeadX = 80;            // the head's centre in the group
-    static constexpr double kHeadAboveBottom = 76;  // from the real bottom edge
+    // From the real bottom edge: clear above the corner's back button.
+    static constexpr double kHeadAboveBottom = 180;
     static constexpr double kShownX = 0;            // the group's x once in, from the real left edge
     static constexpr double kGoneX = -700;          // the whole bubble off to the left
     // The words: the second font at this size, on the boards' cream in their dark brown.

@@ -1,4 +1,5 @@
 #include "progress/worldScene.h"
+#include "progress/cover.h"
 
 #include <array>
 
@@ -11,13 +12,16 @@ namespace qh {
 
 namespace {
 
-constexpr double kWidth = 960;  // the content area's; pages are parked relative to it
 constexpr std::array<const char*, 4> kPageImages{"graph/cl.png", "graph/st.png", "graph/zi.png", "graph/cm.png"};
 constexpr std::array<const char*, 4> kWorldNames{"Classic", "Steampunk", "Winter", "Cemetery"};
+// Each world's title board, drawn in its own style.
+constexpr std::array<const char*, 4> kPageTitles{"graph/cl_title.png", "graph/st_title.png", "graph/zi_title.png",
+                                                 "graph/cm_title.png"};
 
 }  // namespace
 
-SlideView::SlideView(GameState& gs, Group& parent, std::vector<SheetPtr> images, std::function<void(int)> onTurn)
+SlideView::SlideView(GameState& gs, Group& parent, std::vector<SheetPtr> images, std::function<void(int)> onTurn,
+                     std::vector<SheetPtr> titles)
     : gs_(gs), group_(newGroup(&parent)), onTurn_(std::move(onTurn)) {
     const Letterbox& lb = gs.svc.engine.letterbox();
     group_->name = "slideView";
@@ -25,31 +29,48 @@ SlideView::SlideView(GameState& gs, Group& parent, std::vector<SheetPtr> images,
     background_->setFillColor(0, 0, 0);
     background_->name = "slideBackground";
     background_->onTouch = [this](const TouchEvent& e) { return onTouch(e); };
-    for (const SheetPtr& img : images) {
-        NodePtr page;
-        if (auto picture = img ? newImage(group_.get(), img, 1) : nullptr) {
-            picture->width = lb.whW;
-            picture->height = lb.whH;
-            page = picture;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const SheetPtr& img = images[i];
+        // A page is the world's picture covering the screen at its own proportions, and its
+        // title board at a fixed place of the content area, so no shape of window cuts it.
+        auto page = newGroup(group_.get());
+        if (auto picture = img ? newImage(page.get(), img, 1) : nullptr) {
+            const double s = coverScale(lb, picture->width, picture->height);
+            picture->width *= s;
+            picture->height *= s;
+            pageW_ = std::max(pageW_, picture->width);
         } else {
             // A missing picture still gets its page, so the numbering of the worlds holds.
-            auto plain = newRect(group_.get(), 0, 0, lb.whW, lb.whH);
+            auto plain = newRect(page.get(), 0, 0, lb.whW, lb.whH);
             plain->setFillColor(30, 30, 30);
-            page = plain;
+            pageW_ = std::max(pageW_, lb.whW);
         }
+        if (i < titles.size() && titles[i])
+            if (auto title = newImage(page.get(), titles[i], 1)) {
+                title->name = "title";
+                title->y = kTitleY - 320;
+            }
         page->y = 320;
-        page->x = parkedRight();
         page->name = "page" + std::to_string(pages_.size() + 1);
         pages_.push_back(page);
     }
+    for (const auto& page : pages_) page->x = parkedRight();
     PagingArrows arrows =
         newPagingArrows(gs, *group_, 320, SlideView::kPulseMs, [this] { nextImage(); }, [this] { prevImage(); });
     rightArrow_ = arrows.right;
     leftArrow_ = arrows.left;
 }
 
-double SlideView::parkedRight() const { return 1.5 * kWidth + 200; }
-double SlideView::parkedLeft() const { return -(0.5 * kWidth + 200); }
+// Wholly beyond the real screen's edges, whatever its shape: a page waiting beside the current
+// one must never show a strip of itself.
+double SlideView::parkedRight() const {
+    const Letterbox& lb = gs_.svc.engine.letterbox();
+    return lb.ox + lb.whW + pageW_ / 2 + 20;
+}
+double SlideView::parkedLeft() const {
+    const Letterbox& lb = gs_.svc.engine.letterbox();
+    return lb.ox - pageW_ / 2 - 20;
+}
 
 bool SlideView::onTouch(const TouchEvent& e) {
     Input& input = gs_.svc.engine.input;
@@ -142,7 +163,7 @@ void SlideView::jumpToImage(int n) {
     cancelSlide();
     if (n < 1 || n > count()) n = 1;
     for (int i = 1; i <= count(); ++i)
-        pages_[static_cast<size_t>(i - 1)]->x = i < n ? -0.5 * kWidth : i > n ? parkedRight() : 480;
+        pages_[static_cast<size_t>(i - 1)]->x = i < n ? parkedLeft() : i > n ? parkedRight() : 480;
     turnTo(n);
 }
 
@@ -152,13 +173,18 @@ void WorldScene::create(Group& view) {
     view_ = &view;
     const Letterbox& lb = gs_.svc.engine.letterbox();
     std::vector<SheetPtr> images;
+    std::vector<SheetPtr> titles;
     for (const char* path : kPageImages) images.push_back(gs_.svc.sheets.loadImage(path));
-    slides_ = std::make_unique<SlideView>(gs_, view, std::move(images), [this](int n) {
-        setSlideNumber(n);
-        // Not stored and not applied: it only makes the next visit open on this page, and it
-        // is the world the unlock dialogs speak of.
-        gs_.gamestyle = n;
-    });
+    for (const char* path : kPageTitles) titles.push_back(gs_.svc.sheets.loadImage(path));
+    slides_ = std::make_unique<SlideView>(
+        gs_, view, std::move(images),
+        [this](int n) {
+            setSlideNumber(n);
+            // Not stored and not applied: it only makes the next visit open on this page, and it
+            // is the world the unlock dialogs speak of.
+            gs_.gamestyle = n;
+        },
+        std::move(titles));
 
     balance_ = newBalance(gs_, view);
 

@@ -30,7 +30,10 @@ public:
     // Builds the page view into parent: a black background that takes the swipes, the pages
     // stretched over the whole screen, and the two arrows. onTurn runs whenever a page becomes
     // the current one.
-    SlideView(GameState& gs, Group& parent, std::vector<SheetPtr> images, std::function<void(int)> onTurn);
+    // titles are drawn on their pages, at kTitleY on the content area.
+    SlideView(GameState& gs, Group& parent, std::vector<SheetPtr> images, std::function<void(int)> onTurn,
+              std::vector<SheetPtr> titles = {});
+    static constexpr double kTitleY = 160;
 
     GroupPtr group() const { return group_; }
     int current() const { return current_; }
@@ -58,6 +61,7 @@ private:
     int current_ = 1;
     std::vector<TweenId> slide_;
     double startX_ = 0, lastX_ = 0;
+    double pageW_ = 0;  // the widest page, to park them beyond the screen
     // Slide completions check it: the page view may go with its scene while a slide runs.
     std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
 };

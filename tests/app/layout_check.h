@@ -75,6 +75,20 @@ public:
     // bubble that only speaks): they may lie over controls.
     std::set<std::string> passing{"foxBubble"};
 
+    // Where an object and everything in it lie on the content area (nothing when invisible).
+    std::optional<Box> extent(const Node& n) const {
+        if (!n.visible || n.alpha <= 0.02) return std::nullopt;
+        if (n.type() != NodeType::Group) return boxOf(n);
+        std::optional<Box> out;
+        for (const auto& c : static_cast<const Group&>(n).children())
+            if (auto b = extent(*c))
+                out = out ? Box{std::min(out->x0, b->x0), std::min(out->y0, b->y0), std::max(out->x1, b->x1),
+                                std::max(out->y1, b->y1)}
+                          : *b;
+        return out;
+    }
+    const Box& screen() const { return screen_; }
+
     std::vector<std::string> check() {
         items_.clear();
         collect(engine_.stage(), false, 0);

@@ -19,6 +19,7 @@
 #include "menus/optmenu.h"
 #include "progress/cash.h"
 #include "progress/showFox.h"
+#include "progress/sliderScene.h"
 
 namespace qh {
 namespace {
@@ -90,6 +91,8 @@ std::vector<Step> steps() {
         {scenes::optmenu, "the game network's question", [](AppRun& r) { tapNamed(r, "Connect to game center"); }},
         {scenes::scoremenu, "", nullptr},
         {scenes::sliderScene, "", nullptr},
+        {scenes::sliderScene, "the gift's question",
+         [](AppRun& r) { showFox(r.gs(), scenes::sliderScene, 1, 2, kGiftText, [] {}); }},
     };
 }
 
@@ -140,6 +143,16 @@ TEST_P(LayoutCheck, EveryScreenAndOverlayFitsAtEveryShape) {
                 checker.stacked.insert({"frame \"muteB\"", "frame \"unmuteB\""});
                 checker.stacked.insert({"frame \"unmuteB\"", "frame \"muteB\""});
                 for (const auto& problem : checker.check()) found.push_back(where + problem);
+                // The world pages beside the current one wait wholly off the screen.
+                if (step.scene == scenes::worldScene)
+                    if (Node* slides = hardening::Screen(run.engine).named("slideView"))
+                        for (const auto& page : static_cast<Group*>(slides)->children()) {
+                            if (page->name.rfind("page", 0) != 0 || page->x == 480) continue;
+                            auto b = checker.extent(*page);
+                            if (b && b->meets(checker.screen(), 0.5))
+                                found.push_back(where + page->name + " at " + layout::str(*b) +
+                                                " shows while another page is the current one");
+                        }
                 if (run.engine.scenes.current() == scenes::scene) key(run, "p");  // leave no game paused midway
             }
         }

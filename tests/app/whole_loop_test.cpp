@@ -182,10 +182,11 @@ struct WholeLoop : ::testing::Test {
 
     // Every fox bubble of the scene closed by a tap on it, and its 510 ms tail waited out.
     void closeFoxBubble() {
-        ASSERT_TRUE(gs().foxShowed);
-        EXPECT_TRUE(tap("bubble"));
+        ASSERT_NE(find("foxBubble"), nullptr);
+        EXPECT_TRUE(engine().key(KeyEvent{"back", true})) << "Escape closes the bubble and nothing more";
+        engine().key(KeyEvent{"back", false});
         engine().advance(600);
-        EXPECT_FALSE(gs().foxShowed);
+        EXPECT_EQ(find("foxBubble", false), nullptr);
     }
 
     // From the menu to the shop with the first world, ready to play.
@@ -231,14 +232,12 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
     EXPECT_EQ(current(), scenes::menu) << "start-up -> menu, plain, on the answer";
     EXPECT_FALSE(gs().muted);
 
-    // The welcome bubble, a second after the menu came; while it is up the menu takes no orders.
+    // The welcome bubble, a second after the menu came; it speaks and stands in no one's way.
     engine().advance(1100);
-    ASSERT_TRUE(gs().foxShowed);
+    EXPECT_FALSE(gs().foxShowed);
     ASSERT_NE(find("foxBubble"), nullptr);
-    tap("New game");
-    engine().advance(1000);
-    EXPECT_EQ(current(), scenes::menu) << "\"New game\" went through the welcome bubble";
     closeFoxBubble();
+    EXPECT_EQ(current(), scenes::menu) << "Escape closed the bubble, not the menu";
 
     // menu -> scoremenu -> menu (button), and again with the back key. Nothing filed yet.
     tapThroughCurtain("High scores", scenes::scoremenu);
@@ -317,13 +316,11 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
     EXPECT_EQ(gs().gamestyle, 1);
     EXPECT_EQ(stored()["gamestyle"], 1);
 
-    // The shop's first-visit hint holds its buttons while it is up.
+    // The shop's first-visit hint: a tap anywhere closes it, Escape too.
     engine().advance(1100);
-    ASSERT_TRUE(gs().foxShowed);
-    tap("backBtn");
-    engine().advance(1000);
-    EXPECT_EQ(current(), scenes::storeScene) << "\"backBtn\" went through the hint";
+    ASSERT_NE(find("foxBubble"), nullptr);
     closeFoxBubble();
+    EXPECT_EQ(current(), scenes::storeScene);
     EXPECT_FALSE(gs().isFirstStore);
 
     {
@@ -492,7 +489,7 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
     EXPECT_EQ(gs().powers["BulletTime"].level, 2);
     EXPECT_FALSE(gs().isFirstStore);
     engine().advance(1500);
-    EXPECT_FALSE(gs().foxShowed) << "no welcome bubble on a later run";
+    EXPECT_EQ(find("foxBubble", false), nullptr) << "no welcome bubble on a later run";
     EXPECT_EQ(find("foxBubble", false), nullptr);
     EXPECT_NE(find("muteB"), nullptr);
 
@@ -519,7 +516,7 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
     backThroughCurtain(scenes::worldScene);
     tapThroughCurtain("nextBtn", scenes::storeScene);
     engine().advance(1500);
-    EXPECT_FALSE(gs().foxShowed) << "the shop's hint came a second time";
+    EXPECT_EQ(find("foxBubble", false), nullptr) << "the shop's hint came a second time";
     EXPECT_EQ(textOf("cost"), "COST 40");
     tapThroughCurtain("backBtn", scenes::worldScene);
     tapThroughCurtain("nextBtn", scenes::storeScene);

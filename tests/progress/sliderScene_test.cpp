@@ -158,8 +158,7 @@ TEST(FreeGrains, AGiftNotTakenIsGoneForGood) {
         } else {
             s.engine.advance(1700);
             ASSERT_NE(s.find("foxBubble"), nullptr);
-            // The back button waits for the bubble; the back key does not. The fox's head covers
-            // most of the button: this is the strip of it below the head.
+            // The back button waits for the question's answer: the question's veil lies over it.
             const auto backStrip = [&s] {
                 s.engine.input.tap(60, 617);
                 s.engine.advance(50);
@@ -173,6 +172,10 @@ TEST(FreeGrains, AGiftNotTakenIsGoneForGood) {
                 EXPECT_FALSE(s.gs.foxShowed);
                 backStrip();  // the same spot now leaves
             } else {
+                s.backKey();  // the topmost thing first: the question goes, the gift with it
+                s.engine.advance(600);
+                EXPECT_EQ(s.find("foxBubble"), nullptr);
+                EXPECT_EQ(s.engine.scenes.current(), scenes::sliderScene);
                 s.backKey();
             }
         }

@@ -318,9 +318,10 @@ TEST(ShopScene, GetMoreFromTheAlertAndRewardsRefreshTheBalance) {
 TEST(ShopFirstVisit, GreetsOnceASecondAfterEnteringAndStoresTheFlagWithTheBalance) {
     Shop shop(150, true);
     shop.engine.advance(850);  // the shop was opened 100 ms ago: 50 ms before the greeting
-    EXPECT_FALSE(shop.gs.foxShowed);
+    EXPECT_EQ(shop.find("foxBubble"), nullptr);
     shop.engine.advance(100);
-    EXPECT_TRUE(shop.gs.foxShowed) << "the fox messenger is up";
+    EXPECT_NE(shop.find("foxBubble"), nullptr) << "the fox messenger is up";
+    EXPECT_FALSE(shop.gs.foxShowed) << "a hint holds no button";
     EXPECT_FALSE(shop.gs.isFirstStore);
     auto stored = shop.save.loadTable(settingsFile);
     ASSERT_TRUE(stored);
@@ -328,12 +329,12 @@ TEST(ShopFirstVisit, GreetsOnceASecondAfterEnteringAndStoresTheFlagWithTheBalanc
     EXPECT_EQ((*stored)["cash"], 150);
     // Later visits stay quiet.
     shop.engine.advance(11000);
-    ASSERT_FALSE(shop.gs.foxShowed);
+    ASSERT_EQ(shop.find("foxBubble"), nullptr);
     shop.engine.scenes.gotoScene(scenes::worldScene);
     shop.engine.advance(100);
     shop.open();
     shop.engine.advance(3000);
-    EXPECT_FALSE(shop.gs.foxShowed);
+    EXPECT_EQ(shop.find("foxBubble"), nullptr);
 }
 
 }  // namespace

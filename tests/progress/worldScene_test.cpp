@@ -102,10 +102,10 @@ TEST(WorldScene, DragTurnsOnlyBeyondFortyUnitsAndOnlyWhereAPageExists) {
         EXPECT_EQ(w.gs.gamestyle, c.to);
         EXPECT_EQ(w.pageX(c.to), 480);  // settled in the middle
         if (c.to > 1) {
-            EXPECT_EQ(w.pageX(c.to - 1), -(0.5 * 960 + 200));
+            EXPECT_EQ(w.pageX(c.to - 1), -500) << "wholly past the left edge";
         }
         if (c.to < 4) {
-            EXPECT_EQ(w.pageX(c.to + 1), 1.5 * 960 + 200);
+            EXPECT_EQ(w.pageX(c.to + 1), 1460) << "wholly past the right edge";
         }
         EXPECT_EQ(w.shown("leftArrow"), c.to > 1);
         EXPECT_EQ(w.shown("rightArrow"), c.to < 4);
@@ -120,8 +120,8 @@ TEST(WorldScene, PagesFollowTheFingerOneToOne) {
     w.engine.touch(TouchPhase::Moved, 1, 470, 330);
     w.engine.touch(TouchPhase::Moved, 1, 430, 330);
     EXPECT_EQ(w.pageX(2), 480 - 70);
-    EXPECT_EQ(w.pageX(1), -680 - 70);
-    EXPECT_EQ(w.pageX(3), 1640 - 70);
+    EXPECT_EQ(w.pageX(1), -500 - 70);
+    EXPECT_EQ(w.pageX(3), 1460 - 70);
     w.engine.touch(TouchPhase::Ended, 1, 430, 330);
     w.engine.advance(500);
     EXPECT_EQ(w.gs.gamestyle, 3);

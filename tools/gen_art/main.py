@@ -97,6 +97,8 @@ def main(argv=None):
     for fname, world in (("cl.png", ""), ("st.png", "_s"), ("zi.png", "_z"), ("cm.png", "_c")):
         render_single(os.path.join(graph, fname), 960, 640,
                       lambda ctx, wd=world: singles.draw_world_page(ctx, wd), cairo.FORMAT_RGB24)
+        render_single(os.path.join(graph, fname.replace(".png", "_title.png")), singles.TITLE_W,
+                      singles.TITLE_H, lambda ctx, wd=world: singles.draw_world_title(ctx, wd))
     render_single(os.path.join(out, "Icon-72@2x.png"), 144, 144, singles.draw_icon)
 
     ach = _optional("achievements_art")

@@ -86,14 +86,22 @@ def draw_world_page(ctx, world):
     ctx.rectangle(0, 0, 960, 640)
     ctx.set_source(rgrad(480, 320, 200, 640, [(0, hexc("000000", 0)), (1, hexc("000000", 0.35))]))
     ctx.fill()
+
+
+TITLE_W, TITLE_H = 384, 100
+
+
+def draw_world_title(ctx, world):
+    """A world page's title board, a picture of its own: the game sets it at a fixed place of
+    the screen, whatever the page's picture is scaled to."""
     name = WORLD_NAMES[world]
     from ui_first import draw_board, LABEL_STYLE
     st = LABEL_STYLE[world]
     ctx.save()
-    ctx.translate(480 - 190, 112)
+    ctx.translate(2, 2)
     draw_board(ctx, world, 380, 96, 8 if world == "_z" else 0)
     ctx.restore()
-    lettering(ctx, name, 480, 112 + 52 + (4 if world == "_z" else 0), 330, 60, st["text"],
+    lettering(ctx, name, TITLE_W / 2.0, 2 + 52 + (4 if world == "_z" else 0), 330, 60, st["text"],
               st["text_ink"], outline=3.5, shadow=hexc("000000", 0.3), start=90)
 
 
