@@ -142,7 +142,8 @@ TEST_P(GameSceneField, LayersStackInOrderAndControlsHugTheRealEdges) {
         EXPECT_NEAR(onMask, onPicture, 1e-9) << "row " << py;
     }
 
-    EXPECT_DOUBLE_EQ(l.pauseB->y, 30 + c.oy);
+    // Along the real top edge, and whole on the screen.
+    EXPECT_DOUBLE_EQ(l.pauseB->y, std::max(30.0, l.pauseB->height / 2 + 2) + c.oy);
     EXPECT_DOUBLE_EQ(l.playB->x, 200);
     EXPECT_DOUBLE_EQ(l.muteB->x, 760);
     EXPECT_DOUBLE_EQ(l.unmuteB->y, 30 + c.oy);
