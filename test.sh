@@ -10,14 +10,16 @@ jobs=$(nproc)
 mem_jobs=$(( $(awk '/^MemTotal:/{print $2}' /proc/meminfo) / (2 * 1024 * 1024) ))
 if [ "$mem_jobs" -ge 1 ] && [ "$mem_jobs" -lt "$jobs" ]; then jobs=$mem_jobs; fi
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$jobs"
+echo "== layers: no include reaches up"
+bash tools/check_layers.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"
 echo "== tests: release build"
-ctest --test-dir build/release -j "$jobs" --output-on-failure --timeout 600
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQH_SANITIZE=ON -DQH_BENCH=OFF >/dev/null
-cmake --build build/asan -j "$jobs" --target quillhaven_tests quillhaven
+ctest --preset release -j "$jobs"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
 echo "== tests: address + undefined sanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 900
+  ctest --preset asan -j "$jobs"
 echo "== fuzzing: 30 s per target (the long run: bash tools/fuzz.sh 600)"
 bash tools/fuzz.sh 30

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "ads/velmoraparser.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "services/config/Config.h"
-#include "services/html/HtmlParser.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "services/config/config.h"
+#include "services/html/htmlParser.h"
 
 namespace qh::ads {
 

@@ -13,7 +13,7 @@
 // answer delivered between frames. A server that is down, slow or talks nonsense costs the
 // player nothing but the ad; the log says "Network error!" when the request failed.
 //
-// Lives in its own namespace: game/clouds.h is the skunk's stink clouds.
+// Lives in its own namespace: game/stink.h is the skunk's stink clouds.
 
 #include <cstdint>
 #include <memory>
@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Input.h"
-#include "engine/core/Timers.h"
-#include "services/adnets/AdNetworks.h"
-#include "services/http/AsyncHttp.h"
-#include "services/notify/Notifications.h"
-#include "services/webview/PageView.h"
-#include "services/webview/WebView.h"
+#include "engine/core/input.h"
+#include "engine/core/timers.h"
+#include "services/adnets/adNetworks.h"
+#include "services/http/asyncHttp.h"
+#include "services/notify/notifications.h"
+#include "services/webview/pageView.h"
+#include "services/webview/webView.h"
 
 namespace qh {
 class Engine;

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "services/html/HtmlParser.h"
+#include "services/html/htmlParser.h"
 
 namespace qh::velmoraparser {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Scenes.h"
-#include "engine/core/Sheets.h"
+#include "engine/core/engine.h"
+#include "engine/core/scenes.h"
+#include "engine/core/sheets.h"
 
 namespace qh {
 

@@ -1,8 +1,8 @@
 #include "app/placeholder.h"
-#include "progress/cover.h"
+#include "state/cover.h"
 
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
+#include "app/sceneFlow.h"
+#include "engine/core/engine.h"
 
 namespace qh {
 

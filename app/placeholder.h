@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/GameState.h"
-#include "engine/core/Scenes.h"
+#include "state/gameState.h"
+#include "engine/core/scenes.h"
 
 namespace qh {
 

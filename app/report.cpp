@@ -2,12 +2,12 @@
 
 #include <filesystem>
 
-#include "app/GameState.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "state/gameState.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "game/bear.h"
 #include "game/skunk.h"
-#include "services/files/AtomicFile.h"
+#include "services/files/atomicFile.h"
 
 namespace qh {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "engine/core/Display.h"
-#include "engine/core/Timers.h"
-#include "engine/core/Tweens.h"
+#include "engine/core/display.h"
+#include "engine/core/timers.h"
+#include "engine/core/tweens.h"
 
 namespace {
 

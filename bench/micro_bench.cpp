@@ -11,16 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "app/GameState.h"
-#include "app/save.h"
-#include "engine/core/Engine.h"
-#include "engine/core/NullAudio.h"
-#include "engine/sdl/SdlSheets.h"
-#include "engine/sdl/SdlSystem.h"
+#include "state/gameState.h"
+#include "state/save.h"
+#include "engine/core/engine.h"
+#include "engine/core/nullAudio.h"
+#include "engine/sdl/sdlSheets.h"
+#include "engine/sdl/sdlSystem.h"
 #include "game/combat.h"
 #include "game/fox.h"
 #include "game/transit.h"
-#include "social/twitter_oauth.h"
+#include "social/twitterOauth.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Display.h"
-#include "engine/core/Letterbox.h"
-#include "engine/core/Random.h"
-#include "engine/sdl/SdlRenderer.h"
-#include "engine/sdl/SdlSheets.h"
-#include "engine/sdl/SdlText.h"
+#include "engine/core/display.h"
+#include "engine/core/letterbox.h"
+#include "engine/core/random.h"
+#include "engine/sdl/sdlRenderer.h"
+#include "engine/sdl/sdlSheets.h"
+#include "engine/sdl/sdlText.h"
 
 namespace {
 

@@ -24,15 +24,15 @@
 #include <set>
 #include <string>
 
-#include "app/App.h"
-#include "app/save.h"
-#include "engine/core/Engine.h"
-#include "engine/sdl/Options.h"
-#include "engine/sdl/Platform.h"
+#include "app/app.h"
+#include "state/save.h"
+#include "engine/core/engine.h"
+#include "engine/sdl/options.h"
+#include "engine/sdl/platform.h"
 #include "game/autoplay.h"
-#include "services/analytics/Analytics.h"
-#include "services/config/Config.h"
-#include "services/gamenet/GameNetwork.h"
+#include "services/analytics/analytics.h"
+#include "services/config/config.h"
+#include "services/gamenet/gameNetwork.h"
 
 namespace {
 

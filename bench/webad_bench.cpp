@@ -28,19 +28,19 @@
 #include <thread>
 #include <vector>
 
-#include "app/GameState.h"
-#include "app/save.h"
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "engine/core/NullAudio.h"
-#include "engine/sdl/SdlRenderer.h"
-#include "engine/sdl/SdlSheets.h"
-#include "engine/sdl/SdlSystem.h"
-#include "engine/sdl/SdlText.h"
+#include "state/gameState.h"
+#include "state/save.h"
+#include "app/sceneFlow.h"
+#include "engine/core/engine.h"
+#include "engine/core/nullAudio.h"
+#include "engine/sdl/sdlRenderer.h"
+#include "engine/sdl/sdlSheets.h"
+#include "engine/sdl/sdlSystem.h"
+#include "engine/sdl/sdlText.h"
 #include "game/scene.h"
-#include "services/http/AsyncHttp.h"
-#include "services/http/LoopbackServer.h"
-#include "services/webview/EngineView.h"
+#include "services/http/asyncHttp.h"
+#include "services/http/loopbackServer.h"
+#include "services/webview/engineView.h"
 
 namespace http = qh::http;
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "game/bear.h"
 #include "game/fox.h"
 #include "game/power.h"

@@ -20,9 +20,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/GameState.h"
-#include "engine/core/Input.h"
-#include "engine/core/Random.h"
+#include "state/gameState.h"
+#include "engine/core/input.h"
+#include "engine/core/random.h"
 
 namespace qh {
 

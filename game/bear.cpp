@@ -5,7 +5,7 @@
 #include <map>
 #include <numbers>
 
-#include "engine/core/Engine.h"
+#include "engine/core/engine.h"
 #include "game/effects.h"
 #include "game/pointSys.h"
 #include "game/symbols.h"

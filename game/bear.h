@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Timers.h"
-#include "engine/core/Tweens.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/timers.h"
+#include "engine/core/tweens.h"
 #include "game/colourRow.h"
 
 namespace qh {

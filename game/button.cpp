@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/Engine.h"
+#include "engine/core/engine.h"
 #include "game/symbols.h"
 
 namespace qh {

@@ -14,9 +14,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Input.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/input.h"
 
 namespace qh {
 

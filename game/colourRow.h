@@ -12,9 +12,9 @@
 
 #include <memory>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Letterbox.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/letterbox.h"
 
 namespace qh {
 

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/Engine.h"
+#include "engine/core/engine.h"
 #include "game/bear.h"
 #include "game/egg.h"
 #include "game/fox.h"
 #include "game/pointSys.h"
-#include "menus/achiev.h"
+#include "state/achiev.h"
 
 namespace qh {
 

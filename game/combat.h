@@ -24,10 +24,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Input.h"
-#include "engine/core/Timers.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/input.h"
+#include "engine/core/timers.h"
 #include "game/button.h"
 
 namespace qh {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
-#include "engine/core/Display.h"
-#include "engine/core/Timers.h"
+#include "engine/core/display.h"
+#include "engine/core/timers.h"
 
 namespace qh {
 

@@ -1,6 +1,6 @@
 #include "game/egg.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/engine.h"
 #include "game/fox.h"
 #include "game/pointSys.h"
 

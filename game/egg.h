@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Tweens.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/tweens.h"
 
 namespace qh {
 

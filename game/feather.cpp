@@ -1,7 +1,7 @@
 #include "game/feather.h"
 
-#include "app/GameState.h"
-#include "engine/core/Engine.h"
+#include "state/gameState.h"
+#include "engine/core/engine.h"
 
 namespace qh {
 

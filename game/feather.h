@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/core/Display.h"
-#include "engine/core/Timers.h"
-#include "engine/core/Tweens.h"
+#include "engine/core/display.h"
+#include "engine/core/timers.h"
+#include "engine/core/tweens.h"
 
 namespace qh {
 

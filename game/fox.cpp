@@ -6,7 +6,7 @@
 #include <map>
 #include <numbers>
 
-#include "engine/core/Engine.h"
+#include "engine/core/engine.h"
 #include "game/effects.h"
 #include "game/feather.h"
 #include "game/pointSys.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/Engine.h"
+#include "engine/core/engine.h"
 #include "game/transit.h"
 
 namespace qh {

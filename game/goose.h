@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
 
 namespace qh {
 

@@ -1,6 +1,6 @@
 #include "game/megaChicken.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/engine.h"
 #include "game/transit.h"
 
 namespace qh {

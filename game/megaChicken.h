@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
 
 namespace qh {
 

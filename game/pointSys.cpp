@@ -4,8 +4,8 @@
 #include <array>
 #include <limits>
 
-#include "app/GameState.h"
-#include "engine/core/Engine.h"
+#include "state/gameState.h"
+#include "engine/core/engine.h"
 
 namespace qh {
 

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Display.h"
-#include "engine/core/Tweens.h"
+#include "engine/core/display.h"
+#include "engine/core/tweens.h"
 
 namespace qh {
 

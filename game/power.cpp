@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "game/bear.h"
 #include "game/combat.h"
 #include "game/effects.h"

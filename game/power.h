@@ -25,9 +25,9 @@
 #include <memory>
 #include <string>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Timers.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/timers.h"
 
 namespace qh {
 

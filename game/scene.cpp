@@ -1,12 +1,12 @@
 #include "game/scene.h"
-#include "progress/cover.h"
+#include "state/cover.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/replayHooks.h"
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
+#include "state/replayHooks.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
 #include "game/bear.h"
 #include "game/goose.h"
 #include "game/megaChicken.h"
@@ -14,7 +14,7 @@
 #include "game/power.h"
 #include "game/skunk.h"
 #include "game/transit.h"
-#include "menus/achiev.h"
+#include "state/achiev.h"
 
 namespace qh {
 

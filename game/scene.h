@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Input.h"
-#include "engine/core/Scenes.h"
-#include "engine/core/Timers.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/input.h"
+#include "engine/core/scenes.h"
+#include "engine/core/timers.h"
 #include "game/button.h"
 #include "game/combat.h"
 #include "game/fox.h"
@@ -134,7 +134,7 @@ public:
                                                              {120000, "ImHereToStay"},
                                                              {150000, "ImTotallyTakingAdumpRightNow"},
                                                              {30000, "QuickShooter"}}};
-    // The default keys, as the player's controls have them until changed (app/bindings.h): the
+    // The default keys, as the player's controls have them until changed (state/bindings.h): the
     // left column from the top (red, green, blue, white) on 1 2 3 4, the right one (cyan, magenta,
     // yellow, black) on 7 8 9 0, the power-up slots between them on 5 and 6.
     static constexpr std::array<const char*, 4> kLeftKeys{"1", "2", "3", "4"};

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/Engine.h"
-#include "game/clouds.h"
+#include "engine/core/engine.h"
+#include "game/stink.h"
 #include "game/effects.h"
 #include "game/pointSys.h"
 #include "game/transit.h"
-#include "menus/achiev.h"
+#include "state/achiev.h"
 
 namespace qh {
 
@@ -171,7 +171,7 @@ void Skunk::toxic(double x, double y) {
     if (gs_.paused) return;
     auto fx = disp.lock();
     if (!fx) return;
-    clouds::toxic(gs_, *fx, *animStash, x, y, time);
+    stink::toxic(gs_, *fx, *animStash, x, y, time);
     makeItLaugh(x, y);
 }
 
@@ -179,7 +179,7 @@ void Skunk::makeItLaugh(double x, double y) {
     if (gs_.paused) return;
     auto fx = disp.lock();
     if (!fx) return;
-    clouds::skull(gs_, *fx, *animStash, x, y, time);
+    stink::skull(gs_, *fx, *animStash, x, y, time);
 }
 
 void Skunk::playNote(int nr, int channel) {

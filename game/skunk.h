@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Input.h"
-#include "engine/core/Timers.h"
-#include "engine/core/Tweens.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/input.h"
+#include "engine/core/timers.h"
+#include "engine/core/tweens.h"
 
 namespace qh {
 

@@ -5,7 +5,7 @@
 // its own symbols (the third sheet, drawn in its style) and its fox rows take the other worlds'
 // larger slots, so the symbols stay readable.
 
-#include "app/GameState.h"
+#include "state/gameState.h"
 
 namespace qh {
 

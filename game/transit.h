@@ -13,8 +13,8 @@
 #include <map>
 #include <memory>
 
-#include "engine/core/Display.h"
-#include "engine/core/Tweens.h"
+#include "engine/core/display.h"
+#include "engine/core/tweens.h"
 
 namespace qh {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/GameState.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Sheets.h"
+#include "state/gameState.h"
+#include "engine/core/engine.h"
+#include "engine/core/sheets.h"
 
 namespace qh {
 
@@ -210,5 +210,21 @@ bool AchievView::drag(const TouchEvent& e) {
     }
     return true;
 }
+
+bool showView(Achiev& achiev, const std::string& sceneName) {
+    return achiev.showView(sceneName, [&achiev](Group& host, const AchievRecord& shown, std::function<void()> onBack) {
+        return std::make_unique<AchievView>(achiev.state(), host, shown, std::move(onBack));
+    });
+}
+
+bool showView(GameState& gs, const std::string& sceneName) {
+    if (!gs.achiev) {
+        gs.svc.engine.system().setActivityIndicator(false);
+        return false;
+    }
+    return showView(*gs.achiev, sceneName);
+}
+
+AchievView* viewOf(const Achiev& achiev) { return static_cast<AchievView*>(achiev.panel()); }
 
 }  // namespace qh

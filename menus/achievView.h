@@ -14,9 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Display.h"
-#include "engine/core/Input.h"
-#include "menus/achiev.h"
+#include "engine/core/display.h"
+#include "engine/core/input.h"
+#include "state/achiev.h"
 
 namespace qh {
 
@@ -27,7 +27,7 @@ struct GameState;
 // the game network file it under.
 std::string achievementTitle(std::string_view key);
 
-class AchievView {
+class AchievView : public AchievPanel {
 public:
     // The list scrolls in the screen's whole width below the title, from kAreaTop down.
     static constexpr double kAreaTop = 132;
@@ -65,7 +65,7 @@ public:
     int unlockedCount() const { return unlocked_; }
     // Up/down and page up/down scroll (the wheel too, by its own listener); true when the key
     // was one of those.
-    bool key(const KeyEvent& e);
+    bool key(const KeyEvent& e) override;
     void scrollBy(double dy);
 
 private:
@@ -82,5 +82,12 @@ private:
     double dragStartY_ = 0;
     double maxScroll_ = 0;
 };
+
+// Opens the achievements view over the scene of that name (see Achiev::showView). Before the
+// record is loaded there is nothing to show: false.
+bool showView(Achiev& achiev, const std::string& sceneName);
+bool showView(GameState& gs, const std::string& sceneName);
+// The view the record has open, if any.
+AchievView* viewOf(const Achiev& achiev);
 
 }  // namespace qh

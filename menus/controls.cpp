@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/bindings.h"
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
+#include "state/bindings.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
 #include "game/button.h"
 #include "game/symbols.h"
-#include "progress/cover.h"
+#include "state/cover.h"
 
 namespace qh {
 

@@ -3,7 +3,7 @@
 // (the eight colours, the two power-up slots, pause, the key hints) shows its key and its pad
 // button on a board; a tap on a board (or Enter on the one the arrow keys picked) waits for the
 // next key or pad button, which the action then takes. A control another action held is swapped
-// to it, so nothing is ever left without one (app/bindings.h). Escape, the pad's Back or a second
+// to it, so nothing is ever left without one (state/bindings.h). Escape, the pad's Back or a second
 // tap on the waiting board leave the binding as it was; not waiting, Escape and Back go back to
 // the options. "Reset to
 // defaults" brings the game's own controls back. Every change is stored the moment it is made.
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Input.h"
-#include "engine/core/Scenes.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/input.h"
+#include "engine/core/scenes.h"
 #include "menus/plank.h"
 
 namespace qh {

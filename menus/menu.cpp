@@ -1,15 +1,27 @@
 #include "menus/menu.h"
-#include "progress/cover.h"
+#include "state/cover.h"
 
 #include <array>
 #include <utility>
 
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "menus/achiev.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
+#include "state/achiev.h"
 #include "progress/showFox.h"
 
 namespace qh {
+
+void askQuit(GameState& gs) {
+    Engine& engine = gs.svc.engine;
+    // "No" is the answer a reflex Enter gives: quitting cannot be taken back.
+    engine.alerts.show(
+        "Quillhaven", "Quit the game? ", {"Yes", "No"},
+        [&engine](int button) {
+            if (button == 1) engine.system().exitApp();
+        },
+        2);
+}
+
 
 namespace {
 

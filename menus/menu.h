@@ -8,11 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Scenes.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/scenes.h"
 
 namespace qh {
+
+// The one question before the game ends (the menu's "Quit game" and the back key in the menu):
+// "Yes" quits, "No" (the one Enter takes) stays.
+void askQuit(GameState& gs);
 
 class MenuScene : public Scene {
 public:

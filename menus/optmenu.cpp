@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "menus/achiev.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
+#include "state/achiev.h"
 #include "menus/achievView.h"
 #include "menus/plank.h"
-#include "progress/cover.h"
-#include "engine/core/Log.h"
-#include "services/config/Config.h"
-#include "services/gamenet/GameNetwork.h"
-#include "services/gamenet/GameNetworkSignIn.h"
+#include "state/cover.h"
+#include "engine/core/log.h"
+#include "services/config/config.h"
+#include "services/gamenet/gameNetwork.h"
+#include "services/gamenet/gameNetworkSignIn.h"
 
 namespace qh {
 

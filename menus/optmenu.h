@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Scenes.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/scenes.h"
 
 namespace qh {
 

@@ -1,7 +1,7 @@
 #include "menus/replayControls.h"
 
-#include "app/replays.h"
-#include "engine/core/Engine.h"
+#include "state/replays.h"
+#include "engine/core/engine.h"
 
 namespace qh {
 

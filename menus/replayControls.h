@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
 
 namespace qh {
 

@@ -1,13 +1,13 @@
 #include "menus/scoremenu.h"
-#include "progress/cover.h"
+#include "state/cover.h"
 
 #include <algorithm>
 #include <string>
 
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "app/replays.h"
-#include "menus/achiev.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
+#include "state/replays.h"
+#include "state/achiev.h"
 #include "menus/replayControls.h"
 
 namespace qh {

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Scenes.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/scenes.h"
 
 namespace qh {
 

@@ -1,6 +1,6 @@
 #include "progress/arrows.h"
 
-#include "engine/core/Engine.h"
+#include "engine/core/engine.h"
 
 namespace qh {
 

@@ -1,7 +1,7 @@
 #include "progress/cash.h"
 
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
 
 namespace qh {
 

@@ -1,19 +1,19 @@
 #include "progress/gameOver.h"
-#include "progress/cover.h"
+#include "state/cover.h"
 
 #include <algorithm>
 #include <chrono>
 
-#include "app/Settings.h"
-#include "app/curtain.h"
-#include "app/replays.h"
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "menus/achiev.h"
+#include "state/settings.h"
+#include "state/curtain.h"
+#include "state/replays.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "state/achiev.h"
 #include "menus/replayControls.h"
-#include "services/config/Config.h"
-#include "services/gamenet/GameNetwork.h"
+#include "services/config/config.h"
+#include "services/gamenet/gameNetwork.h"
 
 namespace qh {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 namespace qh {
 

@@ -18,8 +18,8 @@
 #include <functional>
 #include <string>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
 
 namespace qh {
 

@@ -1,13 +1,13 @@
 #include "progress/sliderScene.h"
-#include "progress/cover.h"
+#include "state/cover.h"
 
 #include <algorithm>
 
-#include "app/curtain.h"
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "menus/achiev.h"
+#include "state/curtain.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "state/achiev.h"
 #include "progress/arrows.h"
 #include "progress/showFox.h"
 

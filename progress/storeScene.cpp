@@ -1,8 +1,8 @@
 #include "progress/storeScene.h"
-#include "progress/cover.h"
+#include "state/cover.h"
 
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
 #include "progress/showFox.h"
 
 namespace qh {

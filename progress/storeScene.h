@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Scenes.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/scenes.h"
 #include "progress/cash.h"
 
 namespace qh {

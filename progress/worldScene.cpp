@@ -1,11 +1,11 @@
 #include "progress/worldScene.h"
-#include "progress/cover.h"
+#include "state/cover.h"
 
 #include <array>
 
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Sheets.h"
+#include "state/sceneNames.h"
+#include "engine/core/engine.h"
+#include "engine/core/sheets.h"
 #include "progress/arrows.h"
 
 namespace qh {

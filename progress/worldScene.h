@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/GameState.h"
-#include "engine/core/Display.h"
-#include "engine/core/Input.h"
-#include "engine/core/Scenes.h"
-#include "engine/core/Tweens.h"
+#include "state/gameState.h"
+#include "engine/core/display.h"
+#include "engine/core/input.h"
+#include "engine/core/scenes.h"
+#include "engine/core/tweens.h"
 #include "progress/cash.h"
 
 namespace qh {

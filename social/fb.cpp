@@ -1,8 +1,8 @@
 #include "social/fb.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "menus/achiev.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "state/achiev.h"
 #include "progress/cash.h"
 
 namespace qh {

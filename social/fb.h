@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/GameState.h"
-#include "services/facebook/FacebookConnector.h"
+#include "state/gameState.h"
+#include "services/facebook/facebookConnector.h"
 
 namespace qh {
 

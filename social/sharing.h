@@ -4,15 +4,15 @@
 // caught on this machine), the Twitter client and tw, our Facebook connector and fb. The
 // application keeps one for the whole run and hands its hooks to the free-grains screen.
 
-#include "app/GameState.h"
+#include "state/gameState.h"
 #include "progress/sliderScene.h"
-#include "services/config/Config.h"
-#include "services/facebook/FacebookConnector.h"
-#include "services/http/HttpClient.h"
-#include "services/web/DesktopWebPopup.h"
+#include "services/config/config.h"
+#include "services/facebook/facebookConnector.h"
+#include "services/http/httpClient.h"
+#include "services/web/desktopWebPopup.h"
 #include "social/fb.h"
 #include "social/tw.h"
-#include "social/twitterfacade.h"
+#include "social/twitterFacade.h"
 
 namespace qh {
 

@@ -1,7 +1,7 @@
 #include "social/tw.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "progress/cash.h"
 
 namespace qh {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/GameState.h"
-#include "social/twitterfacade.h"
+#include "state/gameState.h"
+#include "social/twitterFacade.h"
 
 namespace qh {
 

@@ -30,7 +30,7 @@ OUT="$BUILD/bench-out"
 if [ "$TABLE_ONLY" = 0 ]; then
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQH_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j "$JOBS" --target frame_bench render_bench sim_bench startup_bench micro_bench \
-  html_parser_bench core_bench >/dev/null
+  htmlParser_bench core_bench >/dev/null
 
 mkdir -p "$OUT"
 cd "$BUILD"
@@ -85,7 +85,7 @@ echo "bench: whole bot games without drawing..." >&2
 echo "bench: micro-benchmarks..." >&2
 ./micro_bench --benchmark_min_time="$MIN_TIME" --benchmark_out="$OUT/micro.json" --benchmark_out_format=json \
   >"$OUT/micro.txt" 2>&1
-./html_parser_bench --benchmark_min_time="$MIN_TIME" --benchmark_filter='^ad' --benchmark_out="$OUT/html.json" \
+./htmlParser_bench --benchmark_min_time="$MIN_TIME" --benchmark_filter='^ad' --benchmark_out="$OUT/html.json" \
   --benchmark_out_format=json >"$OUT/html.txt" 2>&1
 ./core_bench --benchmark_min_time="$MIN_TIME" --benchmark_out="$OUT/core.json" --benchmark_out_format=json \
   >"$OUT/core.txt" 2>&1

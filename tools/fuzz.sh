@@ -4,7 +4,7 @@
 #
 #   bash tools/fuzz.sh              # 30 s per target (the test command's run)
 #   bash tools/fuzz.sh 600          # the long run: at least 10 minutes per target
-#   bash tools/fuzz.sh 600 fuzz_html fuzz_oauth   # only some targets
+#   bash tools/fuzz.sh 600 html_fuzz oauth_fuzz   # only some targets
 #
 # Environment: FUZZ_BUILD_DIR (default build/fuzz), FUZZ_PARALLEL (targets at once, 1 or 2).
 # New inputs found go into <build>/corpus/<target>/, never into the committed seeds. A failing
@@ -19,13 +19,12 @@ build=${FUZZ_BUILD_DIR:-build/fuzz}
 parallel=${FUZZ_PARALLEL:-2}
 if [ "$parallel" -gt 2 ]; then parallel=2; fi
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQH_FUZZ=ON -DQH_BENCH=OFF >/dev/null
+cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "${FUZZ_BUILD_JOBS:-4}" --target fuzzers >/dev/null
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for src in fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+  for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
 
 mkdir -p "$build/artifacts" "$build/fuzz-logs"
@@ -33,7 +32,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 run_one() {
-  local t=$1 seeds="fuzz/corpus/${1#fuzz_}" work="$build/corpus/${1#fuzz_}" log="$build/fuzz-logs/$1.log"
+  local t=$1 seeds="fuzz/corpus/${1%_fuzz}" work="$build/corpus/${1%_fuzz}" log="$build/fuzz-logs/$1.log"
   mkdir -p "$work"
   local rc=0
   "$build/$t" "$work" "$seeds" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "services/web/WebPopup.h"
+#include "services/web/webPopup.h"
 
 namespace qh::web {
 

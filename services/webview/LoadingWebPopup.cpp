@@ -1,7 +1,7 @@
 #include "services/webview/LoadingWebPopup.h"
 
-#include "engine/core/Log.h"
-#include "services/webview/PageView.h"
+#include "engine/core/log.h"
+#include "services/webview/pageView.h"
 
 namespace qh::web {
 

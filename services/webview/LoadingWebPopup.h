@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "services/http/HttpClient.h"
-#include "services/web/WebPopup.h"
+#include "services/http/httpClient.h"
+#include "services/web/webPopup.h"
 
 namespace qh::web {
 

@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "ads/adstack.h"
+#include "ads/adStack.h"
 #include "ads/clouds.h"
 #include "engine/core/core_fixture.h"
-#include "engine/sdl/SdlSheets.h"
-#include "tools/adserver/AdServer.h"
+#include "engine/sdl/sdlSheets.h"
+#include "tools/adserver/adServer.h"
 
 namespace qh::test {
 

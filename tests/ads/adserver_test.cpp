@@ -6,7 +6,7 @@
 #include <set>
 
 #include "ads_fixture.h"
-#include "services/http/HttpClient.h"
+#include "services/http/httpClient.h"
 
 namespace qh::test {
 namespace {

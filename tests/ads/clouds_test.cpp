@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "ads_fixture.h"
-#include "engine/core/Log.h"
+#include "engine/core/log.h"
 
 namespace qh::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/html/HtmlParser.h"
+#include "services/html/htmlParser.h"
 
 namespace qh::velmoraparser {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/GameState.h"
-#include "app/save.h"
-#include "engine/core/Engine.h"
-#include "engine/core/NullAudio.h"
-#include "engine/core/Sheets.h"
+#include "state/gameState.h"
+#include "state/save.h"
+#include "engine/core/engine.h"
+#include "engine/core/nullAudio.h"
+#include "engine/core/sheets.h"
 
 namespace qh::test {
 

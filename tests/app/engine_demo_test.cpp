@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "engine/core/Log.h"
-#include "engine/core/NullAudio.h"
-#include "engine/sdl/SdlSheets.h"
+#include "engine/core/log.h"
+#include "engine/core/nullAudio.h"
+#include "engine/sdl/sdlSheets.h"
 #include "engine/sdl/sdl_fixture.h"
 
 namespace qh {

@@ -3,13 +3,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/App.h"
+#include "app/app.h"
 #include "app_fixture.h"
-#include "engine/core/Log.h"
-#include "services/analytics/Analytics.h"
-#include "services/config/Config.h"
-#include "services/files/AtomicFile.h"
-#include "services/gamenet/GameNetwork.h"
+#include "engine/core/log.h"
+#include "services/analytics/analytics.h"
+#include "services/config/config.h"
+#include "services/files/atomicFile.h"
+#include "services/gamenet/gameNetwork.h"
 
 namespace qh {
 namespace {

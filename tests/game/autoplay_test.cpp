@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/report.h"
-#include "app/sceneflow.h"
+#include "app/sceneFlow.h"
 #include "game/game_fixture.h"
 #include "game/scene.h"
 

@@ -9,7 +9,7 @@
 #include "game/fox.h"
 #include "game/game_fixture.h"
 #include "game/play_fixture.h"
-#include "menus/achiev.h"
+#include "state/achiev.h"
 
 // The rows of colour slots as the player reads them: whole on the screen at every edge and on
 // every screen shape, cleared slots plainly empty, rows that taps cannot reach faded.

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/core/engine.h"
 #include "game/egg.h"
 #include "game/game_fixture.h"
-#include "menus/achiev.h"
-#include "services/gamenet/GameNetwork.h"
+#include "state/achiev.h"
+#include "services/gamenet/gameNetwork.h"
 
 // Taps on the colour buttons of a field with real foxes, the real score keeper, eggs and the
 // achievements record, all on the virtual clock. The buttons stand on the engine's stage, placed

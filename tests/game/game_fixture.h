@@ -12,12 +12,12 @@
 #include <sstream>
 #include <string>
 
-#include "app/GameState.h"
+#include "state/gameState.h"
 #include "app/app_fixture.h"
-#include "app/save.h"
-#include "engine/core/Engine.h"
-#include "engine/core/NullAudio.h"
-#include "engine/core/Sheets.h"
+#include "state/save.h"
+#include "engine/core/engine.h"
+#include "engine/core/nullAudio.h"
+#include "engine/core/sheets.h"
 #include "game/fox.h"
 #include "game/pointSys.h"
 

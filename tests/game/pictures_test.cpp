@@ -15,13 +15,13 @@
 #include <memory>
 #include <string>
 
-#include "app/GameState.h"
-#include "app/Settings.h"
-#include "app/save.h"
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "engine/sdl/Platform.h"
-#include "engine/sdl/Screenshot.h"
+#include "state/gameState.h"
+#include "state/settings.h"
+#include "state/save.h"
+#include "app/sceneFlow.h"
+#include "engine/core/engine.h"
+#include "engine/sdl/platform.h"
+#include "engine/sdl/screenshot.h"
 #include "game/autoplay.h"
 #include "game/bear.h"
 #include "game/goose.h"

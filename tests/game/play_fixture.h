@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sceneflow.h"
+#include "app/sceneFlow.h"
 #include "game/bear.h"
 #include "game/fox.h"
 #include "game/game_fixture.h"
@@ -16,8 +16,8 @@
 #include "game/scene.h"
 #include "game/skunk.h"
 #include "game/transit.h"
-#include "menus/achiev.h"
-#include "services/gamenet/GameNetwork.h"
+#include "state/achiev.h"
+#include "services/gamenet/gameNetwork.h"
 
 namespace qh::test {
 

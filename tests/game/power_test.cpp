@@ -10,7 +10,7 @@
 #include "game/megaChicken.h"
 #include "game/play_fixture.h"
 #include "game/pointSys.h"
-#include "menus/achiev.h"
+#include "state/achiev.h"
 
 // The two power-up slots in real games: fingers on the stones, the virtual clock, the real
 // frame tables. Levels are set straight into `powers`, as the shop would have left them.

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/sceneflow.h"
+#include "app/sceneFlow.h"
 #include "game/game_fixture.h"
 #include "game/pointSys.h"
 #include "game/transit.h"
-#include "menus/achiev.h"
-#include "services/gamenet/GameNetwork.h"
+#include "state/achiev.h"
+#include "services/gamenet/gameNetwork.h"
 
 // Whole games of the scene "scene" on the virtual clock, with the real frame tables, the stand-in
 // screens of the scene flow around it and a null mixer. Nothing here waits on a real clock: time

@@ -7,8 +7,8 @@
 
 #include "game/game_fixture.h"
 #include "game/transit.h"
-#include "menus/achiev.h"
-#include "services/gamenet/GameNetwork.h"
+#include "state/achiev.h"
+#include "services/gamenet/gameNetwork.h"
 
 namespace qh {
 namespace {

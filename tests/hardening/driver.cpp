@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "app/Settings.h"
-#include "engine/core/Log.h"
-#include "menus/achiev.h"
+#include "state/settings.h"
+#include "engine/core/log.h"
+#include "state/achiev.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer runtime's own count of live heap bytes (GCC ships no header for it).

@@ -20,8 +20,8 @@
 
 #include "game/autoplay.h"
 #include "hardening_fixture.h"
-#include "menus/achiev.h"
-#include "services/files/AtomicFile.h"
+#include "state/achiev.h"
+#include "services/files/atomicFile.h"
 
 namespace qh::hardening {
 namespace {

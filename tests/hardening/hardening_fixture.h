@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "app/App.h"
-#include "app/GameState.h"
-#include "app/save.h"
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "engine/core/NullAudio.h"
-#include "engine/core/System.h"
-#include "engine/sdl/SdlSheets.h"
-#include "services/analytics/Analytics.h"
-#include "services/config/Config.h"
-#include "services/gamenet/GameNetwork.h"
+#include "app/app.h"
+#include "state/gameState.h"
+#include "state/save.h"
+#include "app/sceneFlow.h"
+#include "engine/core/engine.h"
+#include "engine/core/nullAudio.h"
+#include "engine/core/system.h"
+#include "engine/sdl/sdlSheets.h"
+#include "services/analytics/analytics.h"
+#include "services/config/config.h"
+#include "services/gamenet/gameNetwork.h"
 
 namespace qh::hardening {
 

@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "app/save.h"
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
+#include "state/save.h"
+#include "app/sceneFlow.h"
+#include "engine/core/engine.h"
 #include "game/game_fixture.h"
 
 namespace qh {

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "app/sceneflow.h"
-#include "app/save.h"
-#include "engine/core/Engine.h"
+#include "app/sceneFlow.h"
+#include "state/save.h"
+#include "engine/core/engine.h"
 #include "game/game_fixture.h"
-#include "menus/achiev.h"
-#include "services/gamenet/GameNetwork.h"
-#include "services/gamenet/GameNetworkSignIn.h"
+#include "state/achiev.h"
+#include "services/gamenet/gameNetwork.h"
+#include "services/gamenet/gameNetworkSignIn.h"
 
 namespace qh {
 namespace {

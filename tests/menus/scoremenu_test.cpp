@@ -7,13 +7,13 @@
 #include <string>
 
 #include "app/app_fixture.h"
-#include "app/save.h"
-#include "app/sceneflow.h"
-#include "engine/core/Engine.h"
-#include "engine/core/NullAudio.h"
+#include "state/save.h"
+#include "app/sceneFlow.h"
+#include "engine/core/engine.h"
+#include "engine/core/nullAudio.h"
 #include "game/game_fixture.h"
-#include "menus/achiev.h"
-#include "services/gamenet/GameNetwork.h"
+#include "state/achiev.h"
+#include "services/gamenet/gameNetwork.h"
 
 namespace qh {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "app/sceneflow.h"
-#include "engine/sdl/SdlEvents.h"
+#include "app/sceneFlow.h"
+#include "engine/sdl/sdlEvents.h"
 #include "game/button.h"
 #include "game/fox.h"
 #include "game/game_fixture.h"

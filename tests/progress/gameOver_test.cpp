@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/sceneflow.h"
-#include "app/save.h"
-#include "engine/core/Engine.h"
+#include "app/sceneFlow.h"
+#include "state/save.h"
+#include "engine/core/engine.h"
 #include "game/game_fixture.h"
-#include "menus/achiev.h"
-#include "services/config/Config.h"
-#include "services/gamenet/GameNetwork.h"
+#include "state/achiev.h"
+#include "services/config/config.h"
+#include "services/gamenet/gameNetwork.h"
 
 namespace qh {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/app_fixture.h"
-#include "app/save.h"
-#include "engine/core/Engine.h"
-#include "engine/core/NullAudio.h"
+#include "state/save.h"
+#include "engine/core/engine.h"
+#include "engine/core/nullAudio.h"
 #include "game/game_fixture.h"
 
 namespace qh {

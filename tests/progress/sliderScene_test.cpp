@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "app/sceneflow.h"
+#include "app/sceneFlow.h"
 #include "game/game_fixture.h"
-#include "menus/achiev.h"
+#include "state/achiev.h"
 #include "progress/sliderScene.h"
 #include "progress/storeScene.h"
-#include "services/facebook/FacebookConnector.h"
-#include "services/gamenet/GameNetwork.h"
+#include "services/facebook/facebookConnector.h"
+#include "services/gamenet/gameNetwork.h"
 #include "services/web/ScriptedWebPopup.h"
-#include "social/fake_twitter.h"
+#include "social/fakeTwitter.h"
 #include "social/fb.h"
 #include "social/tw.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/sceneflow.h"
+#include "app/sceneFlow.h"
 #include "game/game_fixture.h"
 #include "progress/storeScene.h"
 #include "progress/worldScene.h"

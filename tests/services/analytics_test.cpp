@@ -1,4 +1,4 @@
-#include "services/analytics/Analytics.h"
+#include "services/analytics/analytics.h"
 
 #include <chrono>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "engine/core/Log.h"
+#include "engine/core/log.h"
 
 namespace qh {
 namespace {

@@ -1,4 +1,4 @@
-#include "services/config/Config.h"
+#include "services/config/config.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "engine/core/Log.h"
-#include "services/analytics/Analytics.h"
+#include "engine/core/log.h"
+#include "services/analytics/analytics.h"
 
 namespace qh {
 namespace {

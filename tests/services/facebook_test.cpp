@@ -1,5 +1,5 @@
 // Our Facebook connector against a fake Facebook on 127.0.0.1 that speaks real HTTP and
-// verifies every request (fake_facebook.h). The dialog page is fetched from the fake as a
+// verifies every request (fakeFacebook.h). The dialog page is fetched from the fake as a
 // browser would and its redirect handed to the scripted pop-up.
 
 #include <gtest/gtest.h>
@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/core/Log.h"
+#include "engine/core/log.h"
 #include "engine/core/core_fixture.h"
-#include "services/facebook/FacebookConnector.h"
-#include "services/http/HttpClient.h"
+#include "services/facebook/facebookConnector.h"
+#include "services/http/httpClient.h"
 #include "services/web/ScriptedWebPopup.h"
-#include "social/fake_facebook.h"
+#include "social/fakeFacebook.h"
 
 namespace qh {
 namespace {

@@ -1,5 +1,5 @@
-#include "services/gamenet/GameNetwork.h"
-#include "services/files/AtomicFile.h"
+#include "services/gamenet/gameNetwork.h"
+#include "services/files/atomicFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -14,10 +14,10 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "engine/core/Log.h"
+#include "engine/core/log.h"
 #include "engine/core/core_fixture.h"
-#include "services/config/Config.h"
-#include "services/gamenet/GameNetworkSignIn.h"
+#include "services/config/config.h"
+#include "services/gamenet/gameNetworkSignIn.h"
 
 namespace qh {
 namespace {

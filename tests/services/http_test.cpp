@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "services/http/AsyncHttp.h"
-#include "services/http/HttpClient.h"
-#include "services/http/LoopbackServer.h"
+#include "services/http/asyncHttp.h"
+#include "services/http/httpClient.h"
+#include "services/http/loopbackServer.h"
 
 namespace qh::http {
 namespace {

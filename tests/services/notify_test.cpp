@@ -14,10 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "child_process.h"
-#include "engine/core/Log.h"
+#include "childProcess.h"
+#include "engine/core/log.h"
 #include "engine/core/core_fixture.h"
-#include "services/notify/Notifications.h"
+#include "services/notify/notifications.h"
 
 namespace qh::notify {
 namespace {

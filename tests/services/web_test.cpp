@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
+#include "engine/core/log.h"
 #include "engine/core/core_fixture.h"
-#include "services/http/HttpClient.h"
-#include "services/web/DesktopWebPopup.h"
+#include "services/http/httpClient.h"
+#include "services/web/desktopWebPopup.h"
 #include "services/web/ScriptedWebPopup.h"
-#include "services/http/LoopbackServer.h"
+#include "services/http/loopbackServer.h"
 #include "services/webview/LoadingWebPopup.h"
 
 namespace qh::web {

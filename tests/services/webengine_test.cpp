@@ -16,12 +16,12 @@
 #include <thread>
 
 #include "ads/ads_fixture.h"
-#include "child_process.h"
-#include "engine/core/Log.h"
+#include "childProcess.h"
+#include "engine/core/log.h"
 #include "engine/core/core_fixture.h"
 #include "engine/sdl/sdl_fixture.h"
-#include "services/http/LoopbackServer.h"
-#include "services/webview/EngineView.h"
+#include "services/http/loopbackServer.h"
+#include "services/webview/engineView.h"
 
 namespace qh::test {
 namespace {

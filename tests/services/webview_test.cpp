@@ -9,10 +9,10 @@
 #include <functional>
 #include <mutex>
 
-#include "engine/core/Log.h"
+#include "engine/core/log.h"
 #include "engine/core/core_fixture.h"
-#include "services/http/LoopbackServer.h"
-#include "services/webview/PageView.h"
+#include "services/http/loopbackServer.h"
+#include "services/webview/pageView.h"
 
 namespace qh::webview {
 namespace {

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/sceneflow.h"
+#include "app/sceneFlow.h"
 #include "game/game_fixture.h"
-#include "menus/achiev.h"
+#include "state/achiev.h"
 #include "progress/cash.h"
-#include "services/gamenet/GameNetwork.h"
-#include "social/fake_facebook.h"
+#include "services/gamenet/gameNetwork.h"
+#include "social/fakeFacebook.h"
 #include "social/fb.h"
 
 namespace qh::test {

@@ -8,10 +8,10 @@
 #include <chrono>
 
 #include "game/game_fixture.h"
-#include "services/config/Config.h"
-#include "services/http/LoopbackServer.h"
-#include "social/fake_facebook.h"
-#include "social/fake_twitter.h"
+#include "services/config/config.h"
+#include "services/http/loopbackServer.h"
+#include "social/fakeFacebook.h"
+#include "social/fakeTwitter.h"
 #include "social/sharing.h"
 
 namespace qh::test {

@@ -9,7 +9,7 @@
 #include "game/game_fixture.h"
 #include "progress/cash.h"
 #include "services/web/ScriptedWebPopup.h"
-#include "social/fake_twitter.h"
+#include "social/fakeTwitter.h"
 #include "social/tw.h"
 
 namespace qh::test {

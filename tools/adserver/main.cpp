@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "tools/adserver/AdServer.h"
+#include "tools/adserver/adServer.h"
 
 namespace {
 

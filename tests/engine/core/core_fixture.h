@@ -1,8 +1,8 @@
 #pragma once
 // A whole engine with null audio and a fake system, for driving the core through its clock.
 
-#include "engine/core/Engine.h"
-#include "engine/core/NullAudio.h"
+#include "engine/core/engine.h"
+#include "engine/core/nullAudio.h"
 
 namespace qh::test {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core_fixture.h"
-#include "engine/core/Log.h"
+#include "engine/core/log.h"
 
 namespace qh {
 namespace {

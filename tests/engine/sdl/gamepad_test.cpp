@@ -1,6 +1,6 @@
-#include "engine/sdl/Gamepad.h"
+#include "engine/sdl/gamepad.h"
 
-#include "app/bindings.h"
+#include "state/bindings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/sdl/Options.h"
+#include "engine/sdl/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/sdl/Platform.h"
+#include "engine/sdl/platform.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <utility>
 
-#include "engine/core/Log.h"
+#include "engine/core/log.h"
 #include "sdl_fixture.h"
 
 namespace qh::test {

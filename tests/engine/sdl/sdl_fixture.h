@@ -13,12 +13,12 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/Display.h"
-#include "engine/core/Letterbox.h"
-#include "engine/sdl/Screenshot.h"
-#include "engine/sdl/SdlRenderer.h"
-#include "engine/sdl/SdlSheets.h"
-#include "engine/sdl/SdlText.h"
+#include "engine/core/display.h"
+#include "engine/core/letterbox.h"
+#include "engine/sdl/screenshot.h"
+#include "engine/sdl/sdlRenderer.h"
+#include "engine/sdl/sdlSheets.h"
+#include "engine/sdl/sdlText.h"
 
 namespace qh::test {
 

@@ -1,0 +1,20 @@
+#pragma once
+// What a window resize does to the scene on show. A scene lays itself out once, when it is
+// built, for the screen of that moment: backgrounds stretched to `wh`, edge controls at the
+// screen origin. Building it again would replay its creation (a game would start over, a game
+// over would pay its grains twice), so the scene on show keeps its layout and its whole screen is
+// scaled, uniformly, to fit the new window; the next scene is built for the new size.
+//
+// Fitting the whole old screen rather than the content area matters when the window gets
+// narrower: the colour buttons that hugged the old edges stay in view.
+
+#include "engine/core/letterbox.h"
+
+namespace qh {
+
+// The letter-box that shows `builtFor`'s whole screen (origin ox, oy, size whW x whH, in
+// content units) centred in a window of w x h pixels. With the window the scene was built for,
+// it is `builtFor` itself.
+Letterbox fitScreen(const Letterbox& builtFor, double w, double h);
+
+}  // namespace qh

@@ -1,0 +1,783 @@
+#include "engine/sdl/sdlRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+
+#include "engine/core/log.h"
+#include "engine/sdl/shapeAtlas.h"
+
+namespace qh {
+
+namespace {
+
+constexpr size_t kMaxBatchVertices = 4 * 8192;
+// Pixels per side of a cell of the batching grid, at least: fine enough that sprites a few pixels
+// apart do not share a cell, coarse enough that a large window's grid stays small.
+constexpr int kMinCell = 8;
+constexpr int kMaxCellsAcross = 160;
+// A pixel is drawn when its centre lies inside, so an object's pixels lie inside the box of its
+// points; the software renderer may round a rectangle outwards by a pixel.
+constexpr float kCellSlack = 1;
+
+using shapes::kDiscs;
+using shapes::kWhite;
+constexpr int64_t kMaskKeepFrames = 90;  // a masked texture unused for 3 s is let go
+constexpr int kMaxMaskSide = 4096;
+constexpr int kMaskTile = 32;
+// Linear filtering reads the texels next to where a pixel lands: a tile is empty only when these
+// are transparent too.
+constexpr int kMaskTileMargin = 2;
+
+SDL_Color vertexColor(Color c, double alpha) {
+    const double a = std::clamp(alpha * c.a, 0.0, 255.0);
+    return SDL_Color{c.r, c.g, c.b, static_cast<Uint8>(std::lround(a))};
+}
+
+// How many pixels one local unit covers on screen, at most: decides how round a curve must be.
+double screenScale(const Affine& m) { return std::max(std::hypot(m.a, m.b), std::hypot(m.c, m.d)); }
+
+int circleSegments(double screenRadius) {
+    // Keeps the flat of each segment within about a third of a pixel of the true circle.
+    return std::clamp(static_cast<int>(std::ceil(4 * std::sqrt(std::max(screenRadius, 0.0)))) + 8, 12, 256);
+}
+
+void circleOutline(std::vector<SDL_FPoint>& out, double cx, double cy, double r, int n) {
+    out.clear();
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * std::numbers::pi * i / n;
+        out.push_back({static_cast<float>(cx + r * std::cos(t)), static_cast<float>(cy + r * std::sin(t))});
+    }
+}
+
+// Clockwise on screen from the top-left corner's arc; r may be 0 (square corners, repeated points
+// keep the count equal to that of a rounder outline, so two outlines pair up into a ring).
+void roundedOutline(std::vector<SDL_FPoint>& out, double x0, double y0, double x1, double y1, double r,
+                    int perCorner) {
+    out.clear();
+    const double cx[4] = {x0 + r, x1 - r, x1 - r, x0 + r};
+    const double cy[4] = {y0 + r, y0 + r, y1 - r, y1 - r};
+    for (int corner = 0; corner < 4; ++corner) {
+        const double start = std::numbers::pi * (1.0 + 0.5 * corner);  // 180, 270, 360, 450 degrees
+        for (int i = 0; i <= perCorner; ++i) {
+            const double t = start + 0.5 * std::numbers::pi * i / perCorner;
+            out.push_back({static_cast<float>(cx[corner] + r * std::cos(t)),
+                           static_cast<float>(cy[corner] + r * std::sin(t))});
+        }
+    }
+}
+
+Uint8 lumaOf(const Uint8* p) { return static_cast<Uint8>((p[0] * 54 + p[1] * 183 + p[2] * 19) >> 8); }
+
+// Bilinear sample of an RGBA32 picture inside [rx0, rx1) x [ry0, ry1); coordinates in pixels with
+// pixel centres at .5. Outside the rectangle the edge pixel repeats.
+void sampleClamped(const SDL_Surface& s, int rx0, int ry0, int rx1, int ry1, double x, double y, double out[4]) {
+    x -= 0.5;
+    y -= 0.5;
+    const double fx = std::floor(x), fy = std::floor(y);
+    const double tx = x - fx, ty = y - fy;
+    const int xi0 = std::clamp(static_cast<int>(fx), rx0, rx1 - 1), xi1 = std::clamp(static_cast<int>(fx) + 1, rx0, rx1 - 1);
+    const int yi0 = std::clamp(static_cast<int>(fy), ry0, ry1 - 1), yi1 = std::clamp(static_cast<int>(fy) + 1, ry0, ry1 - 1);
+    auto px = [&](int xx, int yy) { return static_cast<const Uint8*>(s.pixels) + yy * s.pitch + xx * 4; };
+    const Uint8 *p00 = px(xi0, yi0), *p10 = px(xi1, yi0), *p01 = px(xi0, yi1), *p11 = px(xi1, yi1);
+    // Colours weighted by their alpha, so transparent neighbours do not darken the edge.
+    const double w00 = (1 - tx) * (1 - ty) * p00[3], w10 = tx * (1 - ty) * p10[3];
+    const double w01 = (1 - tx) * ty * p01[3], w11 = tx * ty * p11[3];
+    const double wa = w00 + w10 + w01 + w11;
+    for (int c = 0; c < 3; ++c)
+        out[c] = wa > 0 ? (w00 * p00[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c]) / wa : 255;
+    out[3] = wa;  // already the bilinear alpha: the weights sum to it
+}
+
+// Mask coverage 0..1 at a point in mask pixels; everything outside the mask hides.
+double maskAt(const SDL_Surface& m, double x, double y) {
+    x -= 0.5;
+    y -= 0.5;
+    const double fx = std::floor(x), fy = std::floor(y);
+    const double tx = x - fx, ty = y - fy;
+    auto cov = [&](int xx, int yy) -> double {
+        if (xx < 0 || yy < 0 || xx >= m.w || yy >= m.h) return 0;
+        const Uint8* p = static_cast<const Uint8*>(m.pixels) + yy * m.pitch + xx * 4;
+        return lumaOf(p) * p[3] / (255.0 * 255.0);
+    };
+    const int xi = static_cast<int>(fx), yi = static_cast<int>(fy);
+    return (1 - tx) * (1 - ty) * cov(xi, yi) + tx * (1 - ty) * cov(xi + 1, yi) + (1 - tx) * ty * cov(xi, yi + 1) +
+           tx * ty * cov(xi + 1, yi + 1);
+}
+
+}  // namespace
+
+SdlRenderer::SdlRenderer(RendererRef renderer, SdlText& text) : renderer_(std::move(renderer)), text_(text) {
+    SDL_RendererInfo info{};
+    software_ = !renderer_ || SDL_GetRendererInfo(renderer_.get(), &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
+SdlRenderer::~SdlRenderer() = default;
+
+void SdlRenderer::begin() {
+    stats_ = Stats{};
+    ++frame_;
+    SDL_GetRendererOutputSize(renderer_.get(), &outW_, &outH_);
+    SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+    clip_.reset();
+    clips_.clear();
+    clipIndex_ = -1;
+    SDL_RenderSetClipRect(renderer_.get(), nullptr);
+    usedBatches_ = 0;
+    strip_ = ShapeSource{};
+    cell_ = std::max(kMinCell, (outW_ + kMaxCellsAcross - 1) / kMaxCellsAcross);
+    cellCols_ = std::max(1, (outW_ + cell_ - 1) / cell_);
+    cellRows_ = std::max(1, (outH_ + cell_ - 1) / cell_);
+    cells_.assign(static_cast<size_t>(cellCols_) * static_cast<size_t>(cellRows_), -1);
+}
+
+void SdlRenderer::finish() {
+    submit();
+    text_.endFrame();
+    std::erase_if(masked_, [this](const auto& kv) {
+        return kv.second.node.expired() || frame_ - kv.second.lastUsed > kMaskKeepFrames;
+    });
+}
+
+void SdlRenderer::drawFrame(Node& stage, const Letterbox& lb) {
+    begin();
+    SDL_Renderer* r = renderer_.get();
+    SDL_SetRenderDrawColor(r, kBandBottom.r, kBandBottom.g, kBandBottom.b, 255);
+    SDL_RenderClear(r);
+    // The bands: one soft vertical gradient over the whole window; the stage covers the middle.
+    if (lb.offsetX > 0.5 || lb.offsetY > 0.5) {
+        const float w = static_cast<float>(outW_), h = static_cast<float>(outH_);
+        const ShapeSource src = plainSource();
+        SDL_Texture* t = src.texture;
+        const SDL_FPoint uv = src.white();
+        itemVerts_ = {{{0, 0}, kBandTop, uv}, {{w, 0}, kBandTop, uv}, {{w, h}, kBandBottom, uv}, {{0, h}, kBandBottom, uv}};
+        itemIndices_ = {0, 1, 2, 0, 2, 3};
+        commit(t, false);
+    }
+    textScale_ = lb.scale;
+    visit(stage, Affine{lb.scale, 0, 0, lb.scale, lb.offsetX, lb.offsetY}, 1.0);
+    finish();
+}
+
+void SdlRenderer::drawTree(Node& root, const Affine& toPixels, double textScale) {
+    begin();
+    textScale_ = textScale;
+    visit(root, toPixels, 1.0);
+    finish();
+}
+
+void SdlRenderer::visit(Node& n, const Affine& parent, double alpha) {
+    if (!n.visible) return;
+    const double a = alpha * std::clamp(n.alpha, 0.0, 1.0);
+    if (a <= 0) return;
+    const Affine m = parent * n.localTransform();
+    switch (n.type()) {
+        case NodeType::Group: {
+            auto& g = static_cast<Group&>(n);
+            const std::optional<SDL_Rect> saved = clip_;
+            if (g.clip) {
+                // Axis-aligned on screen: the game clips only unrotated panels (the scroll view).
+                const ClipRect& c = *g.clip;
+                double xs[4], ys[4];
+                m.apply(c.x, c.y, xs[0], ys[0]);
+                m.apply(c.x + c.w, c.y, xs[1], ys[1]);
+                m.apply(c.x + c.w, c.y + c.h, xs[2], ys[2]);
+                m.apply(c.x, c.y + c.h, xs[3], ys[3]);
+                int x0 = static_cast<int>(std::floor(std::min({xs[0], xs[1], xs[2], xs[3]}) + 0.5));
+                int y0 = static_cast<int>(std::floor(std::min({ys[0], ys[1], ys[2], ys[3]}) + 0.5));
+                int x1 = static_cast<int>(std::floor(std::max({xs[0], xs[1], xs[2], xs[3]}) + 0.5));
+                int y1 = static_cast<int>(std::floor(std::max({ys[0], ys[1], ys[2], ys[3]}) + 0.5));
+                if (saved) {
+                    x0 = std::max(x0, saved->x);
+                    y0 = std::max(y0, saved->y);
+                    x1 = std::min(x1, saved->x + saved->w);
+                    y1 = std::min(y1, saved->y + saved->h);
+                }
+                if (x1 <= x0 || y1 <= y0) return;  // nothing of it can show
+                setClip(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+            }
+            // Index loop: the tree does not change while it is drawn, and this avoids a copy.
+            for (int i = 0; i < g.numChildren(); ++i) visit(*g.child(i), m, a);
+            if (g.clip) setClip(saved);
+            break;
+        }
+        case NodeType::Image:
+            drawImage(static_cast<const Image&>(n), m, a);
+            break;
+        case NodeType::Sprite:
+            drawSprite(static_cast<const Sprite&>(n), m, a);
+            break;
+        case NodeType::Rect:
+        case NodeType::RoundedRect:
+        case NodeType::Circle:
+            drawShape(static_cast<const Shape&>(n), m, a);
+            break;
+        case NodeType::Text:
+            drawText(static_cast<const Text&>(n), m, a);
+            break;
+    }
+}
+
+// --- leaves ---------------------------------------------------------------------------------
+
+void SdlRenderer::frameQuad(const Sheet& sheet, int frame, double w, double h, const Node& n, const Affine& m,
+                            Color tint, double alpha) {
+    SDL_Texture* t = textureOf(sheet);
+    const FrameRect& fr = sheet.atlas.frame(frame);
+    if (!t || fr.width <= 0 || fr.height <= 0 || w <= 0 || h <= 0) return;
+    const double x0 = -n.anchorX * w, y0 = -n.anchorY * h;
+    if (!onScreen(m, x0, y0, x0 + w, y0 + h)) return;
+    // A frame that reaches a pixel past the picture's edge is read up to the edge.
+    const int sx1 = std::min(fr.x + fr.width, sheet.pixelWidth), sy1 = std::min(fr.y + fr.height, sheet.pixelHeight);
+    const int pw = sheet.textureWidth > 0 ? sheet.textureWidth : sheet.pixelWidth;
+    const int ph = sheet.textureHeight > 0 ? sheet.textureHeight : sheet.pixelHeight;
+    if (sx1 <= fr.x || sy1 <= fr.y) return;
+    ++stats_.objects;
+    const SDL_Color c = vertexColor(tint, alpha);
+    // Covers the whole output with opaque texels only? Upright, no clip, every pixel centre of
+    // the output half a texel or more inside the frame, so smooth scaling reads nothing else.
+    bool cover = false;
+    if (ways_.cover && !clip_ && c.a == 255 && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0 &&
+        static_cast<size_t>(frame) < sheet.solid.size() && sheet.solid[static_cast<size_t>(frame)]) {
+        const double tpx = (sx1 - fr.x) / (w * m.a), tpy = (sy1 - fr.y) / (h * m.d);  // texels per pixel
+        const double left = (0.5 - (m.a * x0 + m.tx)) * tpx, right = (outW_ - 0.5 - (m.a * x0 + m.tx)) * tpx;
+        const double top = (0.5 - (m.d * y0 + m.ty)) * tpy, bottom = (outH_ - 0.5 - (m.d * y0 + m.ty)) * tpy;
+        cover = left >= 0.5 && top >= 0.5 && right <= (sx1 - fr.x) - 0.5 && bottom <= (sy1 - fr.y) - 0.5;
+    }
+    quad(t, m, x0, y0, x0 + w, y0 + h, static_cast<float>(fr.x) / pw, static_cast<float>(fr.y) / ph,
+         static_cast<float>(sx1) / pw, static_cast<float>(sy1) / ph, c, cover);
+    // Shapes that follow take their texels from this sheet's strip, to join its batch.
+    if (sheet.shapesRow >= 0) strip_ = ShapeSource{t, 1.0f / pw, 1.0f / ph, sheet.shapesRow};
+}
+
+void SdlRenderer::drawImage(const Image& img, const Affine& m, double alpha) {
+    if (!img.sheet) return;
+    if (img.mask && img.mask->image) {
+        const Masked* cut = maskedTexture(img);
+        SDL_Texture* t = cut ? cut->texture.get() : nullptr;
+        if (!t) return;  // a mask that cannot be cut hides its image: better than covering all
+        const double x0 = -img.anchorX * img.width, y0 = -img.anchorY * img.height;
+        if (!onScreen(m, x0, y0, x0 + img.width, y0 + img.height)) return;
+        ++stats_.objects;
+        const SDL_Color c = vertexColor(img.fill, alpha);
+        // Runs only where their edges are sure to meet without a crack: upright on screen.
+        const bool upright = std::abs(m.b) < 1e-12 && std::abs(m.c) < 1e-12;
+        if (software_ || !ways_.maskedRuns || !upright || cut->texW <= 0 || cut->texH <= 0) {
+            quad(t, m, x0, y0, x0 + img.width, y0 + img.height, 0, 0, 1, 1, c);
+            return;
+        }
+        const double sx = img.width / cut->texW, sy = img.height / cut->texH;
+        const float tw = static_cast<float>(cut->texW), th = static_cast<float>(cut->texH);
+        for (const TexelRun& r : cut->runs)
+            quad(t, m, x0 + r.x0 * sx, y0 + r.y0 * sy, x0 + r.x1 * sx, y0 + r.y1 * sy, static_cast<float>(r.x0) / tw,
+                 static_cast<float>(r.y0) / th, static_cast<float>(r.x1) / tw, static_cast<float>(r.y1) / th, c);
+        return;
+    }
+    frameQuad(*img.sheet, img.frame, img.width, img.height, img, m, img.fill, alpha);
+}
+
+void SdlRenderer::drawSprite(const Sprite& s, const Affine& m, double alpha) {
+    if (!s.sheet) return;
+    const int f = s.frame();
+    const FrameRect& fr = s.sheet->atlas.frame(f);
+    frameQuad(*s.sheet, f, fr.width, fr.height, s, m, s.fill, alpha);
+}
+
+void SdlRenderer::drawShape(const Shape& s, const Affine& m, double alpha) {
+    const bool circle = s.type() == NodeType::Circle;
+    const double w = circle ? 2 * s.radius : s.width, h = circle ? 2 * s.radius : s.height;
+    if (w <= 0 || h <= 0) return;
+    const double x0 = -s.anchorX * w, y0 = -s.anchorY * h, x1 = x0 + w, y1 = y0 + h;
+    const double hs = s.strokeWidth > 0 ? s.strokeWidth / 2 : 0;
+    if (!onScreen(m, x0 - hs, y0 - hs, x1 + hs, y1 + hs)) return;
+    ++stats_.objects;
+    const SDL_Color fill = vertexColor(s.fill, alpha);
+    const SDL_Color stroke = vertexColor(s.stroke, alpha);
+    const bool hasFill = fill.a > 0, hasStroke = hs > 0 && stroke.a > 0;
+    const double px = screenScale(m);
+    auto& outer = scratchA_;
+    auto& inner = scratchB_;
+
+    const ShapeSource src = plainSource();
+    SDL_Texture* plain = src.texture;
+    const float pu = src.white().x, pv = src.white().y;
+    if (s.type() == NodeType::Rect) {
+        if (hasFill) quad(plain, m, x0, y0, x1, y1, pu, pv, pu, pv, fill);
+        if (hasStroke) {
+            roundedOutline(outer, x0 - hs, y0 - hs, x1 + hs, y1 + hs, 0, 1);
+            if (w > 2 * hs && h > 2 * hs) {
+                roundedOutline(inner, x0 + hs, y0 + hs, x1 - hs, y1 - hs, 0, 1);
+                ring(m, scratchA_, scratchB_, stroke);
+            } else {
+                quad(plain, m, x0 - hs, y0 - hs, x1 + hs, y1 + hs, pu, pv, pu, pv, stroke);
+            }
+        }
+        return;
+    }
+    if (circle) {
+        const double cx = x0 + s.radius, cy = y0 + s.radius;
+        const int n = circleSegments((s.radius + hs) * px);
+        if (hasFill) {
+            circleOutline(outer, cx, cy, s.radius, n);
+            fan(m, Pt{static_cast<float>(cx), static_cast<float>(cy)}, scratchA_, fill);
+        }
+        if (hasStroke) {
+            circleOutline(outer, cx, cy, s.radius + hs, n);
+            circleOutline(inner, cx, cy, std::max(0.0, s.radius - hs), n);
+            ring(m, scratchA_, scratchB_, stroke);
+        }
+        return;
+    }
+    // Rounded rectangle: the corner radius cannot exceed half the shorter side.
+    const double r = std::clamp(s.cornerRadius, 0.0, std::min(w, h) / 2);
+    const int perCorner = std::max(2, circleSegments((r + hs) * px) / 4);
+    if (hasFill) {
+        if (atlasShapes() && shapeTexture()) {
+            roundedFill(m, x0, y0, x1, y1, r, fill);
+        } else {
+            roundedOutline(outer, x0, y0, x1, y1, r, perCorner);
+            fan(m, Pt{static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2)}, scratchA_, fill);
+        }
+    }
+    if (hasStroke) {
+        roundedOutline(outer, x0 - hs, y0 - hs, x1 + hs, y1 + hs, r + hs, perCorner);
+        if (w > 2 * hs && h > 2 * hs) {
+            roundedOutline(inner, x0 + hs, y0 + hs, x1 - hs, y1 - hs, std::max(0.0, r - hs), perCorner);
+            ring(m, scratchA_, scratchB_, stroke);
+        } else {
+            fan(m, Pt{static_cast<float>((x0 + x1) / 2), static_cast<float>((y0 + y1) / 2)}, scratchA_, stroke);
+        }
+    }
+}
+
+void SdlRenderer::drawText(const Text& t, const Affine& m, double alpha) {
+    if (t.text.empty()) return;
+    double cw = 0, ch = 0;
+    t.contentSize(text_, cw, ch);
+    double x0 = -t.anchorX * cw, y0 = -t.anchorY * ch;
+    if (!onScreen(m, x0, y0, x0 + std::max(cw, 1.0), y0 + std::max(ch, 1.0))) return;
+    // Upright text lands on whole pixels: half a pixel off, smooth scaling would blur every glyph.
+    if (std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && m.a > 0 && m.d > 0) {
+        const double sx = m.a * x0 + m.tx, sy = m.d * y0 + m.ty;
+        x0 += (std::round(sx) - sx) / m.a;
+        y0 += (std::round(sy) - sy) / m.d;
+    }
+    auto rendered = text_.render(t.font, t.fontSize, t.text, t.boxWidth, t.align, textScale_);
+    if (!rendered) return;
+    ++stats_.objects;
+    quad(rendered->texture, m, x0, y0, x0 + rendered->width, y0 + rendered->height, 0, 0, 1, 1,
+         vertexColor(t.color, alpha));
+}
+
+// --- masks ----------------------------------------------------------------------------------
+
+const SdlRenderer::Masked* SdlRenderer::maskedTexture(const Image& img) {
+    const MaskSpec& cut = *img.mask;
+    auto it = masked_.find(&img);
+    if (it != masked_.end()) {
+        Masked& e = it->second;
+        const bool same = e.node.lock().get() == &img && e.sheet.lock() == img.sheet && e.frame == img.frame &&
+                          e.maskSheet.lock() == cut.image && e.cut.x == cut.x && e.cut.y == cut.y &&
+                          e.cut.xScale == cut.xScale && e.cut.yScale == cut.yScale && e.w == img.width &&
+                          e.h == img.height;
+        if (same) {
+            e.lastUsed = frame_;
+            return &e;
+        }
+        masked_.erase(it);
+    }
+    Masked e;
+    e.node = std::const_pointer_cast<Node>(img.shared_from_this());
+    e.sheet = img.sheet;
+    e.maskSheet = cut.image;
+    e.frame = img.frame;
+    e.cut = cut;
+    e.w = img.width;
+    e.h = img.height;
+    e.lastUsed = frame_;
+
+    // Built at the image's size in content units: that is how it is drawn at the usual scale.
+    const int tw = std::clamp(static_cast<int>(std::lround(img.width)), 0, kMaxMaskSide);
+    const int th = std::clamp(static_cast<int>(std::lround(img.height)), 0, kMaxMaskSide);
+    const FrameRect& fr = img.sheet->atlas.frame(img.frame);
+    SurfacePtr picture = tw > 0 && th > 0 && fr.width > 0 ? loadRgba(img.sheet->path) : nullptr;
+    SurfacePtr mask = picture ? loadRgba(cut.image->path) : nullptr;
+    if (picture && mask) {
+        SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_RGBA32));
+        const int rx0 = std::clamp(fr.x, 0, picture->w - 1), ry0 = std::clamp(fr.y, 0, picture->h - 1);
+        const int rx1 = std::clamp(fr.x + fr.width, rx0 + 1, picture->w);
+        const int ry1 = std::clamp(fr.y + fr.height, ry0 + 1, picture->h);
+        const double x0 = -img.anchorX * img.width, y0 = -img.anchorY * img.height;
+        for (int j = 0; out && j < th; ++j) {
+            auto* row = static_cast<Uint8*>(out->pixels) + j * out->pitch;
+            const double v = (j + 0.5) / th;
+            const double ly = y0 + v * img.height;
+            const double my = cut.yScale != 0 ? (ly - cut.y) / cut.yScale + mask->h / 2.0 : -1;
+            for (int i = 0; i < tw; ++i) {
+                const double u = (i + 0.5) / tw;
+                const double lx = x0 + u * img.width;
+                const double mx = cut.xScale != 0 ? (lx - cut.x) / cut.xScale + mask->w / 2.0 : -1;
+                const double cover = maskAt(*mask, mx, my);
+                double c[4] = {255, 255, 255, 0};
+                if (cover > 0) sampleClamped(*picture, rx0, ry0, rx1, ry1, fr.x + u * fr.width, fr.y + v * fr.height, c);
+                Uint8* p = row + i * 4;
+                for (int k = 0; k < 3; ++k) p[k] = static_cast<Uint8>(std::lround(std::clamp(c[k], 0.0, 255.0)));
+                p[3] = static_cast<Uint8>(std::lround(std::clamp(c[3] * cover, 0.0, 255.0)));
+            }
+        }
+        if (out) {
+            SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_.get(), out.get());
+            if (t) {
+                SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+                e.texture.reset(t);
+                e.texW = tw;
+                e.texH = th;
+                e.runs = visibleRuns(*out);
+            }
+        }
+        ++stats_.masksBuilt;
+    }
+    if (!e.texture) log("cannot cut the mask " + cut.image->path + " into " + img.sheet->path + "; the image is hidden");
+    // A failure is remembered too, so it is tried (and logged) once, not on every frame.
+    return &masked_.emplace(&img, std::move(e)).first->second;
+}
+
+std::vector<SdlRenderer::TexelRun> SdlRenderer::visibleRuns(const SDL_Surface& s) {
+    const int cols = (s.w + kMaskTile - 1) / kMaskTile, rows = (s.h + kMaskTile - 1) / kMaskTile;
+    std::vector<char> keep(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+    for (int y = 0; y < s.h; ++y) {
+        const auto* row = static_cast<const Uint8*>(s.pixels) + y * s.pitch;
+        const int r0 = std::max(0, y - kMaskTileMargin) / kMaskTile, r1 = std::min(s.h - 1, y + kMaskTileMargin) / kMaskTile;
+        for (int x = 0; x < s.w; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            const int c0 = std::max(0, x - kMaskTileMargin) / kMaskTile;
+            const int c1 = std::min(s.w - 1, x + kMaskTileMargin) / kMaskTile;
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) keep[static_cast<size_t>(r) * cols + c] = 1;
+        }
+    }
+    std::vector<TexelRun> runs;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols;) {
+            if (!keep[static_cast<size_t>(r) * cols + c]) {
+                ++c;
+                continue;
+            }
+            const int start = c;
+            while (c < cols && keep[static_cast<size_t>(r) * cols + c]) ++c;
+            runs.push_back({start * kMaskTile, r * kMaskTile, std::min(c * kMaskTile, s.w), std::min((r + 1) * kMaskTile, s.h)});
+        }
+    return runs;
+}
+
+// --- batching -------------------------------------------------------------------------------
+
+bool SdlRenderer::onScreen(const Affine& m, double x0, double y0, double x1, double y1) const {
+    double xs[4], ys[4];
+    m.apply(x0, y0, xs[0], ys[0]);
+    m.apply(x1, y0, xs[1], ys[1]);
+    m.apply(x1, y1, xs[2], ys[2]);
+    m.apply(x0, y1, xs[3], ys[3]);
+    const double minX = std::min({xs[0], xs[1], xs[2], xs[3]}), maxX = std::max({xs[0], xs[1], xs[2], xs[3]});
+    const double minY = std::min({ys[0], ys[1], ys[2], ys[3]}), maxY = std::max({ys[0], ys[1], ys[2], ys[3]});
+    double cx0 = 0, cy0 = 0, cx1 = outW_, cy1 = outH_;
+    if (clip_) {
+        cx0 = clip_->x;
+        cy0 = clip_->y;
+        cx1 = clip_->x + clip_->w;
+        cy1 = clip_->y + clip_->h;
+    }
+    return maxX > cx0 && minX < cx1 && maxY > cy0 && minY < cy1;
+}
+
+// Every primitive is staged in itemVerts_ / itemIndices_ (indices from 0) and then committed.
+void SdlRenderer::quad(SDL_Texture* t, const Affine& m, double x0, double y0, double x1, double y1, float u0,
+                       float v0, float u1, float v1, SDL_Color c, bool cover) {
+    itemVerts_.clear();
+    itemIndices_.clear();
+    auto put = [&](double x, double y, float u, float v) {
+        double sx, sy;
+        m.apply(x, y, sx, sy);
+        itemVerts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, {u, v}});
+    };
+    put(x0, y0, u0, v0);
+    put(x1, y0, u1, v0);
+    put(x1, y1, u1, v1);
+    put(x0, y1, u0, v1);
+    itemIndices_ = {0, 1, 2, 0, 2, 3};
+    commit(t, cover);
+}
+
+void SdlRenderer::fan(const Affine& m, Pt centre, const std::vector<Pt>& rim, SDL_Color c) {
+    if (rim.size() < 3) return;
+    itemVerts_.clear();
+    itemIndices_.clear();
+    const ShapeSource src = plainSource();
+    const SDL_FPoint uv = src.white();
+    auto put = [&](Pt p) {
+        double sx, sy;
+        m.apply(p.x, p.y, sx, sy);
+        itemVerts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, uv});
+    };
+    put(centre);
+    for (const Pt& p : rim) put(p);
+    const int n = static_cast<int>(rim.size());
+    for (int i = 0; i < n; ++i) {
+        itemIndices_.push_back(0);
+        itemIndices_.push_back(1 + i);
+        itemIndices_.push_back(1 + (i + 1) % n);
+    }
+    commit(src.texture, false);
+}
+
+void SdlRenderer::ring(const Affine& m, const std::vector<Pt>& outer, const std::vector<Pt>& inner, SDL_Color c) {
+    const size_t n = std::min(outer.size(), inner.size());
+    if (n < 3) return;
+    itemVerts_.clear();
+    itemIndices_.clear();
+    const ShapeSource src = plainSource();
+    const SDL_FPoint uv = src.white();
+    auto put = [&](double x, double y) {
+        double sx, sy;
+        m.apply(x, y, sx, sy);
+        itemVerts_.push_back(SDL_Vertex{{static_cast<float>(sx), static_cast<float>(sy)}, c, uv});
+    };
+    for (size_t i = 0; i < n; ++i) {
+        put(outer[i].x, outer[i].y);
+        put(inner[i].x, inner[i].y);
+    }
+    // SDL's software renderer (the one of headless runs) takes two triangles in a row that make
+    // an upright rectangle for a rectangle fill, rounded its own way, which left one-pixel notches
+    // where a straight side of a frame met its rounded corner. So all the first halves of the
+    // ring's quads go before all the second halves: no two neighbours in the list make a
+    // rectangle, and every piece is drawn by the same triangle rules.
+    const int count = static_cast<int>(n);
+    for (int half = 0; half < 2; ++half)
+        for (int i = 0; i < count; ++i) {
+            const int j = (i + 1) % count;
+            const int o0 = 2 * i, i0 = o0 + 1, o1 = 2 * j, i1 = o1 + 1;
+            if (half == 0)
+                for (int k : {o0, o1, i1}) itemIndices_.push_back(k);
+            else
+                for (int k : {o0, i1, i0}) itemIndices_.push_back(k);
+        }
+    commit(src.texture, false);
+}
+
+// A rounded rectangle as a 3 x 3 grid: the four corners from the quarters of an atlas disc, the
+// rest from its white block. Neighbouring quads share their corner points exactly (each point is
+// transformed once), so under any rotation the rasteriser covers every pixel once, as the fan did.
+void SdlRenderer::roundedFill(const Affine& m, double x0, double y0, double x1, double y1, double r, SDL_Color c) {
+    if (r <= 0) {
+        const ShapeSource p = plainSource();
+        quad(p.texture, m, x0, y0, x1, y1, p.white().x, p.white().y, p.white().x, p.white().y, c);
+        return;
+    }
+    const double screenR = r * screenScale(m);
+    size_t which = std::size(kDiscs) - 1;
+    for (size_t i = 0; i < std::size(kDiscs); ++i)
+        if (kDiscs[i].radius >= screenR) {
+            which = i;
+            break;
+        }
+    const shapes::Disc* disc = &kDiscs[which];
+    // The largest disc is only on the renderer's own page.
+    const ShapeSource src = which < shapes::kStripDiscs && strip_.texture ? strip_ : page();
+    if (!src.texture) return;
+    const float wu = (kWhite / 2) * src.invW, wv = (src.row + kWhite / 2) * src.invH;
+    const double xs[4] = {x0, x0 + r, x1 - r, x1}, ys[4] = {y0, y0 + r, y1 - r, y1};
+    SDL_FPoint at[4][4];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            double sx, sy;
+            m.apply(xs[i], ys[j], sx, sy);
+            at[j][i] = {static_cast<float>(sx), static_cast<float>(sy)};
+        }
+    const float us[4] = {(disc->x - disc->radius) * src.invW, disc->x * src.invW, disc->x * src.invW,
+                         (disc->x + disc->radius) * src.invW};
+    const float vs[4] = {(src.row + disc->y - disc->radius) * src.invH, (src.row + disc->y) * src.invH,
+                         (src.row + disc->y) * src.invH, (src.row + disc->y + disc->radius) * src.invH};
+    itemVerts_.clear();
+    itemIndices_.clear();
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;  // a side as long as two radii
+            const bool corner = i != 1 && j != 1;
+            if (corner && cornerLog_) {
+                float x0 = at[j][i].x, x1 = x0, y0 = at[j][i].y, y1 = y0;
+                for (const SDL_FPoint& p : {at[j][i + 1], at[j + 1][i], at[j + 1][i + 1]}) {
+                    x0 = std::min(x0, p.x);
+                    x1 = std::max(x1, p.x);
+                    y0 = std::min(y0, p.y);
+                    y1 = std::max(y1, p.y);
+                }
+                const int l = static_cast<int>(std::floor(x0)), t = static_cast<int>(std::floor(y0));
+                cornerLog_->push_back(SDL_Rect{l, t, static_cast<int>(std::ceil(x1)) - l, static_cast<int>(std::ceil(y1)) - t});
+            }
+            const int base = static_cast<int>(itemVerts_.size());
+            for (const auto& [di, dj] : {std::pair{0, 0}, {1, 0}, {1, 1}, {0, 1}}) {
+                const SDL_FPoint uv = corner ? SDL_FPoint{us[i + di], vs[j + dj]} : SDL_FPoint{wu, wv};
+                itemVerts_.push_back(SDL_Vertex{at[j + dj][i + di], c, uv});
+            }
+            for (int k : {0, 1, 2, 0, 2, 3}) itemIndices_.push_back(base + k);
+        }
+    commit(src.texture, false);
+}
+
+void SdlRenderer::commit(SDL_Texture* t, bool cover) {
+    if (itemIndices_.empty()) return;
+    float minX = itemVerts_[0].position.x, maxX = minX, minY = itemVerts_[0].position.y, maxY = minY;
+    for (const SDL_Vertex& v : itemVerts_) {
+        minX = std::min(minX, v.position.x);
+        maxX = std::max(maxX, v.position.x);
+        minY = std::min(minY, v.position.y);
+        maxY = std::max(maxY, v.position.y);
+    }
+    if (cover) {
+        // Everything so far lies under it: let it go, and draw this one without blending.
+        for (size_t b = 0; b < usedBatches_; ++b) stats_.covered += batches_[b].objects;
+        usedBatches_ = 0;
+        std::fill(cells_.begin(), cells_.end(), -1);
+    }
+    // The cells the item can touch, and the latest batch that drew into any of them.
+    const int c0 = std::clamp(static_cast<int>(std::floor((minX - kCellSlack) / cell_)), 0, cellCols_ - 1);
+    const int c1 = std::clamp(static_cast<int>(std::floor((maxX + kCellSlack) / cell_)), 0, cellCols_ - 1);
+    const int r0 = std::clamp(static_cast<int>(std::floor((minY - kCellSlack) / cell_)), 0, cellRows_ - 1);
+    const int r1 = std::clamp(static_cast<int>(std::floor((maxY + kCellSlack) / cell_)), 0, cellRows_ - 1);
+    int after = -1;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) after = std::max(after, cells_[static_cast<size_t>(r * cellCols_ + c)]);
+
+    auto fits = [&](size_t b) {
+        const Batch& x = batches_[b];
+        return x.texture == t && x.clip == clipIndex_ && x.opaque == cover &&
+               x.verts.size() + itemVerts_.size() <= kMaxBatchVertices;
+    };
+    int chosen = -1;
+    if (ways_.reorder) {
+        // The latest batch of the same kind that nothing drawn since overlaps.
+        for (int b = static_cast<int>(usedBatches_) - 1; b >= std::max(after, 0); --b)
+            if (fits(static_cast<size_t>(b))) {
+                chosen = b;
+                break;
+            }
+    } else if (usedBatches_ > 0 && fits(usedBatches_ - 1)) {
+        chosen = static_cast<int>(usedBatches_) - 1;
+    }
+    if (chosen < 0) {
+        if (usedBatches_ == batches_.size()) batches_.emplace_back();
+        Batch& b = batches_[usedBatches_];
+        b.texture = t;
+        b.clip = clipIndex_;
+        b.opaque = cover;
+        b.objects = 0;
+        b.verts.clear();
+        b.indices.clear();
+        chosen = static_cast<int>(usedBatches_++);
+    }
+    Batch& b = batches_[static_cast<size_t>(chosen)];
+    const int base = static_cast<int>(b.verts.size());
+    b.verts.insert(b.verts.end(), itemVerts_.begin(), itemVerts_.end());
+    for (int i : itemIndices_) b.indices.push_back(base + i);
+    ++b.objects;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) cells_[static_cast<size_t>(r * cellCols_ + c)] = chosen;
+}
+
+void SdlRenderer::submit() {
+    SDL_Renderer* r = renderer_.get();
+
+    int clipNow = -1;
+    for (size_t i = 0; i < usedBatches_; ++i) {
+        Batch& b = batches_[i];
+        if (b.indices.empty()) continue;
+        if (b.clip != clipNow) {
+            clipNow = b.clip;
+            SDL_RenderSetClipRect(r, clipNow >= 0 && clips_[static_cast<size_t>(clipNow)]
+                                         ? &*clips_[static_cast<size_t>(clipNow)]
+                                         : nullptr);
+        }
+        // SDL takes the blend mode into the queued command, so it can be put back at once.
+        if (b.opaque) {
+            if (b.texture)
+                SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_NONE);
+            else
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        }
+        SDL_RenderGeometry(r, b.texture, b.verts.data(), static_cast<int>(b.verts.size()), b.indices.data(),
+                           static_cast<int>(b.indices.size()));
+        if (b.opaque) {
+            if (b.texture)
+                SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+            else
+                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        }
+        ++stats_.drawCalls;
+        stats_.triangles += static_cast<int>(b.indices.size() / 3);
+        double area = 0;
+        for (size_t k = 0; k + 2 < b.indices.size(); k += 3) {
+            const SDL_FPoint &p = b.verts[static_cast<size_t>(b.indices[k])].position,
+                             &q = b.verts[static_cast<size_t>(b.indices[k + 1])].position,
+                             &s = b.verts[static_cast<size_t>(b.indices[k + 2])].position;
+            area += std::abs((q.x - p.x) * (s.y - p.y) - (s.x - p.x) * (q.y - p.y)) / 2;
+        }
+        stats_.pixels += area;
+    }
+    if (clipNow >= 0) SDL_RenderSetClipRect(r, nullptr);
+    usedBatches_ = 0;
+}
+
+void SdlRenderer::setClip(const std::optional<SDL_Rect>& clip) {
+    const bool same = clip.has_value() == clip_.has_value() &&
+                      (!clip || (clip->x == clip_->x && clip->y == clip_->y && clip->w == clip_->w && clip->h == clip_->h));
+    if (same) return;
+    clip_ = clip;
+    if (!clip_) {
+        clipIndex_ = -1;
+        return;
+    }
+    for (size_t i = 0; i < clips_.size(); ++i)
+        if (clips_[i] && clips_[i]->x == clip_->x && clips_[i]->y == clip_->y && clips_[i]->w == clip_->w &&
+            clips_[i]->h == clip_->h) {
+            clipIndex_ = static_cast<int>(i);
+            return;
+        }
+    clips_.push_back(clip_);
+    clipIndex_ = static_cast<int>(clips_.size()) - 1;
+}
+
+// --- the shape atlas -------------------------------------------------------------------------
+
+SdlRenderer::ShapeSource SdlRenderer::page() {
+    SDL_Texture* t = shapeTexture();
+    return ShapeSource{t, 1.0f / shapes::kPageW, 1.0f / shapes::kPageH, 0};
+}
+
+SdlRenderer::ShapeSource SdlRenderer::plainSource() {
+    if (!atlasShapes()) return ShapeSource{};
+    return strip_.texture ? strip_ : page();
+}
+
+SDL_Texture* SdlRenderer::shapeTexture() {
+    if (shapes_ || shapesFailed_) return shapes_.get();
+    shapesFailed_ = true;  // tried once; a renderer that cannot make it keeps the triangles
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, shapes::kPageW, shapes::kPageH, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!s) return nullptr;
+    auto* px = static_cast<Uint8*>(s->pixels);
+    std::fill(px, px + static_cast<size_t>(s->pitch) * shapes::kPageH, Uint8{0});
+    shapes::paint(*s, 0, 0, true);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_.get(), s.get());
+    if (!t) {
+        log(std::string("cannot make the shape atlas; shapes stay triangles: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    shapes_.reset(t);
+    shapesFailed_ = false;
+    return t;
+}
+
+}  // namespace qh

@@ -1,0 +1,189 @@
+#pragma once
+// Draws the display tree through SDL_RenderGeometry. Every object is turned into triangles with
+// its full transform (nested groups, rotation under non-uniform scale), its tint and its alpha
+// multiplied down the tree as vertex colours.
+//
+// Where the pixels go is the cost. Without a GPU worth the name (Mesa's CPU rasteriser, SDL's
+// software renderer) every draw call, every small triangle and every covered pixel is paid for
+// on the CPU, so the frame is built to send as little as gives the same picture:
+//
+// - Batches across the tree. Each object's triangles are held until the end of the frame and go
+//   into the latest batch of the same texture and clip that no object drawn since overlaps on
+//   screen (a grid of cells of 8 pixels or so remembers the last batch that touched each cell). Objects
+//   that overlap stay in tree order; objects that do not overlap cannot change each other's
+//   pixels, whichever goes first. So the sprites of one sheet go out in a handful of calls even
+//   with shapes and other sheets between them.
+// - Shapes from a texture. On an accelerated renderer the plain fills sample one white texel of
+//   a shape atlas made at the first frame (white times the vertex colour is the colour itself,
+//   so they join batches without changing a pixel), and a rounded rectangle is nine quads whose
+//   corners come from antialiased discs of the atlas: a row of slots is a few textured quads
+//   instead of fans of thin triangles that shade the middle of each square again and again. The
+//   corners' edges are where the picture may differ from the old fans: by the antialiasing of
+//   the arc, within a pixel of it.
+// - Nothing under an opaque picture. A fully opaque frame (checked when its sheet loads) that
+//   covers the whole output, reading only its own texels, hides everything drawn before it: that
+//   is let go, and the picture itself goes without blending, which gives the same pixels.
+//
+// The letter-box: the 960 x 640 content area is scaled into the window and the whole stage is
+// drawn with that transform, objects in the bands included (the game stretches its backgrounds
+// into them). What no object covers shows the bands' own calm gradient rather than black.
+//
+// Masks: an image with a mask is cut once, on the CPU, into a texture of its own (kept while the
+// image, its frame, its size and its mask stay the same), so masked terrain costs one quad a
+// frame like any other image. The mask is laid in the image's own units: its centre on the
+// image's origin (its x, y) moved by the mask's x, y, its pixels scaled by the mask's xScale and
+// yScale; white lets the image through, black hides it, and so does everything outside the mask.
+// Only images are cut by masks; a mask on any other object is ignored.
+//
+// A cut image is mostly transparent (the terrain keeps about a tenth of the screen). On an
+// accelerated renderer it is drawn as the runs of 32 x 32 texel tiles that hold anything visible,
+// so the rasteriser never blends the empty rest, which would leave every pixel as it was anyway.
+// The software renderer keeps the one quad: it draws axis-aligned quads as rectangles rounded on
+// their own, and neighbouring runs could then part by a pixel at a scale that is not whole. For
+// the same reason it keeps its shapes as triangles.
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/display.h"
+#include "engine/core/letterbox.h"
+#include "engine/sdl/sdlSheets.h"
+#include "engine/sdl/sdlText.h"
+
+namespace qh {
+
+class SdlRenderer {
+public:
+    // The bands: a quiet slate, lighter at the top.
+    static constexpr SDL_Color kBandTop{46, 52, 60, 255};
+    static constexpr SDL_Color kBandBottom{22, 25, 30, 255};
+
+    struct Stats {
+        int drawCalls = 0;   // SDL_RenderGeometry calls
+        int triangles = 0;
+        int objects = 0;     // leaves drawn (not culled, not hidden)
+        int masksBuilt = 0;  // masked textures composed in this frame
+        int covered = 0;     // leaves left out under an opaque picture over the whole output
+        double pixels = 0;   // area of every triangle sent, in output pixels: what the rasteriser fills
+    };
+    // Each way of drawing less can be switched off, to draw the old way and compare the pictures.
+    struct Ways {
+        bool reorder = true;     // batches across the tree, not only of neighbours
+        bool shapeAtlas = true;  // shapes from the shape atlas (accelerated renderers only)
+        bool cover = true;       // nothing under an opaque picture over the whole output
+        bool maskedRuns = true;  // masked images as their visible runs (accelerated renderers only)
+    };
+
+    SdlRenderer(RendererRef renderer, SdlText& text);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // One frame: the bands, then the stage in the letter-box. Sizes come from the renderer's real
+    // output in pixels, so a high-DPI window is drawn sharp.
+    void drawFrame(Node& stage, const Letterbox& lb);
+    // A tree with a given transform to output pixels, without clearing (benchmarks, previews).
+    void drawTree(Node& root, const Affine& toPixels, double textScale = 1);
+
+    const Stats& stats() const { return stats_; }
+    void setWays(const Ways& w) { ways_ = w; }
+    // Where the corners of rounded rectangles drawn from the atlas landed, in output pixels (the
+    // only places the atlas may change a pixel): each frame's are added to the list while set.
+    void setCornerLog(std::vector<SDL_Rect>* log) { cornerLog_ = log; }
+    const Ways& ways() const { return ways_; }
+    size_t maskedTextures() const { return masked_.size(); }
+    SDL_Renderer* sdl() const { return renderer_.get(); }
+
+private:
+    using Pt = SDL_FPoint;
+    // Texels [x0, x1) x [y0, y1) of a masked texture that may show something.
+    struct TexelRun {
+        int x0, y0, x1, y1;
+    };
+    struct Masked {
+        std::weak_ptr<Node> node;
+        std::weak_ptr<const Sheet> sheet, maskSheet;
+        int frame = 0;
+        MaskSpec cut;
+        double w = 0, h = 0;
+        TexturePtr texture;
+        int texW = 0, texH = 0;
+        std::vector<TexelRun> runs;  // where the texture is not wholly transparent
+        int64_t lastUsed = 0;
+    };
+
+    void begin();
+    void finish();
+    void visit(Node& n, const Affine& parent, double alpha);
+    void drawImage(const Image& img, const Affine& m, double alpha);
+    void drawSprite(const Sprite& s, const Affine& m, double alpha);
+    void drawShape(const Shape& s, const Affine& m, double alpha);
+    void drawText(const Text& t, const Affine& m, double alpha);
+    void frameQuad(const Sheet& sheet, int frame, double w, double h, const Node& n, const Affine& m, Color tint,
+                   double alpha);
+    const Masked* maskedTexture(const Image& img);
+    static std::vector<TexelRun> visibleRuns(const SDL_Surface& cut);
+
+    // Batching: each primitive is staged as one item, then committed to a batch.
+    bool onScreen(const Affine& m, double x0, double y0, double x1, double y1) const;
+    void quad(SDL_Texture* t, const Affine& m, double x0, double y0, double x1, double y1, float u0, float v0,
+              float u1, float v1, SDL_Color c, bool cover = false);
+    void fan(const Affine& m, Pt centre, const std::vector<Pt>& rim, SDL_Color c);
+    void ring(const Affine& m, const std::vector<Pt>& outer, const std::vector<Pt>& inner, SDL_Color c);
+    void roundedFill(const Affine& m, double x0, double y0, double x1, double y1, double r, SDL_Color c);
+    void commit(SDL_Texture* t, bool cover);
+    void submit();
+    void setClip(const std::optional<SDL_Rect>& clip);
+    bool atlasShapes() const { return ways_.shapeAtlas && !software_; }
+    // Where shapes take their texels: a sheet's strip or the renderer's own page (texture null:
+    // untextured triangles).
+    struct ShapeSource {
+        SDL_Texture* texture = nullptr;
+        float invW = 0, invH = 0;  // 1 / the texture's size
+        int row = 0;               // the strip's first texel row
+        SDL_FPoint white() const { return {4 * invW, (row + 4) * invH}; }  // the white block's middle
+    };
+    SDL_Texture* shapeTexture();  // the own page, made at the first use; null when it cannot be
+    ShapeSource page();
+    ShapeSource plainSource();  // for plain fills: the last sheet's strip, the own page, or none
+
+    struct Batch {
+        SDL_Texture* texture = nullptr;
+        int clip = -1;  // into clips_; -1 = none
+        bool opaque = false;  // drawn without blending
+        int objects = 0;
+        std::vector<SDL_Vertex> verts;
+        std::vector<int> indices;
+    };
+
+    RendererRef renderer_;
+    bool software_ = false;  // SDL's software renderer: masked images stay one quad, shapes triangles
+    Ways ways_;
+    SdlText& text_;
+    int outW_ = 0, outH_ = 0;
+    double textScale_ = 1;
+    std::vector<SDL_Vertex> itemVerts_;  // the primitive being staged, indices from 0
+    std::vector<int> itemIndices_;
+    std::vector<Batch> batches_;  // the first usedBatches_ are this frame's; the rest keep their memory
+    size_t usedBatches_ = 0;
+    std::vector<int> cells_;  // per 32-pixel cell: the latest batch that drew into it, or -1
+    int cell_ = 8, cellCols_ = 0, cellRows_ = 0;
+    std::vector<std::optional<SDL_Rect>> clips_;
+    int clipIndex_ = -1;
+    std::optional<SDL_Rect> clip_;
+    std::vector<SDL_Rect>* cornerLog_ = nullptr;
+    ShapeSource strip_;  // of the last sheet drawn from in this frame that has one
+    TexturePtr shapes_;
+    bool shapesFailed_ = false;
+    Stats stats_;
+    int64_t frame_ = 0;
+    std::unordered_map<const Node*, Masked> masked_;
+    std::vector<Pt> scratchA_, scratchB_;
+};
+
+}  // namespace qh

@@ -1,0 +1,258 @@
+#include "engine/sdl/sdlSheets.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/sdl/shapeAtlas.h"
+#include "services/files/atomicFile.h"
+
+namespace qh {
+
+namespace fs = std::filesystem;
+
+RendererRef makeRendererRef(SDL_Renderer* r) {
+    return RendererRef(r, [](SDL_Renderer* p) {
+        if (p) SDL_DestroyRenderer(p);
+    });
+}
+
+std::shared_ptr<SDL_Texture> shareTexture(SDL_Texture* t, const RendererRef& renderer) {
+    std::weak_ptr<SDL_Renderer> owner = renderer;
+    return std::shared_ptr<SDL_Texture>(t, [owner](SDL_Texture* p) {
+        if (p && !owner.expired()) SDL_DestroyTexture(p);
+    });
+}
+
+SurfacePtr loadRgba(const std::string& file) {
+    std::string why;
+    if (!regularOrAbsent(file, why)) {
+        log("cannot read picture " + why);
+        return nullptr;
+    }
+    SurfacePtr raw(IMG_Load(file.c_str()));
+    if (!raw) {
+        log("cannot read picture " + file + ": " + IMG_GetError());
+        return nullptr;
+    }
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!rgba) log("cannot convert picture " + file + ": " + SDL_GetError());
+    return rgba;
+}
+
+SdlSheetLoader::SdlSheetLoader(std::string resourceDir, RendererRef renderer)
+    : dir_(std::move(resourceDir)), renderer_(renderer) {}
+
+void SdlSheetLoader::setRenderer(RendererRef renderer) {
+    renderer_ = renderer;
+    cache_.clear();
+}
+
+std::string SdlSheetLoader::resolve(const std::string& path) const {
+    fs::path p(path);
+    if (p.is_absolute() || dir_.empty()) return p.string();
+    return (fs::path(dir_) / p).string();
+}
+
+namespace {
+
+// Smaller frames could not cover a screen. Checking is cheap: a sprite's first transparent texel
+// (usually in its first row) ends it.
+constexpr int kSolidMinTexels = 64 * 64;
+
+// Every texel of the rectangle opaque? Pictures without alpha are; 32-bit ones are read; any
+// other kind counts as not known to be opaque.
+bool opaqueRect(const SDL_Surface& s, int x0, int y0, int x1, int y1) {
+    const SDL_PixelFormat* f = s.format;
+    if (!f->Amask) return true;
+    if (f->BytesPerPixel != 4) return false;
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, s.w);
+    y1 = std::min(y1, s.h);
+    if (x1 <= x0 || y1 <= y0) return false;
+    for (int y = y0; y < y1; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
+        for (int x = x0; x < x1; ++x)
+            if ((row[x] & f->Amask) != f->Amask) return false;
+    }
+    return true;
+}
+
+bool powerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// On an accelerated renderer a sheet's texture is twice the picture's height, with the shape
+// strip below it, so the shapes drawn among the sheet's sprites join their batches. Only for a
+// picture whose height is a power of two: then a texel row's place in the taller texture is as
+// exact in floating point as it was, and sprites sample the very same values. The picture's last
+// row is repeated just below it, which is what the edge clamp gave smooth scaling before.
+SDL_Texture* withShapeStrip(SDL_Renderer* r, const SDL_Surface& picture, Sheet& sheet) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return nullptr;
+    const int w = picture.w, h = picture.h;
+    if (!powerOfTwo(h) || w < shapes::kStripW || h < shapes::kStripH + 4) return nullptr;
+    if ((info.max_texture_height > 0 && 2 * h > info.max_texture_height)) return nullptr;
+    SurfacePtr rgba(SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(&picture), SDL_PIXELFORMAT_RGBA32, 0));
+    if (!rgba) return nullptr;
+    const int stripRows = 4 + shapes::kStripH;
+    SurfacePtr strip(SDL_CreateRGBSurfaceWithFormat(0, w, stripRows, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!strip) return nullptr;
+    auto* dst = static_cast<Uint8*>(strip->pixels);
+    std::fill(dst, dst + static_cast<size_t>(strip->pitch) * stripRows, Uint8{0});
+    const auto* last = static_cast<const Uint8*>(rgba->pixels) + (h - 1) * rgba->pitch;
+    for (int row = 0; row < 2; ++row) std::copy(last, last + w * 4, dst + row * strip->pitch);
+    shapes::paint(*strip, 0, 4, false);
+    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, 2 * h);
+    if (!t) return nullptr;
+    const SDL_Rect top{0, 0, w, h}, below{0, h, w, stripRows};
+    if (SDL_UpdateTexture(t, &top, rgba->pixels, rgba->pitch) != 0 ||
+        SDL_UpdateTexture(t, &below, strip->pixels, strip->pitch) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    sheet.textureWidth = w;
+    sheet.textureHeight = 2 * h;
+    sheet.shapesRow = h + 4;
+    return t;
+}
+
+}  // namespace
+
+SheetPtr SdlSheetLoader::make(const std::string& file, Atlas atlas, SurfacePtr picture) {
+    auto sheet = std::make_shared<Sheet>();
+    sheet->path = file;
+    sheet->atlas = std::move(atlas);
+    sheet->pixelWidth = picture->w;
+    sheet->pixelHeight = picture->h;
+    sheet->solid.assign(static_cast<size_t>(sheet->atlas.frameCount()) + 1, false);
+    if (SDL_LockSurface(picture.get()) == 0) {
+        for (int f = 1; f <= sheet->atlas.frameCount(); ++f) {
+            const FrameRect& r = sheet->atlas.frame(f);
+            if (r.width * r.height >= kSolidMinTexels)
+                sheet->solid[static_cast<size_t>(f)] = opaqueRect(*picture, r.x, r.y, r.x + r.width, r.y + r.height);
+        }
+        SDL_UnlockSurface(picture.get());
+    }
+    if (RendererRef r = renderer_.lock()) {
+        SDL_Texture* t = strips_ ? withShapeStrip(r.get(), *picture, *sheet) : nullptr;
+        if (!t) t = SDL_CreateTextureFromSurface(r.get(), picture.get());
+        if (t) {
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            // The game scales most of its art (stretched backgrounds, tweens of scale): smooth it.
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+            sheet->texture = shareTexture(t, r);
+        } else {
+            log("cannot make a texture of " + file + ": " + SDL_GetError());
+        }
+    }
+    return sheet;
+}
+
+SheetPtr SdlSheetLoader::loadSheet(const std::string& imagePath, const std::string& atlasPath) {
+    const std::string key = imagePath + '\n' + atlasPath;
+    if (auto it = cache_.find(key); it != cache_.end())
+        if (SheetPtr s = it->second.lock()) return s;
+
+    const std::string atlasFile = resolve(atlasPath);
+    const auto text = readWholeFile(atlasFile);  // never a FIFO or a device
+    if (!text) {
+        log("cannot open atlas " + atlasFile);
+        return nullptr;
+    }
+    std::string error;
+    std::optional<Atlas> atlas = Atlas::parse(*text, error);
+    if (!atlas) {
+        log("bad atlas " + atlasFile + ": " + error);
+        return nullptr;
+    }
+
+    const std::string imageFile = resolve(imagePath);
+    SurfacePtr picture = decode(imageFile);
+    if (!picture) {
+        log("cannot read sheet picture " + imageFile);
+        return nullptr;
+    }
+    if (atlas->sheetWidth() > 0 && (atlas->sheetWidth() != picture->w || atlas->sheetHeight() != picture->h)) {
+        log("atlas " + atlasFile + " is for a " + std::to_string(atlas->sheetWidth()) + "x" +
+            std::to_string(atlas->sheetHeight()) + " sheet, but " + imageFile + " is " + std::to_string(picture->w) +
+            "x" + std::to_string(picture->h));
+    }
+    // The packer cut a few frames one pixel too wide; the renderer clamps those. A frame any
+    // further out means the picture and its table do not belong together.
+    for (int f = 1; f <= atlas->frameCount(); ++f) {
+        const FrameRect& r = atlas->frame(f);
+        if (r.x + r.width > picture->w + 1 || r.y + r.height > picture->h + 1) {
+            log("bad atlas " + atlasFile + ": frame \"" + atlas->frameName(f) + "\" lies outside " + imageFile);
+            return nullptr;
+        }
+    }
+    SheetPtr sheet = make(imageFile, std::move(*atlas), std::move(picture));
+    cache_[key] = sheet;
+    return sheet;
+}
+
+SheetPtr SdlSheetLoader::loadImage(const std::string& imagePath) {
+    const std::string key = imagePath;
+    if (auto it = cache_.find(key); it != cache_.end())
+        if (SheetPtr s = it->second.lock()) return s;
+    const std::string file = resolve(imagePath);
+    SurfacePtr picture = decode(file);
+    if (!picture) {
+        log("cannot read picture " + file);
+        return nullptr;
+    }
+    Atlas atlas = Atlas::single(fs::path(imagePath).stem().string(), picture->w, picture->h);
+    SheetPtr sheet = make(file, std::move(atlas), std::move(picture));
+    cache_[key] = sheet;
+    return sheet;
+}
+
+void SdlSheetLoader::prefetch(const std::vector<std::string>& imagePaths) {
+    for (const std::string& path : imagePaths) {
+        const std::string file = resolve(path);
+        if (pending_.count(file)) continue;
+        // A sheet someone still holds loads from the cache: decoding it again would be waste.
+        bool held = false;
+        for (const auto& [key, sheet] : cache_)
+            if ((key == path || key.rfind(path + '\n', 0) == 0) && !sheet.expired()) held = true;
+        if (held) continue;
+        std::string why;
+        if (!regularOrAbsent(file, why)) continue;  // decode() says so when it is loaded
+        pending_.emplace(file, std::async(std::launch::async, [file] {
+            SurfacePtr picture(IMG_Load(file.c_str()));
+            // The error text is per thread in SDL: log it here, where it is set, then let go of
+            // the thread's SDL storage (SDL frees it by itself only for threads it started).
+            if (!picture) log("cannot decode " + file + ": " + IMG_GetError());
+            SDL_TLSCleanup();
+            return picture;
+        }));
+    }
+}
+
+bool SdlSheetLoader::prefetchDone(const std::string& imagePath) {
+    const auto it = pending_.find(resolve(imagePath));
+    return it == pending_.end() || it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+SurfacePtr SdlSheetLoader::decode(const std::string& file) {
+    if (auto it = pending_.find(file); it != pending_.end()) {
+        SurfacePtr picture = it->second.get();
+        pending_.erase(it);
+        return picture;
+    }
+    std::string why;
+    if (!regularOrAbsent(file, why)) {
+        log("cannot decode " + why);
+        return nullptr;
+    }
+    SurfacePtr picture(IMG_Load(file.c_str()));
+    if (!picture) log("cannot decode " + file + ": " + IMG_GetError());
+    return picture;
+}
+
+}  // namespace qh

@@ -1,0 +1,619 @@
+#include "state/achiev.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+#include "state/gameState.h"
+#include "state/settings.h"
+#include "state/replayHooks.h"
+#include "state/save.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/sheets.h"
+#include "services/gamenet/gameNetwork.h"
+
+namespace qh {
+
+using nlohmann::json;
+
+namespace {
+
+struct InitialEntry {
+    const char* key;
+    const char* filename;
+    const char* description;
+    const char* preDescription;
+    const char* id;
+    int typ;
+};
+
+// The order here is the order the view lists them in: the odd ones first, then score, kills,
+// colours, bears, skunks and time survived, each from the easiest up.
+constexpr InitialEntry kInitial[] = {
+    {"Socializer", "Socializer.png", "Quick, flood your board with your sick scores!", "Playing alone isn't fun at all!",
+     "Socializer", 1},
+    {"Windowshoper", "Windowshoper.png", "Just looking? Sure you are.", "Window shopping is free. Go and have a look.",
+     "Windowshoper", 1},
+    {"Flawless", "Flawless.png", "Check out those accurate fingers on this guy!", "Don't make mistakes!", "Flawless",
+     2},
+    {"ColorBlind", "ColorBlind.png", "Red, green, whatever. They're all dead.",
+     "Let no one-colour fox reach the hen house and kill more than ten.", "ColorBlind", 1},
+    {"ColorBlinder", "ColorBlinder.png", "Two colours, zero chances.",
+     "Let no two-colour fox reach the hen house and kill more than ten.", "ColorBlinder", 2},
+    {"ColorBlinderer", "ColorBlinderer.png", "Three colours and not one hen lost to them!",
+     "Let no three-colour fox reach the hen house and kill more than ten.", "ColorBlinderer", 3},
+    {"LowScorer", "LowScorer.png", "Five hundred points. Everyone starts somewhere.", "Score more than 500 points.",
+     "LowScorer", 1},
+    {"MediumScorer", "MediumScorer.png", "Now we're talking!", "Score more than 1500 points.", "MediumScorer", 1},
+    {"HighScorer", "HighScorer.png", "Three thousand! The hens are impressed.", "Score more than 3000 points.",
+     "HighScorer", 2},
+    {"PointGrinder", "PointGrinder.png", "Do you ever sleep?", "Score more than 5000 points.", "PointGrinder", 3},
+    {"Hunter", "Hunter.png", "Ten foxes down, yay!", "Destroy ten foxes.", "10_foxes", 1},
+    {"EagerToShoot", "Eager to shoot.png", "Twenty foxes down, yay.", "Obliterate twenty foxes.", "20_foxes", 1},
+    {"MilitaryChicken", "Military chicken.png", "Fifty foxes down, um, yay?", "Kill fifty foxes.", "50_foxes", 2},
+    {"PanzerFaust", "Panzerfaust.png", "One hundred foxes down, come on now!", "Murder one hundred foxes.",
+     "100_foxes", 2},
+    {"FatBoy", "Fat Boy.png", "Two hundred?! Somebody stop this chicken!", "Annihilate two hundred foxes.",
+     "200_foxes", 2},
+    {"RanzebyClucky", "Ranzeby Clucky.png", "Okay, come on, three hundred?!", "Eradicate three hundred foxes.",
+     "300_foxes", 2},
+    {"PestControl", "Pest control.png", "You make me sick.", "Extirpate four hundred foxes.", "400_foxes", 2},
+    {"MassGenocide", "MassGenocide.png", "Five hundred foxes. The forest has gone very quiet.",
+     "Wipe out five hundred foxes.", "500_foxes", 3},
+    {"DestroyerOfWorlds", "DestroyerOfWorlds.png", "Now I am become Death, the destroyer of foxes.",
+     "Exterminate one thousand foxes.", "1000_foxes", 3},
+    {"Quick", "Quick fingers.png", "Oh, you fighter from stainless steel!", "Kill fifty foxes without losing a life.",
+     "QuickFingers", 2},
+    {"DtpDesigner", "DtpDesigner.png", "RGB is all a designer needs.",
+     "Make your fiftieth kill a fox of red, green, blue or white.", "DtpDesigner", 2},
+    {"Printer", "Printer.png", "Cyan, magenta, yellow, black. The printer is happy.",
+     "Make your fiftieth kill a fox of cyan, magenta, yellow or black.", "Printer", 2},
+    {"DieHard", "DieHard.png", "Down to your last life and still swinging!",
+     "Make your fiftieth kill with only one life left.", "DieHard", 2},
+    {"Camper", "Camper.png", "One bear down. Smells like a camp fire.", "Kill a bear.", "Camper", 1},
+    {"Grylls", "Grylls.png", "Bear Grylls would be proud.", "Kill two bears in one game.", "Grylls", 2},
+    {"Daddy", "Daddy.png", "Who's your daddy now, bear?", "Kill three bears in one game.", "Daddy", 3},
+    {"Stinker", "Stinker.png", "Ugh, what's that smell?", "Tap skunks five times in one game.", "Stinker", 1},
+    {"SuperStinker", "SuperStinker.png", "You really like that smell, don't you?",
+     "Tap skunks eight times in one game.", "SuperStinker", 1},
+    {"MegaSuperStinker", "MegaSuperStinker.png", "Nobody will sit next to you now.",
+     "Tap skunks ten times in one game.", "MegaSuperStinker", 2},
+    {"UltraMegaSuperStinker", "UltraMegaSuperStinker.png", "You are the skunk now.",
+     "Tap skunks fifteen times in one game.", "UltraMegaSuperStinker", 3},
+    {"QuickShooter", "QuickShooter.png", "Thirty seconds and the hens still stand!", "Survive thirty seconds.",
+     "QuickShooter", 1},
+    {"sixsWonder", "sixsWonder.png", "A whole minute! Wonderful.", "Survive one minute.", "sixsWonder", 1},
+    {"TwoMinutesTheCharm", "TwoMinutesTheCharm.png", "Ninety seconds. Close enough to two minutes.",
+     "Survive ninety seconds.", "TwoMinutesTheCharm", 2},
+    {"ImHereToStay", "ImHereToStay.png", "Two minutes in and going nowhere.", "Survive two minutes.", "ImHereToStay",
+     2},
+    {"ImTotallyTakingAdumpRightNow", "ImTotallyTakingAdumpRightNow.png",
+     "Two and a half minutes. Is anyone even holding this phone?", "Survive two and a half minutes.",
+     "ImTotallyTakingAdumpRightNow", 3},
+};
+
+const InitialEntry* initialEntry(std::string_view key) {
+    for (const auto& e : kInitial)
+        if (key == e.key) return &e;
+    return nullptr;
+}
+
+Achievement fromTable(const InitialEntry& e) {
+    return Achievement{e.key, e.filename, e.description, e.preDescription, e.id, false, e.typ};
+}
+
+std::optional<int64_t> parseDigits(std::string_view text) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<int64_t> readScore(const json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<uint64_t>();
+        if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+        return static_cast<int64_t>(u);
+    }
+    if (v.is_number_integer()) return v.get<int64_t>();
+    if (v.is_number_float()) {
+        // A table-based encoder may well have written a whole score as 1234.0.
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || std::abs(d) > 9.0e18) return std::nullopt;
+        return static_cast<int64_t>(std::floor(d));
+    }
+    if (v.is_string()) return parseDigits(v.get<std::string>());
+    return std::nullopt;
+}
+
+// One stored achievement. A field that is missing or of the wrong kind takes the initial
+// table's value (or stays empty for a key the table does not know) and marks the record as
+// repaired. An entry that is no record at all is dropped, or rebuilt locked from the table.
+std::optional<Achievement> readAchievement(const std::string& key, const json& v, bool& repaired) {
+    const InitialEntry* known = initialEntry(key);
+    if (!v.is_object()) {
+        repaired = true;
+        if (known) return fromTable(*known);
+        return std::nullopt;
+    }
+    Achievement a = known ? fromTable(*known) : Achievement{key, "", "", "", key, false, 1};
+    a.name = key;
+    auto text = [&](const char* field, std::string& into) {
+        const auto it = v.find(field);
+        if (it != v.end() && it->is_string())
+            into = it->get<std::string>();
+        else
+            repaired = true;
+    };
+    text("filename", a.filename);
+    text("description", a.description);
+    text("preDescription", a.preDescription);
+    text("id", a.id);
+    if (const auto it = v.find("showed"); it != v.end() && it->is_boolean())
+        a.showed = it->get<bool>();
+    else
+        repaired = true;
+    if (const auto it = v.find("typ"); it != v.end() && it->is_number_integer() && it->get<int64_t>() >= 1 &&
+                                       it->get<int64_t>() <= 3)
+        a.typ = static_cast<int>(it->get<int64_t>());
+    else
+        repaired = true;
+    return a;
+}
+
+void readScores(const json& v, AchievRecord& record, bool& repaired) {
+    std::vector<ScoreEntry>& into = record.scores;
+    const auto list = v.is_object() ? v.find("scores") : v.end();
+    if (!v.is_object() || list == v.end() || !list->is_array()) {
+        repaired = true;
+        return;
+    }
+    if (const auto game = v.find("game"); game != v.end()) {
+        if (game->is_string())
+            record.lastGame = game->get<std::string>();
+        else
+            repaired = true;
+    }
+    for (const auto& item : *list) {
+        std::optional<int64_t> score;
+        if (item.is_array() && !item.empty()) score = readScore(item[0]);
+        if (!score) {
+            repaired = true;
+            continue;
+        }
+        ScoreEntry e{*score, ""};
+        if (item.size() >= 2 && item[1].is_string())
+            e.date = item[1].get<std::string>();
+        else
+            repaired = true;
+        into.push_back(std::move(e));
+    }
+}
+
+void keepBest(std::vector<ScoreEntry>& scores) {
+    sortScores(scores);
+    if (scores.size() > Achiev::kMaxScores) scores.resize(Achiev::kMaxScores);
+}
+
+}  // namespace
+
+// --- the record ----------------------------------------------------------------------------
+
+json toJson(const AchievRecord& record) {
+    json out = json::object();
+    for (const auto& [key, a] : record.achievements)
+        out[key] = json{{"name", a.name},   {"filename", a.filename}, {"description", a.description},
+                        {"preDescription", a.preDescription}, {"id", a.id}, {"showed", a.showed},
+                        {"typ", a.typ}};
+    json scores = json::array();
+    for (const auto& s : record.scores) scores.push_back(json::array({s.score, s.date}));
+    out["Scores"] = json{{"scores", scores}};
+    if (!record.lastGame.empty()) out["Scores"]["game"] = record.lastGame;
+    return out;
+}
+
+std::optional<ReadRecord> readRecord(const json& stored) {
+    if (!stored.is_object()) return std::nullopt;
+    ReadRecord out;
+    bool scoresSeen = false;
+    for (const auto& [key, value] : stored.items()) {
+        if (key == "Scores") {
+            scoresSeen = true;
+            readScores(value, out.record, out.repaired);
+        } else if (auto a = readAchievement(key, value, out.repaired)) {
+            out.record.achievements[key] = std::move(*a);
+        }
+    }
+    if (out.record.achievements.empty() && out.record.scores.empty()) return std::nullopt;
+    if (!scoresSeen) out.repaired = true;
+    // An entry the file lacks is not gone for good: it comes back from the table, locked.
+    std::string missing;
+    size_t count = 0;
+    for (const auto& e : kInitial) {
+        if (out.record.achievements.count(e.key)) continue;
+        out.record.achievements[e.key] = fromTable(e);
+        missing += std::string(count++ ? ", " : "") + e.key;
+    }
+    if (count > 0) {
+        out.repaired = true;
+        log("achievements: " + std::to_string(count) + " missing from the file come back locked: " + missing);
+    }
+    return out;
+}
+
+AchievRecord initialRecord() {
+    AchievRecord r;
+    for (const auto& e : kInitial) r.achievements[e.key] = fromTable(e);
+    return r;
+}
+
+int tableOrder(std::string_view key) {
+    int i = 0;
+    for (const auto& e : kInitial) {
+        if (key == e.key) return i;
+        ++i;
+    }
+    return i;
+}
+
+void sortScores(std::vector<ScoreEntry>& scores) {
+    std::stable_sort(scores.begin(), scores.end(),
+                     [](const ScoreEntry& a, const ScoreEntry& b) { return a.score > b.score; });
+}
+
+std::string localDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    const size_t n = std::strftime(text, sizeof text, "%m/%d/%Y", &local);
+    return std::string(text, n);
+}
+
+// --- loading and the score list ------------------------------------------------------------
+
+Achiev::Achiev(GameState& gs, GameNetwork& net, DateSource today)
+    : gs_(gs), net_(net), today_(today ? std::move(today) : DateSource(localDate)) {
+    load();
+    gs_.svc.engine.system().setActivityIndicator(false);
+}
+
+Achiev::~Achiev() {
+    if (backKey_) gs_.svc.engine.input.removeKeyListener(backKey_);
+    view_.reset();
+    if (auto b = banner_.lock()) {
+        gs_.svc.engine.tweens.cancelAll(b.get());
+        b->removeSelf();
+    }
+}
+
+void Achiev::load() {
+    Save& save = gs_.svc.save;
+    std::optional<ReadRecord> read;
+    if (auto stored = save.loadTable1(kFile)) read = readRecord(*stored);
+    if (read) {
+        record_ = std::move(read->record);
+        keepBest(record_.scores);
+        if (read->repaired || save.wasTrimmed(kFile)) {
+            // What could be read is kept; the file as it was goes aside, so nothing the player
+            // had is lost for good, and the record is written again whole.
+            log("achievements: parts of " + std::string(kFile) + " could not be read and were left out");
+            save.keepAside(kFile);
+            save.saveTable1(toJson(record_), kFile);
+        }
+    } else {
+        // A first start, or a file that holds nothing usable: the initial record replaces it,
+        // but a damaged file is kept aside first rather than overwritten.
+        if (save.keepAside(kFile)) log("achievements: " + std::string(kFile) + " is damaged, starting afresh");
+        record_ = initialRecord();
+        save.saveTable1(toJson(record_), kFile);
+    }
+    fileUnfiledGame();
+}
+
+void Achiev::fileUnfiledGame() {
+    const auto settings = gs_.svc.save.loadTable(settingsFile);
+    if (!settings || !settings->is_object()) return;
+    const auto it = settings->find("lastGame");
+    if (it == settings->end() || !it->is_object()) return;
+    const json& game = *it;
+    const auto id = game.find("id");
+    const auto score = game.find("score");
+    const auto date = game.find("date");
+    if (id == game.end() || !id->is_string() || id->get<std::string>().empty()) return;
+    if (id->get<std::string>() == record_.lastGame) return;
+    std::optional<int64_t> value = score != game.end() ? readScore(*score) : std::nullopt;
+    if (!value) return;
+    log("achievements: the score " + std::to_string(*value) +
+        " of the last game was paid but not filed (the game ended in between); filing it now");
+    fileGame(id->get<std::string>(), *value, date != game.end() && date->is_string() ? date->get<std::string>() : "");
+}
+
+void Achiev::fileGame(const std::string& gameId, int64_t score, const std::string& date) {
+    if (!gameId.empty() && gameId == record_.lastGame) return;
+    net_.setHighScore(GameNetwork::kHighScore, score);
+    record_.scores.push_back(ScoreEntry{score, date});
+    keepBest(record_.scores);
+    record_.lastGame = gameId;
+    saveAll();
+}
+
+void Achiev::addScore(int64_t score) {
+    const std::string date = today_();
+    // The leaderboard's answer does not matter here: the local list is filed either way.
+    net_.setHighScore(GameNetwork::kHighScore, score);
+    record_.scores.push_back(ScoreEntry{score, date});
+    keepBest(record_.scores);
+}
+
+bool Achiev::addScore(std::string_view digits) {
+    const auto score = parseDigits(digits);
+    if (!score) {
+        log("achievements: not a score: \"" + std::string(digits) + "\"");
+        return false;
+    }
+    addScore(*score);
+    return true;
+}
+
+bool Achiev::saveAll() {
+    json out = toJson(record_);
+    for (const auto& key : earned_)
+        if (out.contains(key)) out[key]["showed"] = true;
+    return gs_.svc.save.saveTable1(out, kFile);
+}
+
+bool Achiev::resetAll() {
+    for (auto& [key, a] : record_.achievements) a.showed = false;
+    earned_.clear();
+    return saveAll();
+}
+
+void Achiev::unlockAll() {
+    for (auto& [key, a] : record_.achievements) a.showed = true;
+}
+
+const Achievement* Achiev::find(std::string_view key) const {
+    const auto it = record_.achievements.find(key);
+    return it == record_.achievements.end() ? nullptr : &it->second;
+}
+
+// --- the banner queue ----------------------------------------------------------------------
+
+void Achiev::showAchiev(std::string_view key) {
+    const auto it = record_.achievements.find(key);
+    // Until the game network has answered, a new trigger queues it again: the same achievement
+    // may stand in the queue more than once.
+    if (it != record_.achievements.end() && !it->second.showed) {
+        gs_.achievStash.push_back(it->first);
+        // Earned is kept: the file has it now, not only when its banner (perhaps the fourth in
+        // the queue) has slid out and the game network has answered.
+        if (earned_.insert(it->first).second && !saveAll())
+            log("achievements: " + it->first + " could not be written to " + std::string(kFile) + " yet");
+    }
+    showAchiev();
+}
+
+void Achiev::showAchiev() {
+    if (gs_.achievStash.empty()) return;
+    const std::string head = gs_.achievStash.front();  // onShow may change the queue
+    onShow(head);
+}
+
+namespace {
+// The banner's look: the board squeezed to 0.7 across and 1.25 high, the picture at 35 % of its
+// 100 x 100 units, 90 right of the board's centre, and the description in a box left of it.
+constexpr double kBoardXScale = 0.7, kBoardYScale = 1.25;
+constexpr double kPictureDx = 90, kPictureScale = 0.35, kPictureSize = 100 * kPictureScale;
+constexpr double kTextInset = 16, kTextGap = 8, kFontSize = 20;
+}  // namespace
+
+void Achiev::onShow(const std::string& key) {
+    if (bannerOn_) return;  // it waits in the queue
+    auto& stash = gs_.achievStash;
+    std::string head = key;
+    // Whatever was unlocked while it waited is dropped from the head, and the next one tried.
+    for (;;) {
+        const Achievement* a = find(head);
+        if (a && !a->showed) break;
+        if (stash.empty() || stash.front() != head) return;
+        stash.erase(stash.begin());
+        if (stash.empty()) return;
+        head = stash.front();
+    }
+    const Achievement& a = *find(head);
+    bannerOn_ = true;
+
+    Engine& engine = gs_.svc.engine;
+    const auto hostLayer = host_.layer.lock();
+    const bool hosted = hostLayer && !hostLayer->removed();
+    auto g = newGroup(hosted ? hostLayer.get() : &engine.overlay());
+    g->name = "achievBanner";
+    double boardW = 420 * kBoardXScale, boardH = 84 * kBoardYScale;
+    auto board = newImage(g.get(), gs_.sheet1, "board");
+    if (board) {
+        board->scale(kBoardXScale, kBoardYScale);
+        boardW = board->width * kBoardXScale;
+        boardH = board->height * kBoardYScale;
+    }
+    // The slide runs along y = -40; the board hangs below that line so that its top edge lies
+    // on the content area's top edge and the whole banner is on screen.
+    const double cx = boardW / 2, cy = -kBannerY + boardH / 2;
+    if (board) {
+        board->x = cx;
+        board->y = cy;
+    }
+    if (SheetPtr picture = gs_.svc.sheets.loadImage("achievements/" + a.filename)) {
+        auto img = newImage(g.get(), picture, 1);
+        img->x = cx + kPictureDx;
+        img->y = cy;
+        img->scale(kPictureScale, kPictureScale);
+    }
+    const double textRight = cx + kPictureDx - kPictureSize / 2 - kTextGap;
+    auto text = newText(g.get(), a.description, kTextInset, cy, gs_.font2, kFontSize, textRight - kTextInset);
+    text->anchorX = 0;
+    text->setFillColor(static_cast<uint8_t>(gs_.fontColor.r), static_cast<uint8_t>(gs_.fontColor.g),
+                       static_cast<uint8_t>(gs_.fontColor.b));
+    // The game network draws its own banner on Android; ours still runs, unseen, to keep time.
+    g->visible = gs_.device != "Android";
+    g->x = kBannerFromX;
+    g->y = kBannerY;
+    banner_ = g;
+
+    TweenParams in;
+    in.time = kSlideMs;
+    in.x = kBannerAtX;
+    if (hosted) {
+        // In a game: still, at the host's place and size, fading in and out on the same clock.
+        g->scale(host_.scale, host_.scale);
+        g->x = host_.x - cx * host_.scale;
+        g->y = host_.y + kBannerY * host_.scale;
+        g->alpha = 0;
+        in = TweenParams{};
+        in.time = kSlideMs;
+        in.alpha = 1;
+    }
+    engine.tweens.to(g, in);
+    // The steps run on timers, not on the tweens' completions: a banner that someone else took
+    // off the screen must still report its unlock and let the queue go on.
+    std::weak_ptr<Group> weak = g;
+    engine.timers.performWithDelay(
+        kSlideMs + kStayMs,
+        [&engine, weak, hosted](const TimerEvent&) {
+            if (auto b = weak.lock()) {
+                TweenParams out;
+                out.time = kSlideMs;
+                if (hosted)
+                    out.alpha = 0;
+                else
+                    out.x = kBannerOutX;
+                engine.tweens.to(b, out);
+            }
+        },
+        1, alive_);
+    engine.timers.performWithDelay(kBannerMs, [this, head](const TimerEvent&) { finishBanner(head); }, 1, alive_);
+}
+
+void Achiev::finishBanner(const std::string& key) {
+    if (auto b = banner_.lock()) {
+        gs_.svc.engine.tweens.cancelAll(b.get());
+        b->removeSelf();
+    }
+    banner_.reset();
+    if (const Achievement* a = find(key)) {
+        std::weak_ptr<int> alive = alive_;
+        // Unlocked in memory once the game network answers, whatever the answer; the file
+        // gets it at the next saveAll().
+        net_.unlockAchievement(a->id, [this, alive, key](const GameNetworkEvent&) {
+            if (alive.expired()) return;
+            if (auto it = record_.achievements.find(key); it != record_.achievements.end()) it->second.showed = true;
+        });
+    }
+    auto& stash = gs_.achievStash;
+    if (auto it = std::find(stash.begin(), stash.end(), key); it != stash.end()) stash.erase(it);
+    bannerOn_ = false;
+    showAchiev();
+}
+
+// --- the view ------------------------------------------------------------------------------
+
+bool Achiev::showView(const std::string& sceneName, const AchievPanelMaker& make) {
+    Engine& engine = gs_.svc.engine;
+    System& sys = engine.system();
+    if (gs_.showViewOn) {
+        sys.setActivityIndicator(false);
+        return false;
+    }
+    Group* host = engine.scenes.view(sceneName);
+    if (!host) {
+        log("achievements: no scene \"" + sceneName + "\" to show the view over");
+        sys.setActivityIndicator(false);
+        return false;
+    }
+    gs_.showViewOn = true;
+
+    // The view shows what the file holds, not the unlocks still only in memory. The record in
+    // memory is left as it is: it is what the next saveAll() writes.
+    std::optional<ReadRecord> stored;
+    if (auto text = gs_.svc.save.loadTable1(kFile)) stored = readRecord(*text);
+    if (!stored) log("achievements: " + std::string(kFile) + " could not be read, showing the record in memory");
+    const AchievRecord& shown = stored ? stored->record : record_;
+
+    std::weak_ptr<int> alive = alive_;
+    view_ = make(*host, shown, [this, alive] {
+        if (!alive.expired()) closeView();
+    });
+    // The back key closes the view, the topmost thing on the screen, and nothing more: the
+    // scene below stays. Arrows and the mouse wheel scroll the list.
+    if (!backKey_)
+        backKey_ = engine.input.addKeyListener([this](const KeyEvent& e) {
+            if (!view_) return false;
+            if (e.keyName == "back") {
+                if (e.down) closeView();
+                return true;
+            }
+            return view_->key(e);
+        });
+
+    sys.setActivityIndicator(false);
+    engine.timers.performWithDelay(
+        kIndicatorAgainMs, [&sys](const TimerEvent&) { sys.setActivityIndicator(false); }, 1, alive_);
+    return true;
+}
+
+void Achiev::closeView() {
+    if (!view_) return;
+    view_.reset();
+    if (backKey_) {
+        gs_.svc.engine.input.removeKeyListener(backKey_);
+        backKey_ = 0;
+    }
+    gs_.svc.engine.timers.performWithDelay(
+        kViewFlagMs, [this](const TimerEvent&) { gs_.showViewOn = false; }, 1, alive_);
+}
+
+// --- the operations as the scenes call them -----------------------------------------------
+
+Achiev& loadAchiev(GameState& gs, GameNetwork& net, DateSource today) {
+    if (!gs.achiev) gs.achiev = std::make_shared<Achiev>(gs, net, std::move(today));
+    return *gs.achiev;
+}
+
+void showAchiev(GameState& gs, std::string_view key) {
+    if (gs.replays && gs.replays->watching()) return;  // a replay unlocks nothing
+    if (gs.achiev) gs.achiev->showAchiev(key);
+}
+
+void addScore(GameState& gs, int64_t score) {
+    if (gs.achiev) gs.achiev->addScore(score);
+}
+
+void fileGame(GameState& gs, const std::string& gameId, int64_t score, const std::string& date) {
+    if (gs.achiev) gs.achiev->fileGame(gameId, score, date);
+}
+
+std::string scoreDate(const GameState& gs) { return gs.achiev ? gs.achiev->today() : localDate(); }
+
+const std::vector<ScoreEntry>& getScore(const GameState& gs) {
+    static const std::vector<ScoreEntry> kNone;
+    return gs.achiev ? gs.achiev->getScore() : kNone;
+}
+
+bool saveAll(GameState& gs) { return gs.achiev && gs.achiev->saveAll(); }
+
+bool resetAll(GameState& gs) { return gs.achiev && gs.achiev->resetAll(); }
+
+void unlockAll(GameState& gs) {
+    if (gs.achiev) gs.achiev->unlockAll();
+}
+
+void setBannerHost(GameState& gs, BannerHost host) {
+    if (gs.achiev) gs.achiev->setBannerHost(std::move(host));
+}
+
+}  // namespace qh

@@ -1,0 +1,176 @@
+// Every scene in every world at a table of window shapes, with its dialogs and overlays opened,
+// walked by the layout check (real fonts, real sheets): what it finds fails with the scene, the
+// world, the shape and the objects' names.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/layoutCheck.h"
+#include "app/sceneFlow.h"
+#include "engine/sdl/sdlText.h"
+#include "hardening/hardening_fixture.h"
+#include "state/achiev.h"
+#include "menus/menu.h"
+#include "menus/optmenu.h"
+#include "progress/cash.h"
+#include "progress/showFox.h"
+#include "progress/sliderScene.h"
+
+namespace qh {
+namespace {
+
+using hardening::AppRun;
+
+struct Shape {
+    int w, h;
+};
+const Shape kShapes[] = {{960, 640}, {1136, 640}, {1024, 768}, {800, 800}, {1280, 480}, {2400, 1080}};
+
+// A documents folder well stocked: every world open, grains and long scores to show.
+void stock(GameState& gs) {
+    gs.cash = 1234567;
+    gs.worlds = "1111 ";
+    gs.gameplayed = 5;
+    gs.isFirstShop = false;
+    gs.isFirstStore = false;
+    if (gs.achiev) {
+        for (int64_t s : {98765432LL, 1234567LL, 450LL, 12LL}) gs.achiev->addScore(s);
+        gs.achiev->unlockAll();
+        gs.achiev->saveAll();
+    }
+}
+
+struct Step {
+    std::string scene;
+    std::string what;  // the overlay opened over it, or "" for the scene alone
+    std::function<void(AppRun&)> open;
+};
+
+void key(AppRun& r, const std::string& k) {
+    r.engine.key({k, true});
+    r.engine.key({k, false});
+}
+
+bool tapNamed(AppRun& r, const std::string& name) { return hardening::Screen(r.engine).tapNamed(name); }
+
+std::vector<Step> steps() {
+    return {
+        {scenes::menu, "", nullptr},
+        {scenes::menu, "the fox's welcome",
+         [](AppRun& r) { showFox(r.gs(), scenes::menu, 1, 1, MenuScene::kWelcome); }},
+        {scenes::menu, "the quit question", [](AppRun& r) { askQuit(r.gs()); }},
+        {scenes::menu, "an achievement banner", [](AppRun& r) { showAchiev(r.gs(), "Hunter"); }},
+        {scenes::worldScene, "", nullptr},
+        {scenes::worldScene, "the last page", [](AppRun& r) {
+             for (int i = 0; i < 3; ++i) {
+                 key(r, "right");
+                 r.engine.advance(900);
+             }
+         }},
+        {scenes::worldScene, "not enough grains",
+         [](AppRun& r) { notEnoughGrains(r.gs(), "theme", 1000, {}); }},
+        {scenes::storeScene, "", nullptr},
+        {scenes::storeScene, "the shop's hint",
+         [](AppRun& r) { showFox(r.gs(), scenes::storeScene, 1, 1, "Choose your weapons wisely!"); }},
+        {scenes::scene, "", nullptr},
+        {scenes::scene, "the pause menu", [](AppRun& r) { key(r, "p"); }},
+        {scenes::gameOver, "", nullptr},
+        {scenes::gameOver, "the rate prompt", [](AppRun& r) {
+             r.engine.alerts.show("Rate Quillhaven",
+                                  "If you enjoy using Quillhaven, would you mind taking a moment to rate it? ",
+                                  {"Rate Quillhaven", "Remind me later", "No, thank you"}, nullptr);
+         }},
+        {scenes::optmenu, "", nullptr},
+        {scenes::optmenu, "the credits", [](AppRun& r) { tapNamed(r, "Credits"); }},
+        {scenes::optmenu, "the achievements view", [](AppRun& r) { tapNamed(r, "achievementButton"); }},
+        {scenes::optmenu, "the game network's question", [](AppRun& r) { tapNamed(r, "Connect to game center"); }},
+        {scenes::scoremenu, "", nullptr},
+        {scenes::sliderScene, "", nullptr},
+        {scenes::sliderScene, "the gift's question",
+         [](AppRun& r) { showFox(r.gs(), scenes::sliderScene, 1, 2, kGiftText, [] {}); }},
+    };
+}
+
+class LayoutCheck : public ::testing::TestWithParam<int> {};
+
+TEST_P(LayoutCheck, EveryScreenAndOverlayFitsAtEveryShape) {
+    const int world = GetParam();
+    auto docs = hardening::freshDir("layout");
+    SdlText text(std::string(QH_SOURCE_DIR) + "/fonts");
+    std::vector<std::string> found;
+    {
+        AppRun run(docs, 7);
+        run.engine.setMetrics(&text);
+        run.engine.alerts.setMetrics(&text);
+        run.app.start();
+        for (int i = 0; i < 200 && run.engine.alerts.isOpen(); ++i) run.engine.alerts.answer(2);
+        run.engine.advance(3000);
+        GameState& gs = run.gs();
+        gs.gamestyle = world;
+        ASSERT_TRUE(gs.changeGameStyle());
+        stock(gs);
+
+        for (const Shape& shape : kShapes) {
+            run.engine.setWindowSize(shape.w, shape.h);
+            gs.wh = {run.engine.letterbox().whW, run.engine.letterbox().whH};
+            for (const Step& step : steps()) {
+                while (run.engine.alerts.isOpen()) run.engine.alerts.answer(0);
+                // By way of another scene, so this one is built afresh for the shape.
+                run.engine.scenes.gotoScene(step.scene == scenes::menu ? scenes::scoremenu : scenes::menu);
+                run.engine.advance(100);
+                while (run.engine.alerts.isOpen()) run.engine.alerts.answer(0);
+                run.engine.scenes.gotoScene(step.scene);
+                run.engine.advance(2500);
+                // What a scene opens by itself on entry (the reward after a game) is checked open
+                // in the plain step; the overlays' steps start from the bare scene.
+                if (step.open) {
+                    while (run.engine.alerts.isOpen()) run.engine.alerts.answer(0);
+                    step.open(run);
+                    run.engine.advance(1500);
+                }
+                const std::string where = step.scene + (step.what.empty() ? "" : " with " + step.what) +
+                                          ", world " + std::to_string(world) + ", " + std::to_string(shape.w) +
+                                          "x" + std::to_string(shape.h) + ": ";
+                layout::Checker checker(run.engine, text);
+                // The game's pause and play buttons are one toggle's two faces, as the sound's are.
+                checker.stacked.insert({"frame \"playB\"", "frame \"pauseB\""});
+                checker.stacked.insert({"frame \"pauseB\"", "frame \"playB\""});
+                checker.stacked.insert({"frame \"muteB\"", "frame \"unmuteB\""});
+                checker.stacked.insert({"frame \"unmuteB\"", "frame \"muteB\""});
+                for (const auto& problem : checker.check()) found.push_back(where + problem);
+                // The world pages beside the current one wait wholly off the screen.
+                if (step.scene == scenes::worldScene)
+                    if (Node* slides = hardening::Screen(run.engine).named("slideView"))
+                        for (const auto& page : static_cast<Group*>(slides)->children()) {
+                            if (page->name.rfind("page", 0) != 0 || page->x == 480) continue;
+                            auto b = checker.extent(*page);
+                            if (b && b->meets(checker.screen(), 0.5))
+                                found.push_back(where + page->name + " at " + layout::str(*b) +
+                                                " shows while another page is the current one");
+                        }
+                if (run.engine.scenes.current() == scenes::scene) key(run, "p");  // leave no game paused midway
+            }
+        }
+        while (run.engine.alerts.isOpen()) run.engine.alerts.answer(0);
+    }
+    std::filesystem::remove_all(docs);
+    if (const char* dump = std::getenv("QH_LAYOUT_DUMP")) {
+        std::ofstream out(std::string(dump) + "/layout-world" + std::to_string(world) + ".txt");
+        for (const auto& f : found) out << f << "\n";
+    }
+    std::string all;
+    for (size_t i = 0; i < found.size() && i < 60; ++i) all += "\n  " + found[i];
+    if (found.size() > 60) all += "\n  ... and " + std::to_string(found.size() - 60) + " more";
+    EXPECT_TRUE(found.empty()) << found.size() << " layout faults:" << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, LayoutCheck, ::testing::Values(1, 2, 3, 4),
+                         [](const auto& info) { return "world" + std::to_string(info.param); });
+
+}  // namespace
+}  // namespace qh

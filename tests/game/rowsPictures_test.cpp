@@ -1,0 +1,464 @@
+// The colour rows as a player sees them: real games of the scene "scene" in each of the four
+// worlds, on three screen shapes, drawn by the software renderer and read back as pixels. A row's
+// slots must show at their places whatever they pass over (the fence, the buttons, the key
+// badges, the hen house, the score board, an achievement banner, the screen's edge); a cleared
+// slot must show the field through it, nothing of a colour; a fox that runs off shows a faded
+// row; a press shows on its button, from SDL's own key and mouse events.
+//
+// "Shows at its place" is checked exactly: the slot's frame is opaque, so a slot that nothing
+// covers has the same pixel in the game as in a picture of the rows alone.
+//
+// With QH_SHOTS set, every picture is also kept as QH_SHOTS + name + ".png", for a person to look
+// at (QH_SHOTS is a prefix: "/tmp/shots/" or "/tmp/shots/run1-").
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "state/gameState.h"
+#include "state/settings.h"
+#include "state/save.h"
+#include "app/sceneFlow.h"
+#include "engine/core/engine.h"
+#include "engine/sdl/platform.h"
+#include "engine/sdl/screenshot.h"
+#include "engine/sdl/sdl_fixture.h"
+#include "game/bear.h"
+#include "game/fox.h"
+#include "game/pointSys.h"
+#include "game/power.h"
+#include "game/scene.h"
+#include "game/transit.h"
+#include "state/achiev.h"
+#include "services/gamenet/gameNetwork.h"
+
+namespace qh {
+namespace {
+
+using test::TempDir;
+
+struct Shape {
+    int world, w, h;
+};
+
+std::string nameOf(const Shape& s) {
+    return "world" + std::to_string(s.world) + "_" + std::to_string(s.w) + "x" + std::to_string(s.h);
+}
+
+int dist(SDL_Color a, SDL_Color b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+struct RowsGame {
+    Shape shape;
+    TempDir dir;
+    Platform platform;
+    Engine engine{platform.audio(), platform.system(), 5};
+    Save save{dir.file("docs")};
+    GameState gs{GameServices{engine, platform.sheets(), save}};
+    std::unique_ptr<GameNetwork> net;
+
+    static Options options(const TempDir& t, const Shape& s) {
+        Options o;
+        o.headless = true;
+        o.dataDir = t.file("docs");
+        o.resourceDir = QH_SOURCE_DIR;
+        o.windowW = s.w;
+        o.windowH = s.h;
+        return o;
+    }
+
+    explicit RowsGame(Shape s) : shape(s), platform(options(dir, s)) {
+        std::filesystem::create_directories(dir.file("docs"));
+        platform.attach(engine);
+        gs.gamestyle = s.world;
+        gs.muted = true;
+        gs.wh = {engine.letterbox().whW, engine.letterbox().whH};
+        gs.powers = defaultSettings().powers;
+        gs.slot.left = powerups::BulletTime;
+        gs.slot.right = powerups::GooseSquadron;
+        gs.changeGameStyle();
+        gs.emask = platform.sheets().loadImage("graph/terenmaska.png");
+        gs.restart();
+        GameNetworkOptions no;
+        no.documentsDir = dir.file("docs");
+        net = std::make_unique<GameNetwork>(engine.timers, no);
+        loadAchiev(gs, *net, [] { return std::string("06/15/2013"); });
+        registerScenes(gs);
+        engine.scenes.registerScene(scenes::scene, [this] { return makeGameScene(gs, GameSceneOptions{}); });
+    }
+    ~RowsGame() {
+        engine.scenes.removeAll();
+        gs.points.reset();
+        gs.foxes.clear();
+        gs.skunks.clear();
+        gs.bears.clear();
+        gs.gooses.clear();
+    }
+
+    GameScene& start() {
+        engine.scenes.gotoScene(scenes::scene);
+        engine.advance(0);
+        // Only what a test puts on the field is there.
+        engine.timers.pause(gs.foxTimer);
+        engine.timers.pause(gs.levelTimer);
+        return scene();
+    }
+    GameScene& scene() { return *dynamic_cast<GameScene*>(engine.scenes.scene(scenes::scene)); }
+    const Letterbox& lb() const { return engine.letterbox(); }
+
+    // A fox standing at (x, y) with these colours, listed in `foxes`, its row settled over it.
+    std::shared_ptr<Fox> standingFox(double x, double y, const std::vector<std::string>& colours) {
+        auto fox = Fox::create(gs, scene().foxContext(), x, y, 2000);
+        gs.foxes.push_back(fox);
+        std::vector<std::string> six;
+        if (colours.size() == 1) six.assign(6, colours[0]);
+        if (colours.size() == 2) six = {colours[0], colours[0], colours[0], colours[1], colours[1], colours[1]};
+        if (colours.size() == 3) six = {colours[0], colours[0], colours[1], colours[1], colours[2], colours[2]};
+        fox->makeScarf(six);
+        fox->makeRect(static_cast<int>(colours.size()));
+        fox->trans->cancelAll();
+        return fox;
+    }
+
+    // The frame as it stands; kept for a person when QH_SHOTS asks for it.
+    SurfacePtr picture(const std::string& name) {
+        const char* keep = std::getenv("QH_SHOTS");
+        const std::string file = (keep ? std::string(keep) : dir.file("")) + name + "-" + nameOf(shape) + ".png";
+        if (!platform.writeScreenshot(engine, file)) return nullptr;
+        SurfacePtr loaded(IMG_Load(file.c_str()));
+        if (!loaded) return nullptr;
+        return SurfacePtr(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    }
+    // The same frame with only the given layers of the scene drawn (nothing of the overlay).
+    SurfacePtr pictureOf(const std::string& name, const std::vector<const Node*>& keep) {
+        Group* view = scene().view();
+        std::vector<std::pair<NodePtr, bool>> was;
+        auto hide = [&](Group& g) {
+            for (const auto& c : g.children()) {
+                const bool kept = std::find(keep.begin(), keep.end(), c.get()) != keep.end();
+                was.emplace_back(c, c->visible);
+                if (!kept) c->visible = false;
+            }
+        };
+        hide(*view);
+        hide(engine.overlay());
+        auto p = picture(name);
+        for (auto& [n, v] : was) n->visible = v;
+        return p;
+    }
+    SurfacePtr withoutRows(const std::string& name) {
+        const auto& l = scene().layers();
+        std::vector<std::pair<NodePtr, bool>> was{{l.rows, l.rows->visible}, {l.bearRows, l.bearRows->visible}};
+        l.rows->visible = l.bearRows->visible = false;
+        auto p = picture(name);
+        for (auto& [n, v] : was) n->visible = v;
+        return p;
+    }
+
+    // The pixel of the picture at a point of a node's own coordinates.
+    SDL_Color at(const SDL_Surface& s, const Node& n, double lx = 0, double ly = 0) const {
+        double cx = 0, cy = 0, px = 0, py = 0;
+        n.localToContent(lx, ly, cx, cy);
+        lb().toWindow(cx, cy, px, py);
+        return pixelAt(s, static_cast<int>(std::floor(px)), static_cast<int>(std::floor(py)));
+    }
+    // Is a square of that side round the node's centre wholly inside the window?
+    bool inWindow(const Node& n, double side) const {
+        for (double dx : {-side / 2, side / 2})
+            for (double dy : {-side / 2, side / 2}) {
+                double cx = 0, cy = 0, px = 0, py = 0;
+                n.localToContent(dx, dy, cx, cy);
+                lb().toWindow(cx, cy, px, py);
+                if (px < 0 || py < 0 || px > shape.w || py > shape.h) return false;
+            }
+        return true;
+    }
+    // The mean of r + g + b over the face of a button (a grid over its middle 100 x 100 units).
+    double brightness(const SDL_Surface& s, const ButtonGroup& b) const {
+        double sum = 0;
+        int n = 0;
+        for (int i = -50; i <= 50; i += 5)
+            for (int j = -50; j <= 50; j += 5) {
+                double px = 0, py = 0;
+                lb().toWindow(b.xx + i, b.yy + j, px, py);
+                const SDL_Color c = pixelAt(s, static_cast<int>(px), static_cast<int>(py));
+                sum += c.r + c.g + c.b;
+                ++n;
+            }
+        return sum / n;
+    }
+    const ButtonGroup& button(int nr) {
+        for (const auto& b : scene().buttons())
+            if (b.g->nr == nr) return *b.g;
+        return *scene().buttons().front().g;
+    }
+    int buttonOf(const std::string& colour) {
+        for (int nr = 1; nr <= 8; ++nr)
+            if (colour == Button::colourName(nr)) return nr;
+        return 0;
+    }
+    void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    void mouse(bool down, double cx, double cy) {
+        double px = 0, py = 0;
+        lb().toWindow(cx, cy, px, py);
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = static_cast<int>(px);
+        e.button.y = static_cast<int>(py);
+        push(e);
+    }
+    void key(SDL_Keycode sym, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = sym;
+        push(e);
+    }
+};
+
+// Every slot of a row: its frame shows at its place exactly as in the picture of the rows alone,
+// wholly inside the window.
+template <class Actor>
+void expectWholeRow(RowsGame& g, const Actor& a, const SDL_Surface& game, const SDL_Surface& alone,
+                    const std::string& who) {
+    ASSERT_FALSE(a.slots().empty()) << who;
+    for (size_t i = 0; i < a.slots().size(); ++i) {
+        SCOPED_TRACE(who + ", slot " + std::to_string(i + 1));
+        const auto& slot = a.slots()[i];
+        auto frame = slot.frame.lock();
+        ASSERT_TRUE(frame);
+        if (!frame->visible) continue;  // cleared: checked on its own
+        EXPECT_TRUE(g.inWindow(*frame, 25)) << "cut by the window's edge";
+        // The middle, and a point inside each corner of the frame, so a badge or a button that
+        // covers a part of it is seen too.
+        for (auto [dx, dy] : {std::pair{0.0, 0.0}, {-6.0, -6.0}, {6.0, -6.0}, {-6.0, 6.0}, {6.0, 6.0}}) {
+            const SDL_Color want = g.at(alone, *frame, dx, dy), got = g.at(game, *frame, dx, dy);
+            EXPECT_LE(dist(want, got), 6) << "at " << dx << "," << dy << ": " << test::str(got) << " instead of "
+                                          << test::str(want);
+        }
+    }
+}
+
+class RowPictures : public testing::TestWithParam<Shape> {};
+
+// Foxes where the controls and the scenery are: in at the top edge under the fence, beside the
+// colour buttons and over their key badges, behind the hen house, on the score board, under an
+// achievement banner; then a bear on the power stone's badge in the corner.
+TEST_P(RowPictures, EveryRowShowsWholeOverEverythingAndThePauseButtonIsFree) {
+    RowsGame g(GetParam());
+    GameScene& s = g.start();
+    const Letterbox& lb = g.lb();
+    showAchiev(g.gs, "Hunter");
+    g.engine.advance(1200);  // the banner is in
+    auto banner = g.gs.achiev->banner();
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->parent(), s.layers().achievBanners.get());
+
+    const ButtonGroup& red = g.button(5);
+    const ButtonGroup& black = g.button(4);
+    const std::vector<std::shared_ptr<Fox>> foxes{
+        g.standingFox(600, 0, {"red", "green", "blue"}),                            // in at the top
+        g.standingFox(30, 2, {"white", "magenta", "yellow"}),                       // the top-left corner
+        g.standingFox(red.xx + 58, red.yy + 94, {"black", "cyan", "white"}),         // over its "1" badge
+        g.standingFox(black.xx - 10, black.yy, {"yellow", "red"}),                  // beside a button
+        g.standingFox(463, 330, {"green", "white", "cyan"}),                        // behind the house
+        g.standingFox(480, 640 - lb.oy - 5, {"magenta", "blue", "black"}),           // on the board
+        g.standingFox(450, lb.oy + 110, {"blue", "yellow", "red"}),                  // on the banner
+        g.standingFox(960, 320, {"cyan", "green"}),                                 // off at the right
+    };
+    g.engine.advance(100);  // the rows settle over their foxes
+    auto game = g.picture("rows-field");
+    auto alone = g.pictureOf("rows-field-alone", {s.layers().rows.get()});
+    ASSERT_TRUE(game && alone);
+    for (size_t i = 0; i < foxes.size(); ++i) expectWholeRow(g, *foxes[i], *game, *alone, "fox " + std::to_string(i));
+
+    // The banner covers no control: the pause button looks the same without it, and answers.
+    auto noBanner = g.pictureOf("rows-field-no-banner", {});
+    banner->visible = false;
+    auto bare = g.picture("rows-field-without-banner");
+    banner->visible = true;
+    ASSERT_TRUE(bare && noBanner);
+    const std::vector<const Node*> controls{s.layers().pauseB.get(), s.layers().unmuteB.get(), &red, &g.button(1)};
+    for (const Node* control : controls)
+        for (auto [dx, dy] : {std::pair{0.0, 0.0}, {-20.0, -20.0}, {20.0, -20.0}, {20.0, 20.0}})
+            EXPECT_LE(dist(g.at(*game, *control, dx, dy), g.at(*bare, *control, dx, dy)), 3)
+                << "a control is covered by the banner";
+    g.engine.touch(TouchPhase::Began, 1, s.layers().pauseB->x, s.layers().pauseB->y);
+    g.engine.touch(TouchPhase::Ended, 1, s.layers().pauseB->x, s.layers().pauseB->y);
+    EXPECT_TRUE(g.gs.paused);
+    s.resume();
+
+    // A bear in the bottom-right corner, its last slot on the power stone's "6" badge; its first
+    // slot cleared. The foxes run from it.
+    auto stone = s.powerUps().stone(PowerUps::Right);
+    ASSERT_TRUE(stone);
+    ASSERT_TRUE(s.bearArrives(SpawnPoint{stone->x + 60, 640 - lb.oy}, 8000,
+                              {"white", "red", "green", "blue", "cyan", "black"}, 6));
+    for (const auto& f : g.gs.foxes) f->rem();
+    g.gs.foxes.clear();
+    auto bear = g.gs.bears.front();
+    bear->zgas(g.gs.colors.at("white"));
+    g.engine.advance(500);  // the slot's poof is over
+    auto bearGame = g.picture("rows-bear");
+    auto bearAlone = g.pictureOf("rows-bear-alone", {s.layers().bearRows.get()});
+    auto bearBare = g.withoutRows("rows-bear-without-row");
+    ASSERT_TRUE(bearGame && bearAlone && bearBare);
+    expectWholeRow(g, *bear, *bearGame, *bearAlone, "bear");
+    // Cleared: the field shows through the middle of the slot, and its outline round it.
+    auto sq = bear->slots()[0].square.lock();
+    ASSERT_TRUE(sq);
+    EXPECT_LE(dist(g.at(*bearGame, *sq), g.at(*bearBare, *sq)), 3) << "a cleared slot is filled";
+    EXPECT_GT(dist(g.at(*bearGame, *sq, 10.5, 0), g.at(*bearBare, *sq, 10.5, 0)), 30) << "no outline";
+}
+
+// "white, magenta" after a red cleared: the first slot is empty, not a light square that reads
+// as white; the fox that runs off with a hen shows a faded row and a tap of its colour is no miss.
+TEST_P(RowPictures, ClearedSlotIsEmptyAndAFoxRunningOffIsFaded) {
+    RowsGame g(GetParam());
+    GameScene& s = g.start();
+    auto fox = g.standingFox(300, 220, {"red", "white", "magenta"});
+    g.engine.advance(100);
+    s.pressButton(g.buttonOf("red"));
+    ASSERT_EQ(fox->count, 2);
+    g.engine.advance(450);  // the poof is over
+    auto game = g.picture("cleared-first-slot");
+    auto alone = g.pictureOf("cleared-first-slot-alone", {s.layers().rows.get()});
+    auto bare = g.withoutRows("cleared-first-slot-without-row");
+    ASSERT_TRUE(game && alone && bare);
+    expectWholeRow(g, *fox, *game, *alone, "fox");
+    auto sq = fox->slots()[0].square.lock();
+    const double half = sq->width / 2;
+    for (auto [dx, dy] : {std::pair{0.0, 0.0}, {-half / 2, -half / 2}, {half / 2, half / 2}})
+        EXPECT_LE(dist(g.at(*game, *sq, dx, dy), g.at(*bare, *sq, dx, dy)), 3) << "the cleared slot is filled";
+    EXPECT_GT(dist(g.at(*game, *sq, half - 0.5, 0), g.at(*bare, *sq, half - 0.5, 0)), 30) << "no outline";
+
+    // A fox that grabs its hen: from the east side of its circle it dashes in at once.
+    fox->rem();
+    g.gs.foxes.clear();
+    g.gs.toKill = 0;
+    auto runner = Fox::create(g.gs, s.foxContext(), 700, 300, 300);
+    g.gs.foxes.push_back(runner);
+    runner->makeScarf(std::vector<std::string>(6, "green"));
+    runner->makeRect(1);
+    for (int i = 0; i < 200 && runner->faza != "faza4"; ++i) g.engine.advanceToNextFrame();
+    ASSERT_EQ(runner->faza, "faza4");
+    g.engine.advance(300);
+    auto running = g.picture("fox-running-off");
+    auto row = runner->r.lock();
+    ASSERT_TRUE(row);
+    row->alpha = 1;
+    auto runningAlone = g.pictureOf("fox-running-off-row-unfaded", {s.layers().rows.get()});
+    row->alpha = kUnhittableRowAlpha;
+    auto runningBare = g.withoutRows("fox-running-off-without-row");
+    ASSERT_TRUE(running && runningAlone && runningBare);
+    auto frame = runner->slots()[0].frame.lock();
+    const SDL_Color seen = g.at(*running, *frame), full = g.at(*runningAlone, *frame),
+                    field = g.at(*runningBare, *frame);
+    ASSERT_GT(dist(full, field), 40) << "the test needs a slot that stands out from the field";
+    EXPECT_LT(dist(seen, field), dist(full, field) / 2) << "the row of a fox that cannot be hit is not faded";
+
+    // Its colour is no miss: the fox multiplier stays. A colour nobody wears is one.
+    g.gs.points->updateFmn();
+    g.gs.points->updateFmn();
+    ASSERT_EQ(g.gs.Fmnoznik, 3);
+    s.pressButton(g.buttonOf("green"));
+    EXPECT_EQ(g.gs.Fmnoznik, 3);
+    s.pressButton(g.buttonOf("blue"));
+    EXPECT_EQ(g.gs.Fmnoznik, 1);
+    // The miss shows at its button: a cross over it, and the button shaken off its place.
+    const ButtonGroup& blue = g.button(g.buttonOf("blue"));
+    auto cueOn = [](const ButtonGroup& b) {
+        for (const auto& c : b.children())
+            if (c->name == "missCue" && !c->removed()) return true;
+        return false;
+    };
+    EXPECT_TRUE(cueOn(blue));
+    EXPECT_FALSE(cueOn(g.button(g.buttonOf("green"))));
+    g.engine.advanceToNextFrame();
+    EXPECT_NE(blue.x, blue.xx);
+    EXPECT_TRUE(g.picture("miss-cue"));
+    g.engine.advance(kMissCueMs);
+    EXPECT_FALSE(cueOn(blue));
+    EXPECT_DOUBLE_EQ(blue.x, blue.xx);
+
+    // A life lost floats off the lives as a red minus one: red pixels beside the lives text.
+    auto lives = g.gs.points->lifes();
+    ASSERT_TRUE(lives);
+    auto beforeLoss = g.picture("before-life-lost");
+    g.gs.lifes -= 1;
+    g.gs.points->remLife();
+    g.engine.advance(100);
+    auto lost = g.picture("life-lost");
+    ASSERT_TRUE(beforeLoss && lost);
+    int red = 0;
+    for (int dx = -10; dx <= 70; ++dx)
+        for (int dy = -25; dy <= 35; ++dy) {
+            const SDL_Color was = g.at(*beforeLoss, *lives, dx, dy), now = g.at(*lost, *lives, dx, dy);
+            if (now.r > 150 && now.g < 90 && now.b < 90 && dist(was, now) > 40) ++red;
+        }
+    EXPECT_GT(red, 40) << "no red minus one beside the lives";
+}
+
+// Presses through SDL's own events, as a real game gets them: the key "1" holds the red button
+// down a few frames; a mouse button held on the magenta one keeps it down until it is let go,
+// wherever that is.
+TEST_P(RowPictures, APressShowsOnItsButtonFromKeyAndMouseEvents) {
+    RowsGame g(GetParam());
+    GameScene& s = g.start();
+    const ButtonGroup& red = g.button(5);
+    const ButtonGroup& magenta = g.button(2);
+    g.engine.advance(100);
+    auto before = g.picture("buttons-up");
+    ASSERT_TRUE(before);
+
+    g.key(SDLK_1, true);
+    g.key(SDLK_1, false);
+    ASSERT_TRUE(g.platform.pumpEvents(g.engine));
+    EXPECT_TRUE(red.pressed());
+    g.engine.advanceToNextFrame();
+    g.mouse(true, magenta.xx, magenta.yy);
+    ASSERT_TRUE(g.platform.pumpEvents(g.engine));
+    EXPECT_TRUE(magenta.pressed());
+    auto pressed = g.picture("buttons-pressed");
+    ASSERT_TRUE(pressed);
+    // The face sinks: smaller and darker, so the button as a whole is darker than it was.
+    for (const ButtonGroup* b : {&red, &magenta})
+        EXPECT_LT(g.brightness(*pressed, *b), g.brightness(*before, *b) - 15) << "button " << b->nr << " not pressed";
+
+    // Three frames later the key's press is over; the mouse still holds its button.
+    g.engine.advance(GameScene::kKeyPressMs + 40);
+    EXPECT_FALSE(red.pressed());
+    EXPECT_TRUE(magenta.pressed());
+    g.mouse(false, 480, 320);  // let go over the field
+    ASSERT_TRUE(g.platform.pumpEvents(g.engine));
+    EXPECT_FALSE(magenta.pressed());
+    g.engine.advance(kMissCueMs);  // both presses hit nothing: their cues are over too
+    auto after = g.picture("buttons-up-again");
+    ASSERT_TRUE(after);
+    for (const ButtonGroup* b : {&red, &magenta})
+        EXPECT_NEAR(g.brightness(*after, *b), g.brightness(*before, *b), 1) << "button " << b->nr << " stays down";
+    (void)s;
+}
+
+std::vector<Shape> allShapes() {
+    std::vector<Shape> out;
+    for (int world = 1; world <= 4; ++world)
+        for (auto [w, h] : {std::pair{1136, 640}, {960, 640}, {1024, 768}}) out.push_back({world, w, h});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(WorldsAndScreens, RowPictures, testing::ValuesIn(allShapes()),
+                         [](const testing::TestParamInfo<Shape>& i) { return nameOf(i.param); });
+
+}  // namespace
+}  // namespace qh

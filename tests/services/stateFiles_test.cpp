@@ -1,0 +1,137 @@
+// The documents folder shared by more than one process: the lock that keeps a second game off
+// it, and the atomic writer's temporary files, which a save clears only once their game is gone.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "childProcess.h"
+#include "services/files/atomicFile.h"
+#include "services/files/folderLock.h"
+
+namespace qh {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path freshFolder(const std::string& tag) {
+    const fs::path p = fs::temp_directory_path() /
+                       ("qh_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
+    fs::create_directories(p);
+    return p;
+}
+
+// A pid that certainly runs no game: a child that has ended and been reaped.
+pid_t deadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(FolderLock, ASecondGameOnTheSameFolderIsRefusedAndSaysWhichHoldsIt) {
+    const fs::path dir = freshFolder("lock");
+    const fs::path other = freshFolder("lock_other");
+    {
+        FolderLock first(dir);
+        ASSERT_TRUE(first.held()) << first.why();
+        FolderLock second(dir);
+        EXPECT_FALSE(second.held());
+        EXPECT_TRUE(second.busy());
+        EXPECT_NE(second.why().find("already running"), std::string::npos) << second.why();
+        EXPECT_NE(second.why().find(std::to_string(::getpid())), std::string::npos) << second.why();
+        EXPECT_TRUE(FolderLock(other).held()) << "another folder is another game's";
+    }
+    EXPECT_TRUE(FolderLock(dir).held()) << "the lock outlived the game that held it";
+    fs::remove_all(dir);
+    fs::remove_all(other);
+}
+
+// kill -9 gives the lock code no chance to run: the kernel drops it, the file stays behind.
+TEST(FolderLock, AKilledGameLeavesNothingThatBlocksTheNextStart) {
+    const fs::path dir = freshFolder("lock_kill");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FolderLock mine(dir);
+        const char c = mine.held() ? 'y' : 'n';
+        if (::write(ready[1], &c, 1) != 1) _exit(2);
+        for (;;) ::pause();
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_FALSE(FolderLock(dir).held()) << "two games held one folder";
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(fs::exists(dir / FolderLock::kFile));
+    FolderLock next(dir);
+    EXPECT_TRUE(next.held()) << next.why();
+    ::close(ready[0]);
+    ::close(ready[1]);
+    fs::remove_all(dir);
+}
+
+// The game itself: while the folder is held it says so in one line and stops before it touches
+// a file there.
+TEST(FolderLock, TheGameStopsWithOneLineWhenItsFolderIsHeld) {
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const fs::path game = fs::path(self).parent_path() / "quillhaven";
+    if (!fs::exists(game)) GTEST_SKIP() << "no game binary beside the tests";
+    const fs::path dir = freshFolder("lock_game");
+    FolderLock held(dir);
+    ASSERT_TRUE(held.held());
+    const std::string out = test::run("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + game.string() +
+                                      "' --headless --answer-alerts 1 --screenshot '" + (dir / "shot.png").string() +
+                                      "' --data-dir '" + dir.string() + "' 2>&1; echo \"exit $?\"");
+    EXPECT_NE(out.find("already running on " + dir.string()), std::string::npos) << out;
+    EXPECT_NE(out.find("exit 3"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << "one line, then the exit status: " << out;
+    EXPECT_FALSE(fs::exists(dir / "settings.json"));
+    EXPECT_FALSE(fs::exists(dir / "quillhaven.log"));
+    fs::remove_all(dir);
+}
+
+// A save clears what a killed save left, and only that: another running game's file in the
+// middle of its own save stays.
+TEST(AtomicWriter, ClearsOnlyTheTemporaryFilesOfGamesThatAreGone) {
+    const fs::path dir = freshFolder("tmpfiles");
+    const fs::path target = dir / "settings.json";
+    auto make = [&](const std::string& name) {
+        std::ofstream(dir / name) << "half a record";
+        return dir / name;
+    };
+    const fs::path running = make(".settings.json." + std::to_string(::getppid()) + ".a1b2c3");
+    const fs::path gone = make(".settings.json." + std::to_string(deadPid()) + ".d4e5f6");
+    const fs::path oldStyleFresh = make(".settings.json.g7h8i9");
+    const fs::path oldStyleStale = make(".settings.json.j0k1l2");
+    fs::last_write_time(oldStyleStale, fs::file_time_type::clock::now() - std::chrono::hours(2));
+    const fs::path otherTarget = make(".achievements.json." + std::to_string(deadPid()) + ".m3n4o5");
+
+    ASSERT_TRUE(writeFileAtomically(target, "the record"));
+    EXPECT_TRUE(fs::exists(running)) << "another running game's save in progress was deleted";
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(fs::exists(oldStyleFresh));
+    EXPECT_FALSE(fs::exists(oldStyleStale));
+    EXPECT_TRUE(fs::exists(otherTarget)) << "a save of one file cleared another file's";
+    EXPECT_EQ(*readWholeFile(target), "the record");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qh

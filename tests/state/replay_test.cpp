@@ -1,0 +1,525 @@
+// Replays: the file keeps every input exactly and refuses what it cannot trust; a recorded game
+// watched again reaches the same result at any speed and on any screen, and while it plays
+// nothing reaches the player's files; the kept games follow the score list.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "state/replay.h"
+#include "state/replays.h"
+#include "state/save.h"
+#include "app/sceneFlow.h"
+#include "app/app_fixture.h"
+#include "engine/core/engine.h"
+#include "engine/core/nullAudio.h"
+#include "engine/sdl/sdlSheets.h"
+#include "game/autoplay.h"
+#include "state/achiev.h"
+#include "services/analytics/analytics.h"
+#include "services/config/config.h"
+#include "services/files/atomicFile.h"
+#include "services/gamenet/gameNetwork.h"
+
+namespace qh {
+namespace {
+
+namespace fs = std::filesystem;
+
+InputEvent touch(TouchPhase phase, int64_t id, double x, double y, bool afterFrame = false) {
+    InputEvent e;
+    e.phase = phase;
+    e.id = id;
+    e.x = x;
+    e.y = y;
+    e.afterFrame = afterFrame;
+    return e;
+}
+
+InputEvent key(const std::string& name, bool down, bool alt = false, bool ctrl = false, bool shift = false,
+              const std::string& action = "") {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Key;
+    e.key.keyName = name;
+    e.key.action = action;
+    e.key.down = down;
+    e.key.alt = alt;
+    e.key.ctrl = ctrl;
+    e.key.shift = shift;
+    return e;
+}
+
+Replay sample() {
+    Replay r;
+    r.version = "9.9.9";
+    r.date = "12/24/2026";
+    r.world = 3;
+    r.ox = -89.5;
+    r.oy = 0;
+    r.whW = 1139;
+    r.whH = 640;
+    r.startMs = 123457;
+    r.frameDue = true;
+    r.random = {1, 0xFFFFFFFFFFFFFFFFull, 42, 0x8000000000000000ull};
+    r.cosmetic = {5, 6, 7, 8};
+    r.settings = toJson(defaultSettings());
+    InputEvent suspend;
+    suspend.kind = InputEvent::Kind::Suspend;
+    r.inputs = {{0, 0, touch(TouchPhase::Began, 0, 100.015625, 200.5)},
+                {12, 0, touch(TouchPhase::Moved, 0, -30.25, 700)},
+                {12, 0, touch(TouchPhase::Ended, 0, -30.25, 700)},
+                {33, 1, touch(TouchPhase::Began, Autoplay::kFinger, 959.984375, 0, true)},
+                {33, 1, touch(TouchPhase::Ended, Autoplay::kFinger, 959.984375, 0, true)},
+                {34, 1, touch(TouchPhase::Cancelled, 4, 1, 1)},
+                {500, 15, key("q", true, false, false, false, "red")},
+                {501, 15, key("q", false, false, false, false, "red")},
+                {600, 18, key("pad:a", true, false, false, false, "black")},
+                {900, 27, key("enter", true, true, true, true)},
+                {120000, 3600, suspend}};
+    r.result = ReplayResult{7474, 6, -1, 124, 186333, "over"};
+    return r;
+}
+
+TEST(ReplayFile, KeepsEveryInputAndValueExactly) {
+    const Replay in = sample();
+    const auto read = decodeReplay(encodeReplay(in), "9.9.9");
+    ASSERT_TRUE(read.replay) << read.error;
+    const Replay& out = *read.replay;
+    EXPECT_EQ(out.date, in.date);
+    EXPECT_EQ(out.world, 3);
+    EXPECT_EQ(out.ox, in.ox);
+    EXPECT_EQ(out.whW, in.whW);
+    EXPECT_EQ(out.startMs, in.startMs);
+    EXPECT_TRUE(out.frameDue);
+    EXPECT_EQ(out.random, in.random);
+    EXPECT_EQ(out.cosmetic, in.cosmetic);
+    EXPECT_EQ(out.settings, in.settings);
+    ASSERT_TRUE(out.result);
+    EXPECT_EQ(*out.result, *in.result);
+    ASSERT_EQ(out.inputs.size(), in.inputs.size());
+    for (size_t i = 0; i < in.inputs.size(); ++i) {
+        SCOPED_TRACE("input " + std::to_string(i));
+        const ReplayInput &a = in.inputs[i], &b = out.inputs[i];
+        EXPECT_EQ(b.t, a.t);
+        EXPECT_EQ(b.frame, a.frame);
+        EXPECT_EQ(b.e.kind, a.e.kind);
+        EXPECT_EQ(b.e.afterFrame, a.e.afterFrame);
+        if (a.e.kind == InputEvent::Kind::Touch) {
+            EXPECT_EQ(b.e.phase, a.e.phase);
+            EXPECT_EQ(b.e.id, a.e.id);
+            EXPECT_EQ(b.e.x, a.e.x);  // exactly: the positions lie on the engine's 1/64 grid
+            EXPECT_EQ(b.e.y, a.e.y);
+        }
+        if (a.e.kind == InputEvent::Kind::Key) {
+            EXPECT_EQ(b.e.key.keyName, a.e.key.keyName);
+            EXPECT_EQ(b.e.key.action, a.e.key.action);
+            EXPECT_EQ(b.e.key.down, a.e.key.down);
+            EXPECT_EQ(b.e.key.alt, a.e.key.alt);
+            EXPECT_EQ(b.e.key.ctrl, a.e.key.ctrl);
+            EXPECT_EQ(b.e.key.shift, a.e.key.shift);
+        }
+    }
+    // The result comes last in the file.
+    const std::string text = encodeReplay(in);
+    EXPECT_GT(text.rfind("\"result\""), text.rfind("\"inputs\""));
+}
+
+TEST(ReplayFile, ATenMinuteGameIsWellUnder100KB) {
+    // Five taps a second by two fingers, anywhere on the screen, for ten minutes, with a few
+    // moves in each and a key now and then.
+    Replay r = sample();
+    r.inputs.clear();
+    Random rnd(3);
+    for (int64_t t = 0; t < 600000; t += 200) {
+        const double x = rnd.random(0, 960 * 64) / 64.0, y = rnd.random(0, 640 * 64) / 64.0;
+        const int64_t id = rnd.random(1, 2);
+        r.inputs.push_back({t, t * 30 / 1000, touch(TouchPhase::Began, id, x, y)});
+        r.inputs.push_back({t + 40, (t + 40) * 30 / 1000, touch(TouchPhase::Moved, id, x + 1.5, y)});
+        r.inputs.push_back({t + 90, (t + 90) * 30 / 1000, touch(TouchPhase::Ended, id, x + 1.5, y)});
+        if (t % 5000 == 0) r.inputs.push_back({t + 100, (t + 100) * 30 / 1000, key("p", true)});
+    }
+    const std::string text = encodeReplay(r);
+    EXPECT_LT(text.size(), 100u * 1024) << r.inputs.size() << " inputs";
+    RecordProperty("bytes", static_cast<int>(text.size()));
+    ASSERT_TRUE(decodeReplay(text, "9.9.9").replay);
+}
+
+TEST(ReplayFile, RefusesWhatItCannotTrustWithOneLineEach) {
+    const std::string good = encodeReplay(sample());
+    auto replace = [](std::string s, const std::string& from, const std::string& to) {
+        const auto at = s.find(from);
+        if (at != std::string::npos) s.replace(at, from.size(), to);
+        return s;
+    };
+    Replay other = sample();
+    other.version = "0.0.1";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* says;
+    } cases[] = {
+        {"not JSON", "this is no replay", "not a replay file"},
+        {"JSON of something else", R"({"cash": 100})", "not a replay file"},
+        {"another file format", replace(good, "\"quillhaven replay\": 1", "\"quillhaven replay\": 2"), "file format"},
+        {"a score changed by hand", replace(good, "\"score\": 7474", "\"score\": 9999"), "check sum"},
+        {"an input changed by hand", replace(good, "\"data\": \"", "\"data\": \"AAAA"), "check sum"},
+        {"the check removed", replace(good, "\"check\":", "\"chek\":"), "no check sum"},
+        {"half a file", good.substr(0, good.size() / 2), "not a replay file"},
+        {"another version", encodeReplay(other), "another version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = decodeReplay(c.text, "9.9.9");
+        EXPECT_FALSE(read.replay);
+        EXPECT_NE(read.error.find(c.says), std::string::npos) << read.error;
+        EXPECT_EQ(read.error.find('\n'), std::string::npos);
+    }
+}
+
+// --- the whole application ---------------------------------------------------------------
+
+FakeSystem systemFor(const fs::path& docs) {
+    FakeSystem s;
+    s.documents = docs.string();
+    s.resources = QH_SOURCE_DIR;
+    return s;
+}
+
+struct AppRun {
+    NullAudio audio;
+    FakeSystem system;
+    Engine engine;
+    SdlSheetLoader sheets{QH_SOURCE_DIR};
+    Save save;
+    Config config;
+    Analytics analytics;
+    GameNetwork net;
+    App app;
+
+    explicit AppRun(const fs::path& docs, uint64_t seed)
+        : system(systemFor(docs)),
+          engine(audio, system, seed),
+          save(docs),
+          config(Config::load(QH_SOURCE_DIR, docs, [](const std::string&) { return std::optional<std::string>{}; })),
+          analytics(docs, [] { return std::chrono::system_clock::time_point{}; }),
+          net(engine.timers, GameNetworkOptions::fromConfig(config, docs)),
+          app(AppServices{engine, sheets, save, config, analytics, net}) {}
+};
+
+std::map<std::string, std::string> filesIn(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& f : fs::recursive_directory_iterator(dir))
+        if (f.is_regular_file()) out[fs::relative(f.path(), dir).string()] = readWholeFile(f.path()).value_or("?");
+    return out;
+}
+
+// The names of the files that were added, removed or changed between two looks.
+std::vector<std::string> changed(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::vector<std::string> out;
+    for (const auto& [name, text] : a)
+        if (!b.count(name) || b.at(name) != text) out.push_back(name);
+    for (const auto& [name, text] : b)
+        if (!a.count(name)) out.push_back(name);
+    return out;
+}
+
+struct ReplayPlay : ::testing::Test {
+    fs::path docs = test::freshDir("replay");
+    std::unique_ptr<AppRun> run;
+    ~ReplayPlay() override {
+        run.reset();
+        fs::remove_all(docs);
+    }
+    Engine& engine() { return run->engine; }
+    GameState& gs() { return run->app.gs; }
+    Replays& replays() { return run->app.replays(); }
+
+    void launch(uint64_t seed = 7) {
+        run = std::make_unique<AppRun>(docs, seed);
+        run->app.start();
+        run->engine.alerts.answer(1);  // the sound question of a first start
+        engine().advance(2000);
+        ASSERT_EQ(engine().scenes.current(), scenes::menu);
+    }
+    // A bot game from the menu to the game-over screen; the replay it left.
+    fs::path playOne(int world, int64_t reactionMs) {
+        gs().gamestyle = world;
+        gs().changeGameStyle();
+        AutoplayOptions o;
+        o.reactionMs = reactionMs;
+        Autoplay bot(gs(), o);
+        engine().scenes.gotoScene(scenes::scene);
+        for (int i = 0; i < 20000 && engine().scenes.current() != scenes::gameOver; ++i) engine().advance(100);
+        EXPECT_EQ(engine().scenes.current(), scenes::gameOver);
+        engine().alerts.answer(1);
+        // The game's achievement banners (and their unlocks) run out before anything else.
+        engine().advance(90000);
+        return replays().lastWritten();
+    }
+    // Watches a replay through to its end, `ms` of real time per pass of the loop.
+    void watchThrough(const fs::path& file, Replays::WatchOptions o, int64_t ms = 33) {
+        ASSERT_TRUE(replays().watch(file, o)) << replays().error();
+        for (int i = 0; i < 200000 && replays().watching(); ++i) replays().drive(ms);
+        EXPECT_FALSE(replays().watching());
+    }
+};
+
+TEST_F(ReplayPlay, AWatchedGameEndsAsRecordedAtAnySpeedAndOnAnyScreenAndWritesNothing) {
+    launch();
+    const fs::path file = playOne(3, 500);
+    ASSERT_FALSE(file.empty());
+    const auto recorded = readReplayFile(file, buildVersion());
+    ASSERT_TRUE(recorded.replay) << recorded.error;
+    ASSERT_TRUE(recorded.replay->result);
+    EXPECT_EQ(recorded.replay->world, 3);
+    EXPECT_GT(recorded.replay->inputs.size(), 20u);
+    EXPECT_EQ(recorded.replay->result->score, gs().score);
+
+    // The player is in another world now, with other power-up levels than the game had.
+    gs().gamestyle = 1;
+    gs().changeGameStyle();
+    gs().powers[powerups::BulletTime].level = 7;
+    ASSERT_TRUE(gs().store([&](nlohmann::json& rec) { rec = gs().settingsRecord(); }));
+    engine().scenes.gotoScene(scenes::scoremenu);
+    engine().advance(2000);
+    const auto before = filesIn(docs);
+    const int cash = gs().cash, played = gs().gameplayed;
+
+    struct Case {
+        const char* what;
+        int speed;
+        int windowW, windowH;
+        int64_t msPerPass;
+    } cases[] = {{"x1", 1, 960, 640, 33}, {"x4 in uneven steps", 4, 960, 640, 17},
+                 {"x2 on a wide window", 2, 1600, 720, 40}, {"x1 on a tall window", 1, 800, 800, 33}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine().setWindowSize(c.windowW, c.windowH);
+        Replays::WatchOptions o;
+        o.back = scenes::scoremenu;
+        std::optional<Letterbox> laidOut;
+        o.laidOut = [&](const Letterbox& lb) { laidOut = lb; };
+        ASSERT_TRUE(replays().watch(file, o)) << replays().error();
+        replays().setSpeed(c.speed);
+        bool sawBar = false;
+        for (int i = 0; i < 200000 && replays().watching(); ++i) {
+            replays().drive(c.msPerPass);
+            if (engine().scenes.current() == scenes::scene) {
+                // While it plays, the game is the recorded one, and the player's own inputs do nothing.
+                EXPECT_EQ(gs().gamestyle.value_or(0), 3);
+                EXPECT_EQ(gs().powers[powerups::BulletTime].level, recorded.replay->settings["powers"]["BulletTime"]["level"]);
+                EXPECT_TRUE(engine().touch(TouchPhase::Began, 0, 480, 320));
+                EXPECT_TRUE(engine().key(KeyEvent{"7", true}));
+                for (const auto& n : engine().overlay().children()) sawBar = sawBar || n->name == "replayBar";
+            }
+        }
+        EXPECT_TRUE(sawBar);
+        EXPECT_EQ(replays().outcome(), Replays::Outcome::Same) << replays().error();
+        ASSERT_TRUE(replays().replayed());
+        EXPECT_EQ(*replays().replayed(), *recorded.replay->result);
+        EXPECT_EQ(laidOut.has_value(), c.windowW != 960 || c.windowH != 640);
+        // The player's own values are back, and the way back leads where the replay began.
+        EXPECT_EQ(gs().gamestyle.value_or(0), 1);
+        EXPECT_EQ(gs().powers[powerups::BulletTime].level, 7);
+        engine().advance(2000);
+        EXPECT_EQ(engine().scenes.current(), scenes::scoremenu);
+        EXPECT_EQ(gs().cash, cash);
+        EXPECT_EQ(gs().gameplayed, played);
+    }
+    EXPECT_EQ(changed(filesIn(docs), before), std::vector<std::string>{});  // no setting, score, achievement, network record or replay written
+}
+
+TEST_F(ReplayPlay, PausedItStandsStillAndLeftHalfWayEverythingComesBack) {
+    launch(11);
+    const fs::path file = playOne(2, 400);
+    gs().gamestyle = 1;
+    gs().changeGameStyle();
+    engine().scenes.gotoScene(scenes::menu);
+    engine().advance(2000);
+    const auto before = filesIn(docs);
+
+    Replays::WatchOptions o;
+    o.back = scenes::menu;
+    ASSERT_TRUE(replays().watch(file, o));
+    for (int i = 0; i < 300; ++i) replays().drive(33);  // ten seconds in
+    ASSERT_EQ(engine().scenes.current(), scenes::scene);
+    // The controls answer the player's keys: pause stops the game's clock, x4 runs it faster.
+    engine().key(KeyEvent{"space", true});
+    EXPECT_TRUE(replays().paused());
+    const int64_t still = engine().now();
+    for (int i = 0; i < 30; ++i) replays().drive(33);
+    EXPECT_EQ(engine().now(), still);
+    engine().key(KeyEvent{"space", true});
+    engine().key(KeyEvent{"4", true});
+    EXPECT_EQ(replays().speed(), 4);
+    replays().drive(33);
+    EXPECT_EQ(engine().now(), still + 4 * 33);
+    // Turning away pauses the replay, not the game inside it.
+    engine().suspend();
+    EXPECT_TRUE(replays().paused());
+    EXPECT_FALSE(gs().paused);
+
+    engine().key(KeyEvent{"back", true});
+    replays().drive(33);
+    EXPECT_FALSE(replays().watching());
+    EXPECT_EQ(replays().outcome(), Replays::Outcome::None);
+    EXPECT_EQ(gs().gamestyle.value_or(0), 1);
+    for (const auto& c : engine().overlay().children()) EXPECT_NE(c->name, "replayBar");
+    engine().advance(2000);
+    EXPECT_EQ(engine().scenes.current(), scenes::menu);
+    EXPECT_EQ(changed(filesIn(docs), before), std::vector<std::string>{});
+
+    // Afterwards the game records and writes as before.
+    playOne(1, 2000);
+    EXPECT_FALSE(changed(filesIn(docs), before).empty());
+}
+
+TEST_F(ReplayPlay, KeysPlayTheSameGameAfterThePlayerRebindsThem) {
+    launch(5);
+    AutoplayOptions o;
+    o.reactionMs = 700;
+    Autoplay bot(gs(), o);
+    engine().scenes.gotoScene(scenes::scene);
+    auto press = [&](const std::string& k) {
+        engine().key(KeyEvent{k, true});
+        engine().key(KeyEvent{k, false});
+    };
+    // Beside the bot's fingers the player's own keys: a pause of three seconds now and then, and
+    // colour keys (right or wrong) every so often.
+    for (int i = 0; i < 20000 && engine().scenes.current() != scenes::gameOver; ++i) {
+        engine().advance(100);
+        if (i % 150 == 75) {
+            press("p");
+            engine().advance(3000);
+            press("p");
+        }
+        if (i % 9 == 4) press(i % 2 ? "1" : "9");
+    }
+    ASSERT_EQ(engine().scenes.current(), scenes::gameOver);
+    engine().alerts.answer(1);
+    engine().advance(90000);
+    const fs::path file = replays().lastWritten();
+    const auto recorded = readReplayFile(file, buildVersion());
+    ASSERT_TRUE(recorded.replay);
+    int pauses = 0, colours = 0;
+    for (const auto& in : recorded.replay->inputs)
+        if (in.e.kind == InputEvent::Kind::Key && in.e.key.down) {
+            pauses += in.e.key.action == "pause";
+            colours += in.e.key.action == "red" || in.e.key.action == "blue";
+        }
+    EXPECT_GT(pauses, 1);
+    EXPECT_GT(colours, 10);
+
+    // The player binds other keys: P now colours red, 1 pauses, 9 does nothing of the game's.
+    ASSERT_TRUE(gs().bindings.assignKey("pause", "1"));
+    ASSERT_TRUE(gs().bindings.assignKey("red", "p"));
+    ASSERT_TRUE(gs().bindings.assignKey("blue", "z"));
+    const Bindings mine = gs().bindings;
+    Replays::WatchOptions w;
+    w.back = scenes::menu;
+    watchThrough(file, w);
+    EXPECT_EQ(replays().outcome(), Replays::Outcome::Same) << replays().error();
+    EXPECT_EQ(gs().bindings, mine);
+}
+
+Node* named(Node* from, const std::string& name) {
+    if (!from) return nullptr;
+    if (from->name == name) return from;
+    if (from->type() == NodeType::Group)
+        for (const auto& c : static_cast<Group*>(from)->children())
+            if (Node* n = named(c.get(), name)) return n;
+    return nullptr;
+}
+
+TEST_F(ReplayPlay, TheHighScoresWatchAGameAgainFromItsRowAndComeBack) {
+    launch(9);
+    playOne(1, 900);
+    EXPECT_TRUE(named(engine().scenes.view(scenes::gameOver), "gameOver.watch"));
+    engine().scenes.gotoScene(scenes::scoremenu);
+    engine().advance(2000);
+    Group* view = engine().scenes.view(scenes::scoremenu);
+    ASSERT_TRUE(named(view, "row1.watch")) << "the first row's game kept its replay";
+    EXPECT_TRUE(named(view, "row1.video"));
+    EXPECT_FALSE(named(view, "row2.watch")) << "no second game was played";
+    const auto before = filesIn(docs);
+    auto* watch = static_cast<Shape*>(named(view, "row1.watch"));
+    double x = 0, y = 0;
+    watch->localToContent(0, 0, x, y);
+    engine().touch(TouchPhase::Began, 0, x, y);
+    EXPECT_TRUE(engine().touch(TouchPhase::Ended, 0, x, y));  // the tap of a finger
+    ASSERT_TRUE(replays().watching());
+    for (int i = 0; i < 200000 && replays().watching(); ++i) replays().drive(33);
+    EXPECT_EQ(replays().outcome(), Replays::Outcome::Same) << replays().error();
+    engine().advance(2000);
+    EXPECT_EQ(engine().scenes.current(), scenes::scoremenu);
+    EXPECT_EQ(changed(filesIn(docs), before), std::vector<std::string>{});
+}
+
+TEST_F(ReplayPlay, TheSixBestGamesAndTheLastFewKeepTheirReplays) {
+    launch();
+    // Games that ended in the game over, by their scores, and one left from the pause menu.
+    const std::vector<std::pair<int64_t, const char*>> games{
+        {900, "over"}, {50, "over"}, {4000, "over"}, {10, "over"}, {700, "over"}, {3000, "over"}, {20, "over"},
+        {800, "over"}, {30, "over"}, {40, "menu"}, {5, "over"}, {6, "over"}, {7, "over"}};
+    for (const auto& [score, end] : games) {
+        replays().gameStarting();
+        gs().score = score;
+        ASSERT_FALSE(replays().gameEnding(end));
+    }
+    std::multiset<int64_t> kept;
+    for (const auto& l : replays().links()) {
+        kept.insert(l.score);
+        EXPECT_TRUE(fs::is_regular_file(replays().folder() / l.file)) << l.file;
+    }
+    // The six best of the finished games, and the last five games whatever they were.
+    EXPECT_EQ(kept, (std::multiset<int64_t>{4000, 3000, 900, 800, 700, 50, 30, 40, 5, 6, 7}));
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& f : fs::directory_iterator(replays().folder())) ++files;
+    EXPECT_EQ(files, kept.size());
+
+    // A high-score row finds its replay by score and date; a left game is no row's.
+    const std::string today = localDate();
+    EXPECT_TRUE(replays().replayFor(4000, today));
+    EXPECT_FALSE(replays().replayFor(40, today));
+    EXPECT_FALSE(replays().replayFor(4000, "01/01/2000"));
+    EXPECT_FALSE(replays().replayFor(123, today));
+    // Two rows of one score on one day get a replay each.
+    replays().gameStarting();
+    gs().score = 4000;
+    replays().gameEnding("over");
+    std::vector<std::string> taken;
+    const auto a = replays().replayFor(4000, today, &taken), b = replays().replayFor(4000, today, &taken);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(*a, *b);
+    EXPECT_FALSE(replays().replayFor(4000, today, &taken));
+
+    // A damaged link file is kept aside and the list starts afresh.
+    writeFileAtomically(docs / Replays::kLinkFile, "{broken");
+    EXPECT_TRUE(replays().links().empty());
+    EXPECT_FALSE(fs::exists(docs / Replays::kLinkFile));  // moved aside, not lost
+}
+
+TEST_F(ReplayPlay, AFileThatDoesNotReadIsRefusedAndNothingChanges) {
+    launch();
+    writeFileAtomically(docs / "bad.qhreplay", "{\"quillhaven replay\": 1}");
+    const std::string scene = engine().scenes.current();
+    Replays::WatchOptions o;
+    EXPECT_FALSE(replays().watch(docs / "bad.qhreplay", o));
+    EXPECT_EQ(replays().outcome(), Replays::Outcome::Refused);
+    EXPECT_FALSE(replays().error().empty());
+    EXPECT_FALSE(replays().watching());
+    EXPECT_FALSE(run->save.replaying());
+    EXPECT_FALSE(replays().watch(docs / "missing.qhreplay", o));
+    engine().advance(1000);
+    EXPECT_EQ(engine().scenes.current(), scene);
+}
+
+}  // namespace
+}  // namespace qh
