@@ -66,10 +66,7 @@ void GameScene::create(Group& view) {
     view_ = &view;
     values_ = SceneValues{};
     tweens_ = std::make_unique<Transit>(engine);
-    gs_.megaChickenT.clear();
-    gs_.isBulletTime = false;
-    gs_.deads = 0;
-
+    static_cast<GameSceneState&>(gs_) = GameSceneState{};
     gs_.restart();
     build(view);
     startSound();

@@ -45,35 +45,7 @@ std::string GameState::resource(const std::string& relative) const {
     return (std::filesystem::path(svc.engine.system().resourceDir()) / relative).string();
 }
 
-void GameState::restart() {
-    fcounter = 0;
-    scounter = 0;
-    lsize = 1;
-    lspeed = 2000;
-    spawnTime = 1800;
-    waveCount = 1;
-    roundTime = 30000;
-    lifes = 3;
-    paused = false;
-    koniec = false;
-    Tmnoznik = 1;
-    Fmnoznik = 1;
-    timePoints = 3000;
-    score = 0;
-    rank = 0;
-    startGameTime = 0;
-    toKill = 0;
-    foxes.clear();
-    skunks.clear();
-    bears.clear();
-    gooses.clear();
-    flawless = true;
-    frenzyMode = false;
-    ColorBlind = ColorBlinder = ColorBlinderer = false;
-    fcounter2 = 0;
-    showViewOn = false;
-    bcounter = 0;
-}
+void GameState::restart() { static_cast<GameRound&>(*this) = GameRound{}; }
 
 GameState::GameState(GameServices services) : svc(services) {
     keyMapId = svc.engine.setKeyMap([this](KeyEvent& e) { e.action = bindings.actionOf(e.keyName); });

@@ -50,17 +50,9 @@ struct GameServices {
     GameNetwork* gamenet = nullptr;  // the local game network; absent in tests that need none
 };
 
-struct GameState : Settings {
-    // Installs the player's controls (`bindings`) as the engine's key map for as long as it lives.
-    explicit GameState(GameServices services);
-    ~GameState();
-    GameState(const GameState&) = delete;
-    GameState& operator=(const GameState&) = delete;
-    GameServices svc;
-    uint64_t keyMapId = 0;  // the engine's key map that reads `bindings`
-
-    // --- start-up fields ---
-    bool isFirst = false;
+// What the current world looks and sounds like: set by changeGameStyle() at start-up and on
+// every change of world, kept for the rest of the run.
+struct WorldLook {
     std::map<std::string, SoundId> soundStash;  // "1".."8" notes, power-up ids
     SoundId backgroundMusic = 0;                // the menu music
     SoundId backgroundMusic2 = 0;               // the current world's game music
@@ -70,14 +62,13 @@ struct GameState : Settings {
     SheetPtr sheet, sheet1, sheet2, shopSheet;
     // The frame tables of those sheets (sI3 is the shop's); each is the sheet that carries it.
     SheetPtr sI, sI1, sI2, sI3;
-    std::string font, font2, device;
+    std::string font, font2;
     SheetPtr emask;
-    std::array<double, 2> wh{960, 640};
-    double sX = 480, sY = 320;
-    int loggedInStatus = 0;
-    std::vector<std::string> achievStash;  // keys of the achievements waiting for their banner
+};
 
-    // --- per-game fields, set by restart() ---
+// The values of one game. Each starts as a new game starts it, so restart() is one assignment
+// and a field added here cannot be left out of it.
+struct GameRound {
     int fcounter = 0, scounter = 0, lsize = 1, lspeed = 2000, spawnTime = 1800, waveCount = 1,
         roundTime = 30000, lifes = 3;
     bool paused = false, koniec = false;
@@ -95,13 +86,35 @@ struct GameState : Settings {
     int fcounter2 = 0;
     bool showViewOn = false;
     int bcounter = 0;
+};
 
-    // --- fields the game scene adds ---
+// What the game scene keeps of its own game: made anew each time the scene is built.
+struct GameSceneState {
     std::vector<std::shared_ptr<MegaChicken>> megaChickenT;
     TimerId foxTimer = 0, levelTimer = 0;
     std::shared_ptr<PointSys> points;
     bool isBulletTime = false;
     int deads = 0;
+};
+
+// Every field keeps its plain name (gs.score, gs.sheet1, gs.gamestyle): the parts are bases, each
+// with the lifetime its comment gives.
+struct GameState : Settings, WorldLook, GameRound, GameSceneState {
+    // Installs the player's controls (`bindings`) as the engine's key map for as long as it lives.
+    explicit GameState(GameServices services);
+    ~GameState();
+    GameState(const GameState&) = delete;
+    GameState& operator=(const GameState&) = delete;
+    GameServices svc;
+    uint64_t keyMapId = 0;  // the engine's key map that reads `bindings`
+
+    // --- the run: set at start-up ---
+    bool isFirst = false;
+    std::string device;
+    std::array<double, 2> wh{960, 640};
+    double sX = 480, sY = 320;
+    int loggedInStatus = 0;
+    std::vector<std::string> achievStash;  // keys of the achievements waiting for their banner
 
     // --- fields of other screens ---
     bool foxShowed = false;
@@ -111,6 +124,7 @@ struct GameState : Settings {
     ReplayHooks* replays = nullptr;
 
     // --- operations ---
+    // A new game's values (GameRound) from scratch.
     void restart();
     bool changeGameStyle();  // false when a sheet of the world could not be loaded
     void mute();
