@@ -28,6 +28,7 @@
 #include "services/notify/notifications.h"
 #include "services/webview/pageView.h"
 #include "services/webview/webView.h"
+#include "ads/adDescription.h"
 
 namespace qh {
 class Engine;
@@ -50,14 +51,6 @@ struct CloudsSettings {
     static CloudsSettings fromConfig(const Config& config);
 };
 
-// What a house-ad description says, once every element was found.
-struct AdDescription {
-    std::string imagelink, ad_type, ad_id, ad_country, adlink, adtarget;
-    double width = 0, height = 0, aspect = 0;
-};
-// Reads the description page; nothing when one of its elements is missing (or its size is no
-// positive number).
-std::optional<AdDescription> readDescription(const std::string& page);
 
 // An event the house-ad path may be started with: an app opened from a push-ad notification.
 struct AdEvent {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "ads/clouds.h"
+#include "ads/adDescription.h"
 #include "ads/velmoraparser.h"
 #include "fuzzSupport.h"
 #include "services/html/htmlParser.h"

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/display.h"
+#include "state/achievRecord.h"
 #include "engine/core/input.h"
 
 namespace qh {
@@ -33,31 +34,6 @@ namespace qh {
 struct GameState;
 class GameNetwork;
 
-
-struct Achievement {
-    std::string name;            // the entry's key, repeated
-    std::string filename;        // picture in "achievements/"
-    std::string description;     // shown once unlocked, in the view and on the banner
-    std::string preDescription;  // the hint the view shows while it is locked
-    std::string id;              // the achievement's id at the game network
-    bool showed = false;         // unlocked: the game network has answered its report
-    int typ = 1;                 // tier 1..3: which medal the view draws behind the picture
-    friend bool operator==(const Achievement&, const Achievement&) = default;
-};
-
-struct ScoreEntry {
-    int64_t score = 0;
-    std::string date;  // local date of filing, "%m/%d/%Y"
-    friend bool operator==(const ScoreEntry&, const ScoreEntry&) = default;
-};
-
-struct AchievRecord {
-    std::map<std::string, Achievement, std::less<>> achievements;
-    std::vector<ScoreEntry> scores;  // highest first, at most six
-    // The last finished game whose score is in the list (the id game over wrote into
-    // "settings.json" with its pay); empty before the first.
-    std::string lastGame;
-};
 
 // The achievements view is a screen (menus/achievView.h); the record opens it through this face,
 // so the record itself sits below every screen.
@@ -70,33 +46,6 @@ public:
 // Builds the view over `host`, showing `shown`; onBack runs when its "Back" is tapped.
 using AchievPanelMaker =
     std::function<std::unique_ptr<AchievPanel>(Group& host, const AchievRecord& shown, std::function<void()> onBack)>;
-
-// The stored form: every achievement under its key, and "Scores": {"scores": [[score, date]...],
-// "game": lastGame}.
-nlohmann::json toJson(const AchievRecord& record);
-
-struct ReadRecord {
-    AchievRecord record;
-    // Something in the file could not be used as it stood and was left out or taken from the
-    // initial table; the file should be kept aside before it is written again.
-    bool repaired = false;
-};
-// Nothing when the text holds no achievements and no scores at all: nothing there to keep.
-std::optional<ReadRecord> readRecord(const nlohmann::json& stored);
-
-// What a first start writes: all 35 achievements, locked, and no scores.
-AchievRecord initialRecord();
-// Where a key stands in the initial table (the order the view lists them in); keys the table
-// does not know come after all of them.
-int tableOrder(std::string_view key);
-
-// Highest first. Equal scores keep the order they were filed in, so a new score that ties an
-// old one ranks below it.
-void sortScores(std::vector<ScoreEntry>& scores);
-
-// Where the score list's dates come from: today as "%m/%d/%Y" in local time.
-using DateSource = std::function<std::string()>;
-std::string localDate();
 
 // Where banners go while a game is on: into a layer of the game scene (under the foxes' rows, so
 // no banner ever hides a colour), at a place that covers no control, at a smaller size. There
@@ -112,7 +61,7 @@ struct BannerHost {
 class Achiev {
 public:
     static constexpr const char* kFile = "achievements.json";
-    static constexpr size_t kMaxScores = 6;
+    static constexpr size_t kMaxScores = kMaxScoreEntries;
 
     // The banner's path: in along y = -40 from x = -100 to x = 70, a stay, and out to x = -350.
     static constexpr int64_t kSlideMs = 1000, kStayMs = 2500;
