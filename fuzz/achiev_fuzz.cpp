@@ -14,6 +14,7 @@
 #include "state/save.h"
 #include "engine/core/engine.h"
 #include "engine/core/nullAudio.h"
+#include "tests/support/fakeSystem.h"
 #include "engine/core/sheets.h"
 #include "fuzzSupport.h"
 #include "state/achiev.h"

@@ -19,6 +19,9 @@ layer_of() {
     social/*) echo social ;;
     ads/*) echo ads ;;
     app/*) echo app ;;
+    # The tests' support (recorder, fakes, fixtures) is never part of the game: no layer may
+    # include it, so the game cannot come to need qh_test_support.
+    tests/*) echo tests ;;
   esac
 }
 

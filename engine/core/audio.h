@@ -2,7 +2,7 @@
 // Audio as the game sees it: 32 channels numbered 1..32, short sounds loaded whole and music
 // streamed. Channel 1 carries the music by the game's own convention; the interface itself
 // treats all channels alike. The game never touches SDL_mixer directly, so every scene runs in
-// a test against NullAudio, which records each call.
+// a test against the null backend (engine/core/nullAudio.h), or the tests' recorder built on it.
 
 #include <cstdint>
 #include <functional>

@@ -1,38 +1,20 @@
 #pragma once
-// The audio backend of tests (and of a run that must stay silent): it plays nothing but keeps
-// every fact a mixer would keep (what is loaded, what plays on which channel, what is paused, the
-// volumes) and writes down each call, so a test of a scene asks "which note went to channel 3"
-// instead of listening. A sound "plays" until it is stopped, replaced, disposed, or until the test
-// says it reached its end with finish().
+// The audio backend of a run that must stay silent (headless play, benchmarks): it plays nothing
+// but keeps every fact a mixer would keep (what is loaded, what plays on which channel, what is
+// paused, the volumes), so the game cannot tell it from a mixer without speakers. A sound "plays"
+// until it is stopped, replaced or disposed. It keeps no history: a long headless run costs no
+// more memory at its end than at its start. The tests' recorder (tests/support/audioRecorder.h)
+// builds on it.
 
-#include <array>
 #include <map>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "engine/core/audio.h"
+#include "engine/core/channelTable.h"
 
 namespace qh {
 
-// One call as the backend received it; fields the call does not take keep their defaults.
-struct AudioCall {
-    // "loadSound", "loadStream", "dispose", "play", "stop", "pause", "resume", "rewind",
-    // "setVolume", "setMaxVolume", "setMasterVolume".
-    std::string op{};
-    std::string path{};  // loads, and for play the path of the sound played
-    SoundId id = 0;
-    int channel = 0;   // as asked: 0 is "all" or "first free"
-    int loops = 0;
-    int fadeInMs = 0;
-    double volume = 0;  // as asked, before clamping
-    int result = 0;     // loads: the id; play: the channel it got (0 = not played)
-
-    // "play id=3 ch=2 loops=0 -> 2 (D4.mp3)", "setVolume ch=0 v=0.5", ...
-    std::string describe() const;
-};
-
-class NullAudio final : public Audio {
+class NullAudio : public Audio {
 public:
     SoundId loadSound(const std::string& path) override;
     SoundId loadStream(const std::string& path) override;
@@ -55,64 +37,25 @@ public:
 
     void update() override;
 
-    // --- what a test does ---
-    // The sound on the channel reaches its end: the channel goes idle and onComplete(channel,
-    // true) comes with the next update(), whatever loops were asked. A paused sound does not move,
-    // so it cannot reach its end: finish() on a paused or idle channel changes nothing.
-    void finish(int channel);
-    // From now on, loading this path fails as a missing file would (0 and a log line).
-    void failLoadsOf(const std::string& path);
-
-    // --- what a test reads ---
-    const std::vector<AudioCall>& calls() const { return calls_; }
-    std::vector<std::string> callLog() const;  // describe() of every call, in order
-    void clearCalls() { calls_.clear(); }
-
-    SoundId soundOn(int channel) const;     // playing or paused there; 0 when idle
-    std::string pathOn(int channel) const;  // path of soundOn, "" when idle
-    int loopsOn(int channel) const;
-    int fadeInOn(int channel) const;
-    double maxVolume(int channel) const;
-    double effectiveVolume(int channel) const;  // min(volume, maxVolume) * master
-    bool isLoaded(SoundId id) const { return sounds_.contains(id); }
-    bool isStream(SoundId id) const;
-    std::string pathOf(SoundId id) const;
-
-private:
+protected:
     struct Sound {
         std::string path;
         bool stream = false;
     };
-    struct Channel {
-        SoundId sound = 0;
-        bool paused = false;
-        int loops = 0;
-        int fadeInMs = 0;
-        double volume = 1.0;
-        double maxVolume = 1.0;
-        std::function<void(int, bool)> onComplete;
-    };
-    struct Completion {
-        std::function<void(int, bool)> onComplete;
-        int channel = 0;
-        bool completed = false;
+    struct Extra {
+        int fadeInMs = 0;  // as asked by the play; nothing here fades
     };
 
-    SoundId load(const std::string& path, bool stream, const char* op);
-    void record(AudioCall call) { calls_.push_back(std::move(call)); }
-    // The channels a command addresses: just `channel`, all 32 for 0, none (and a log line) for a
-    // number that is no channel.
-    std::vector<int> addressed(int channel, const char* op) const;
-    const Channel* channelAt(int channel) const;
-    void end(int channel, bool completed);
+    ChannelTable<Extra>& channels() { return channels_; }
+    const ChannelTable<Extra>& channels() const { return channels_; }
+    const std::map<SoundId, Sound>& sounds() const { return sounds_; }
+
+private:
+    SoundId load(const std::string& path, bool stream);
 
     std::map<SoundId, Sound> sounds_;
-    std::set<std::string> failingPaths_;
     SoundId nextId_ = 1;
-    std::array<Channel, kChannels + 1> channels_{};  // index 0 unused: channels count from 1
-    double master_ = 1.0;
-    std::vector<Completion> completions_;
-    std::vector<AudioCall> calls_;
+    ChannelTable<Extra> channels_;
 };
 
 }  // namespace qh

@@ -208,12 +208,8 @@ int SdlAudio::play(SoundId id, const PlayOptions& options) {
     }
     auto it = sounds_.find(id);
     if (it == sounds_.end()) return 0;  // a failed load has said so already
-    int ch = options.channel;
-    if (ch == 0) {
-        for (int c = 1; c <= kChannels && ch == 0; ++c)
-            if (channels_[c].sound == 0) ch = c;
-        if (ch == 0) return 0;
-    }
+    const int ch = options.channel != 0 ? options.channel : channels_.firstFree();
+    if (ch == 0) return 0;
     halt(ch);  // the old sound ends as stopped before the new one starts
     if (!start(ch, id, it->second, std::max(options.loops, -1), std::max(options.fadeInMs, 0)))
         return 0;
@@ -222,7 +218,6 @@ int SdlAudio::play(SoundId id, const PlayOptions& options) {
 }
 
 bool SdlAudio::start(int channel, SoundId id, Sound& sound, int loops, int fadeInMs) {
-    Channel& c = channels_[channel];
     const std::uint64_t token = nextToken_++;
     const bool music = sound.stream && channel == 1;
     if (open_ && music) {
@@ -259,12 +254,10 @@ bool SdlAudio::start(int channel, SoundId id, Sound& sound, int loops, int fadeI
     } else if (loops >= 0) {
         silentEnds_.push_back({channel, token});
     }
-    c.sound = id;
-    c.paused = false;
+    Channel& c = channels_.begin(channel, id, loops, nullptr);
     c.onMusic = open_ && music;
     c.fadingIn = open_ && !music && fadeInMs > 0;
     c.restartOnResume = false;
-    c.loops = loops;
     c.token = token;
     return true;
 }
@@ -288,19 +281,7 @@ void SdlAudio::halt(int channel) {
     end(channel, false);
 }
 
-void SdlAudio::end(int channel, bool completed) {
-    Channel& c = channels_[channel];
-    if (c.sound == 0) return;
-    completions_.push_back({std::move(c.onComplete), channel, completed});
-    c.onComplete = nullptr;
-    c.sound = 0;
-    c.paused = false;
-    c.onMusic = false;
-    c.fadingIn = false;
-    c.restartOnResume = false;
-    c.loops = 0;
-    c.token = 0;
-}
+void SdlAudio::end(int channel, bool completed) { channels_.end(channel, completed); }
 
 void SdlAudio::collectFinished() {
     std::vector<Finished> reports;
@@ -315,27 +296,14 @@ void SdlAudio::collectFinished() {
     }
 }
 
-std::vector<int> SdlAudio::addressed(int channel, const char* op) const {
-    std::vector<int> out;
-    if (channel == 0) {
-        for (int ch = 1; ch <= kChannels; ++ch) out.push_back(ch);
-    } else if (channel >= 1 && channel <= kChannels) {
-        out.push_back(channel);
-    } else {
-        log(std::string(op) + " on channel " + std::to_string(channel) +
-            " ignored: channels are 1 to 32");
-    }
-    return out;
-}
-
 void SdlAudio::stop(int channel) {
     collectFinished();
-    for (int ch : addressed(channel, "stop")) halt(ch);
+    for (int ch : addressedChannels(channel, "stop")) halt(ch);
 }
 
 void SdlAudio::pause(int channel) {
     collectFinished();
-    for (int ch : addressed(channel, "pause")) {
+    for (int ch : addressedChannels(channel, "pause")) {
         Channel& c = channels_[ch];
         if (c.sound == 0 || c.paused) continue;
         if (open_) {
@@ -350,7 +318,7 @@ void SdlAudio::pause(int channel) {
 
 void SdlAudio::resume(int channel) {
     collectFinished();
-    for (int ch : addressed(channel, "resume")) {
+    for (int ch : addressedChannels(channel, "resume")) {
         Channel& c = channels_[ch];
         if (c.sound == 0 || !c.paused) continue;
         c.paused = false;
@@ -367,7 +335,7 @@ void SdlAudio::resume(int channel) {
 
 void SdlAudio::rewind(int channel) {
     collectFinished();
-    for (int ch : addressed(channel, "rewind")) {
+    for (int ch : addressedChannels(channel, "rewind")) {
         Channel& c = channels_[ch];
         if (c.sound == 0 || !open_) continue;
         if (c.onMusic) {
@@ -418,11 +386,6 @@ void SdlAudio::restartChunk(int channel) {
 
 // --- state ---
 
-const SdlAudio::Channel* SdlAudio::channelAt(int channel) const {
-    if (channel < 1 || channel > kChannels) return nullptr;
-    return &channels_[channel];
-}
-
 bool SdlAudio::mixerPlaying(const Channel& c, int channel) const {
     if (!open_) return true;  // silent: the bookkeeping is all there is
     return c.onMusic ? Mix_PlayingMusic() != 0 : Mix_Playing(channel - 1) != 0;
@@ -431,50 +394,38 @@ bool SdlAudio::mixerPlaying(const Channel& c, int channel) const {
 bool SdlAudio::isChannelPlaying(int channel) const {
     // The mixer is asked as well, so a sound that just ran out reads as idle at once, even
     // before update() has delivered its completion.
-    const Channel* c = channelAt(channel);
+    const Channel* c = channels_.at(channel);
     return c && c->sound != 0 && !c->paused && mixerPlaying(*c, channel);
 }
 
-bool SdlAudio::isChannelPaused(int channel) const {
-    const Channel* c = channelAt(channel);
-    return c && c->sound != 0 && c->paused;
-}
+bool SdlAudio::isChannelPaused(int channel) const { return channels_.paused(channel); }
 
 // --- volumes ---
 
 void SdlAudio::applyVolume(int channel) {
     if (!open_) return;
     const Channel& c = channels_[channel];
-    const int v = mixerVolume(c.volume, c.maxVolume, master_);
+    const int v = mixerVolume(c.volume, c.maxVolume, channels_.master());
     Mix_Volume(channel - 1, v);
     if (channel == 1) Mix_VolumeMusic(v);  // the music stream follows channel 1's volume
 }
 
 void SdlAudio::setVolume(int channel, double volume) {
-    for (int ch : addressed(channel, "setVolume")) {
-        channels_[ch].volume = clampVolume(volume);
-        applyVolume(ch);
-    }
+    for (int ch : channels_.setVolume(channel, volume)) applyVolume(ch);
 }
 
-double SdlAudio::getVolume(int channel) const {
-    const Channel* c = channelAt(channel);
-    return c ? c->volume : 0.0;
-}
+double SdlAudio::getVolume(int channel) const { return channels_.volume(channel); }
 
 void SdlAudio::setMaxVolume(int channel, double volume) {
-    for (int ch : addressed(channel, "setMaxVolume")) {
-        channels_[ch].maxVolume = clampVolume(volume);
-        applyVolume(ch);
-    }
+    for (int ch : channels_.setMaxVolume(channel, volume)) applyVolume(ch);
 }
 
 void SdlAudio::setMasterVolume(double volume) {
-    master_ = clampVolume(volume);
+    channels_.setMaster(volume);
     for (int ch = 1; ch <= kChannels; ++ch) applyVolume(ch);
 }
 
-double SdlAudio::getMasterVolume() const { return master_; }
+double SdlAudio::getMasterVolume() const { return channels_.master(); }
 
 // --- frame ---
 
@@ -505,10 +456,7 @@ void SdlAudio::update() {
         }
     }
     // Callbacks may play or stop again; what they cause is delivered on the next update().
-    std::vector<Completion> due;
-    due.swap(completions_);
-    for (Completion& done : due)
-        if (done.onComplete) done.onComplete(done.channel, done.completed);
+    channels_.deliver();
 }
 
 }  // namespace qh

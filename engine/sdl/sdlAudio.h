@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/audio.h"
+#include "engine/core/channelTable.h"
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
@@ -70,26 +71,17 @@ private:
         Mix_Chunk* chunk = nullptr;  // whole sounds; for streams only once played off channel 1
         Mix_Music* music = nullptr;  // streams
     };
-    struct Channel {
-        SoundId sound = 0;
-        bool paused = false;
+    // What the mixer needs on a channel beside the shared bookkeeping.
+    struct MixerExtra {
         bool onMusic = false;   // backed by the Mix_Music stream rather than a mixer channel
         bool fadingIn = false;  // a chunk fade that will need our volume put back when it ends
         bool restartOnResume = false;  // rewound while paused: starts from the top on resume
-        int loops = 0;
         std::uint64_t token = 0;  // which play this is; finish reports carry it
-        double volume = 1.0;
-        double maxVolume = 1.0;
-        std::function<void(int, bool)> onComplete;
     };
+    using Channel = ChannelTable<MixerExtra>::Channel;
     struct Finished {
         int channel = 0;
         std::uint64_t token = 0;
-    };
-    struct Completion {
-        std::function<void(int, bool)> onComplete;
-        int channel = 0;
-        bool completed = false;
     };
 
     // The C callbacks SDL_mixer calls, from its audio thread or from inside a halt.
@@ -105,17 +97,13 @@ private:
     void collectFinished();
     void applyVolume(int channel);
     bool mixerPlaying(const Channel& c, int channel) const;
-    std::vector<int> addressed(int channel, const char* op) const;
-    const Channel* channelAt(int channel) const;
 
     bool subsystem_ = false;  // we hold a reference on SDL's audio subsystem
     bool open_ = false;       // the mixer is open and the hooks point at us
     std::map<SoundId, Sound> sounds_;
     SoundId nextId_ = 1;
     std::uint64_t nextToken_ = 1;
-    std::array<Channel, kChannels + 1> channels_{};  // index 0 unused: channels count from 1
-    double master_ = 1.0;
-    std::vector<Completion> completions_;
+    ChannelTable<MixerExtra> channels_;
     std::vector<Finished> silentEnds_;  // plays that end at the next update() when running silent
 
     // Guarded by the hook lock in SdlAudio.cpp: the tokens the hooks may report, and their reports.

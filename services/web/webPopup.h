@@ -3,7 +3,7 @@
 // caller before it loads, so the caller can catch a redirect to its own address (an OAuth
 // callback) and stop it there. On a phone this is the platform's web view; on the desktop the
 // page opens in the system browser and only the return to the callback address comes back
-// (DesktopWebPopup); tests drive a scripted one (ScriptedWebPopup).
+// (DesktopWebPopup); tests drive a scripted one (tests/support/scriptedWebPopup.h).
 
 #include <functional>
 #include <string>

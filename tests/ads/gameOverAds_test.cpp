@@ -10,7 +10,8 @@
 #include "state/settings.h"
 #include "state/save.h"
 #include "app/sceneFlow.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 #include "services/analytics/analytics.h"
 #include "services/config/config.h"
 #include "services/gamenet/gameNetwork.h"
@@ -42,7 +43,7 @@ TEST(GameOverAds, DismissedRewardBringsAHouseAdUnlessTheRatePromptIsDue) {
         adserver::AdServer server({dir / "ads", "", ""});
         ASSERT_NE(server.start(), 0);
 
-        NullAudio audio;
+        AudioRecorder audio;
         FakeSystem system;
         system.documents = (dir / "docs").string();
         system.resources = QH_SOURCE_DIR;

@@ -10,7 +10,8 @@
 #include "state/gameState.h"
 #include "state/save.h"
 #include "engine/core/engine.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 #include "engine/core/sheets.h"
 
 namespace qh::test {
@@ -54,7 +55,7 @@ inline std::filesystem::path freshDir(const std::string& tag) {
 
 struct AppFixture {
     std::filesystem::path docs = freshDir("docs");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     FakeSheets sheets;

@@ -5,7 +5,8 @@
 #include <filesystem>
 
 #include "engine/core/log.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 #include "engine/sdl/sdlSheets.h"
 #include "engine/sdl/sdl_fixture.h"
 
@@ -13,7 +14,7 @@ namespace qh {
 namespace {
 
 struct Demo {
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     SdlSheetLoader sheets;

@@ -19,7 +19,8 @@
 #include "app/sceneFlow.h"
 #include "app_fixture.h"
 #include "engine/core/engine.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 #include "engine/core/system.h"
 #include "engine/sdl/sdlSheets.h"
 #include "game/autoplay.h"
@@ -42,7 +43,7 @@ FakeSystem systemFor(const std::filesystem::path& docs) {
 
 // One run of the application, put together as app/main.cpp does it.
 struct AppRun {
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine;
     SdlSheetLoader sheets{QH_SOURCE_DIR};

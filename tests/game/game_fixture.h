@@ -16,7 +16,8 @@
 #include "app/app_fixture.h"
 #include "state/save.h"
 #include "engine/core/engine.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 #include "engine/core/sheets.h"
 #include "game/fox.h"
 #include "game/pointSys.h"
@@ -49,7 +50,7 @@ public:
 
 struct GameFixture {
     std::filesystem::path docs = freshDir("game");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     AtlasSheets sheets;

@@ -23,7 +23,8 @@
 #include "state/save.h"
 #include "app/sceneFlow.h"
 #include "engine/core/engine.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 #include "engine/core/system.h"
 #include "engine/sdl/sdlSheets.h"
 #include "services/analytics/analytics.h"
@@ -61,7 +62,7 @@ inline FakeSystem systemFor(const std::filesystem::path& docs) {
 }
 
 struct AppRun {
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine;
     SdlSheetLoader sheets{QH_SOURCE_DIR};

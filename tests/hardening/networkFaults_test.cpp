@@ -27,7 +27,7 @@
 #include "hardening_fixture.h"
 #include "services/http/asyncHttp.h"
 #include "services/http/httpClient.h"
-#include "services/web/ScriptedWebPopup.h"
+#include "tests/support/scriptedWebPopup.h"
 #include "services/facebook/facebookConnector.h"
 #include "social/fakeTwitter.h"
 #include "social/fb.h"

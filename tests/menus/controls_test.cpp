@@ -18,7 +18,7 @@ namespace {
 
 struct ControlsFixture {
     std::filesystem::path docs = test::freshDir("controls");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     test::AtlasSheets sheets;

@@ -19,7 +19,7 @@ namespace {
 
 struct HintsFixture {
     std::filesystem::path docs = test::freshDir("hints");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     test::AtlasSheets sheets;

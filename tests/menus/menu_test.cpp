@@ -11,7 +11,8 @@
 #include "state/save.h"
 #include "app/sceneFlow.h"
 #include "engine/core/engine.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 #include "game/game_fixture.h"
 #include "state/achiev.h"
 #include "progress/showFox.h"
@@ -32,7 +33,7 @@ private:
 
 struct MenuFixture {
     std::filesystem::path docs = test::freshDir("menu");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     test::AtlasSheets sheets;

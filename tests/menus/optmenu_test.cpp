@@ -22,7 +22,7 @@ using nlohmann::json;
 
 struct OptFixture {
     std::filesystem::path docs = test::freshDir("opt");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     test::AtlasSheets sheets;

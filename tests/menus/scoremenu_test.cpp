@@ -10,7 +10,8 @@
 #include "state/save.h"
 #include "app/sceneFlow.h"
 #include "engine/core/engine.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 #include "game/game_fixture.h"
 #include "state/achiev.h"
 #include "services/gamenet/gameNetwork.h"
@@ -29,7 +30,7 @@ private:
 
 struct ScoreFixture {
     std::filesystem::path docs = test::freshDir("scores");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     test::AtlasSheets sheets;

@@ -51,7 +51,7 @@ public:
 
 private:
     std::vector<std::string>& log_;
-    NullAudio inner_;
+    AudioRecorder inner_;
 };
 
 enum class Via { Key, Mouse };

@@ -26,7 +26,7 @@ using nlohmann::json;
 // disk, the achievements loaded, the scene flow registered with the real game-over scene.
 struct OverFixture {
     std::filesystem::path docs = test::freshDir("over");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     test::AtlasSheets sheets;

@@ -9,7 +9,8 @@
 #include "app/app_fixture.h"
 #include "state/save.h"
 #include "engine/core/engine.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 #include "game/game_fixture.h"
 
 namespace qh {
@@ -35,7 +36,7 @@ private:
 
 struct FoxFixture {
     std::filesystem::path docs = test::freshDir("fox");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     test::AtlasSheets sheets;

@@ -11,7 +11,7 @@
 #include "progress/storeScene.h"
 #include "services/facebook/facebookConnector.h"
 #include "services/gamenet/gameNetwork.h"
-#include "services/web/ScriptedWebPopup.h"
+#include "tests/support/scriptedWebPopup.h"
 #include "social/fakeTwitter.h"
 #include "social/fb.h"
 #include "social/tw.h"
@@ -23,7 +23,7 @@ const std::string kTwCallback = "http://127.0.0.1:9/twitter/callback";
 
 struct Slider {
     std::filesystem::path docs = freshDir("slider");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     AtlasSheets sheets;

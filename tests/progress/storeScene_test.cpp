@@ -13,7 +13,7 @@ namespace {
 
 struct Shop {
     std::filesystem::path docs = freshDir("shop");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     AtlasSheets sheets;

@@ -13,7 +13,7 @@ namespace {
 
 struct Worlds {
     std::filesystem::path docs = freshDir("worlds");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     AtlasSheets sheets;

@@ -11,7 +11,7 @@
 #include "engine/core/core_fixture.h"
 #include "services/facebook/facebookConnector.h"
 #include "services/http/httpClient.h"
-#include "services/web/ScriptedWebPopup.h"
+#include "tests/support/scriptedWebPopup.h"
 #include "social/fakeFacebook.h"
 
 namespace qh {

@@ -11,9 +11,9 @@
 #include "engine/core/core_fixture.h"
 #include "services/http/httpClient.h"
 #include "services/web/desktopWebPopup.h"
-#include "services/web/ScriptedWebPopup.h"
+#include "tests/support/scriptedWebPopup.h"
 #include "services/http/loopbackServer.h"
-#include "services/webview/LoadingWebPopup.h"
+#include "tests/support/loadingWebPopup.h"
 
 namespace qh::web {
 namespace {

@@ -23,7 +23,7 @@
 #include "services/facebook/facebookConnector.h"
 #include "services/http/httpClient.h"
 #include "services/http/loopbackServer.h"
-#include "services/web/ScriptedWebPopup.h"
+#include "tests/support/scriptedWebPopup.h"
 
 namespace qh::fbfake {
 

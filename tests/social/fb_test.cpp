@@ -31,7 +31,7 @@ struct BalanceScene : Scene, CashView {
 
 struct FbFixture {
     std::filesystem::path docs = freshDir("fb");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     AtlasSheets sheets;

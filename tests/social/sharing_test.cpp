@@ -39,7 +39,7 @@ TEST(Sharing, TwitterPageMarkerIsTheServiceHost) {
 
 struct Desktop {
     std::filesystem::path docs = freshDir("sharing");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     AtlasSheets sheets;

@@ -8,7 +8,7 @@
 
 #include "game/game_fixture.h"
 #include "progress/cash.h"
-#include "services/web/ScriptedWebPopup.h"
+#include "tests/support/scriptedWebPopup.h"
 #include "social/fakeTwitter.h"
 #include "social/tw.h"
 
@@ -35,7 +35,7 @@ struct WatchingScene : Scene, CashView {
 
 struct TwFixture {
     std::filesystem::path docs = freshDir("tw");
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 7};
     AtlasSheets sheets;

@@ -25,8 +25,8 @@
 #include "engine/core/core_fixture.h"
 #include "services/http/httpClient.h"
 #include "services/http/loopbackServer.h"
-#include "services/web/ScriptedWebPopup.h"
-#include "services/webview/LoadingWebPopup.h"
+#include "tests/support/scriptedWebPopup.h"
+#include "tests/support/loadingWebPopup.h"
 #include "social/fakeTwitter.h"
 #include "social/twitterFacade.h"
 

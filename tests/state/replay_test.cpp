@@ -19,7 +19,8 @@
 #include "app/sceneFlow.h"
 #include "app/app_fixture.h"
 #include "engine/core/engine.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 #include "engine/sdl/sdlSheets.h"
 #include "game/autoplay.h"
 #include "state/achiev.h"
@@ -193,7 +194,7 @@ FakeSystem systemFor(const fs::path& docs) {
 }
 
 struct AppRun {
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine;
     SdlSheetLoader sheets{QH_SOURCE_DIR};

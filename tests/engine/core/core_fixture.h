@@ -2,12 +2,13 @@
 // A whole engine with null audio and a fake system, for driving the core through its clock.
 
 #include "engine/core/engine.h"
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 
 namespace qh::test {
 
 struct EngineFixture {
-    NullAudio audio;
+    AudioRecorder audio;
     FakeSystem system;
     Engine engine{audio, system, 42};
 };

@@ -1,4 +1,5 @@
-#include "engine/core/nullAudio.h"
+#include "tests/support/audioRecorder.h"
+#include "tests/support/fakeSystem.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ struct Completions {
 
 class NullAudioTest : public ::testing::Test {
 protected:
-    NullAudio audio;
+    AudioRecorder audio;
     SoundId note = audio.loadSound("soundsWithBooost/D4.mp3");
     SoundId music = audio.loadStream("soundsWithBooost/#ambient#.mp3");
     Completions done;

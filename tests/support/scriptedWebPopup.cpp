@@ -1,4 +1,4 @@
-#include "services/web/ScriptedWebPopup.h"
+#include "tests/support/scriptedWebPopup.h"
 
 namespace qh::web {
 

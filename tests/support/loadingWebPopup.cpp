@@ -1,4 +1,4 @@
-#include "services/webview/LoadingWebPopup.h"
+#include "tests/support/loadingWebPopup.h"
 
 #include "engine/core/log.h"
 #include "services/webview/pageView.h"
