@@ -1,69 +1,31 @@
 #pragma once
-// A game in progress without the game scene: the real frame tables of the chosen world (read
-// from graph/*.json, no pictures), a GameState switched to that world, the hen house where the
-// scene puts it, and the layers the scene hands its actors.
+// A game in progress without the game scene: the shared world (tests/support/world.h) with the
+// real frame tables of the chosen world (read from graph/*.json, no pictures), a GameState
+// switched to that world, the hen house where the scene puts it, and the layers the scene hands
+// its actors.
 //
 // The layers hang from a root the fixture owns, not from the engine's stage: actors and their
 // tween groups must go before the engine does, and members are destroyed in reverse order.
 
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include "state/gameState.h"
 #include "app/app_fixture.h"
-#include "state/save.h"
-#include "engine/core/engine.h"
-#include "tests/support/audioRecorder.h"
-#include "tests/support/fakeSystem.h"
-#include "engine/core/sheets.h"
 #include "game/fox.h"
 #include "game/pointSys.h"
+#include "tests/support/world.h"
 
 namespace qh::test {
 
-// Frame tables from the repository's graph folder; the pictures are never read.
-class AtlasSheets : public SheetLoader {
-public:
-    SheetPtr loadSheet(const std::string& image, const std::string& atlasPath) override {
-        std::ifstream in(std::string(QH_SOURCE_DIR) + "/" + atlasPath);
-        if (!in) return nullptr;
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        auto atlas = Atlas::parse(text.str(), error);
-        if (!atlas) return nullptr;
-        auto s = std::make_shared<Sheet>();
-        s->path = image;
-        s->atlas = std::move(*atlas);
-        return s;
-    }
-    SheetPtr loadImage(const std::string& image) override {
-        auto s = std::make_shared<Sheet>();
-        s->path = image;
-        s->atlas = Atlas::single(image, 960, 640);
-        return s;
-    }
-};
-
-struct GameFixture {
-    std::filesystem::path docs = freshDir("game");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    AtlasSheets sheets;
-    Save save{docs};
-    GameState gs{GameServices{engine, sheets, save}};
+struct GameFixture : World {
     GroupPtr root = newGroup(nullptr);
     GroupPtr foxLayer = newGroup(root.get());
     GroupPtr rowLayer = newGroup(root.get());
     GroupPtr effects = newGroup(root.get());
     GroupPtr hud = newGroup(root.get());
 
-    explicit GameFixture(int world = 1, uint64_t seed = 7) {
-        system.documents = docs.string();
+    explicit GameFixture(int world = 1, uint64_t seed = 7) : World(WorldOptions{.tag = "game"}) {
         engine.random.reseed(seed);
         engine.cosmetic.reseed(seed + 1);
         gs.gamestyle = world;
@@ -76,7 +38,6 @@ struct GameFixture {
         gs.points.reset();
         gs.foxes.clear();
         root->removeAll();
-        std::filesystem::remove_all(docs);
     }
 
     FoxContext foxContext() const { return FoxContext{foxLayer, rowLayer, effects, {}}; }

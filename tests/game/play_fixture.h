@@ -31,11 +31,6 @@ struct PlayFixture : GameFixture {
     }
     ~PlayFixture() { engine.scenes.removeAll(); }
 
-    GameNetwork net{engine.timers, [this] {
-                        GameNetworkOptions o;
-                        o.documentsDir = docs;
-                        return o;
-                    }()};
     GameSceneOptions options;
 
     // The achievements record, for tests that watch banners queue.

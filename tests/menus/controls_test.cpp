@@ -12,30 +12,19 @@
 #include "app/sceneFlow.h"
 #include "engine/core/engine.h"
 #include "game/game_fixture.h"
+#include "tests/support/world.h"
 
 namespace qh {
 namespace {
 
-struct ControlsFixture {
-    std::filesystem::path docs = test::freshDir("controls");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    test::AtlasSheets sheets;
-    Save save{docs};
-    GameState gs{GameServices{engine, sheets, save}};
-
-    ControlsFixture() {
-        system.documents = docs.string();
+struct ControlsFixture : test::World {
+    ControlsFixture()
+        : test::World(test::WorldOptions{.tag = "controls"}) {
         gs.changeGameStyle();
         save.saveTable(gs.settingsRecord(), settingsFile);
         registerScenes(gs);
         engine.scenes.gotoScene(scenes::controls);
         engine.advance(1);
-    }
-    ~ControlsFixture() {
-        engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
     }
     ControlsScene& page() { return *dynamic_cast<ControlsScene*>(engine.scenes.scene(scenes::controls)); }
     bool press(const std::string& name) { return engine.key(KeyEvent{name}); }

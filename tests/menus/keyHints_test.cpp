@@ -13,22 +13,15 @@
 #include "game/game_fixture.h"
 #include "game/scene.h"
 #include "menus/optmenu.h"
+#include "tests/support/world.h"
 
 namespace qh {
 namespace {
 
-struct HintsFixture {
-    std::filesystem::path docs = test::freshDir("hints");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    test::AtlasSheets sheets;
-    Save save{docs};
-    GameState gs{GameServices{engine, sheets, save}};
-
-    explicit HintsFixture(const std::string& platform, std::optional<bool> stored = std::nullopt) {
+struct HintsFixture : test::World {
+    explicit HintsFixture(const std::string& platform, std::optional<bool> stored = std::nullopt)
+        : test::World(test::WorldOptions{.tag = "hints"}) {
         system.platform = platform;
-        system.documents = docs.string();
         gs.gamestyle = 1;
         gs.changeGameStyle();
         gs.restart();
@@ -37,10 +30,6 @@ struct HintsFixture {
         registerScenes(gs);
         engine.scenes.gotoScene(scenes::optmenu);
         engine.advance(1);
-    }
-    ~HintsFixture() {
-        engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
     }
     Node* plank() {
         for (const auto& c : engine.scenes.view(scenes::optmenu)->children())

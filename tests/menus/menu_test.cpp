@@ -17,6 +17,7 @@
 #include "state/achiev.h"
 #include "progress/showFox.h"
 #include "services/gamenet/gameNetwork.h"
+#include "tests/support/world.h"
 
 namespace qh {
 namespace {
@@ -31,22 +32,9 @@ private:
     GameState& gs_;
 };
 
-struct MenuFixture {
-    std::filesystem::path docs = test::freshDir("menu");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    test::AtlasSheets sheets;
-    Save save{docs};
-    GameNetwork net{engine.timers, [this] {
-                        GameNetworkOptions o;
-                        o.documentsDir = docs;
-                        return o;
-                    }()};
-    GameState gs{GameServices{engine, sheets, save, &net}};
-
-    explicit MenuFixture(int world = 1) {
-        system.documents = docs.string();
+struct MenuFixture : test::World {
+    explicit MenuFixture(int world = 1)
+        : test::World(test::WorldOptions{.tag = "menu", .stateUsesNetwork = true}) {
         gs.gamestyle = world;
         gs.changeGameStyle();
         gs.backgroundMusic = audio.loadStream("menu-music.mp3");
@@ -56,10 +44,6 @@ struct MenuFixture {
                                  scenes::optmenu, scenes::scoremenu, scenes::sliderScene, "start"})
             engine.scenes.registerScene(name, [this] { return std::make_unique<Elsewhere>(gs); });
         engine.scenes.registerScene(scenes::menu, [this] { return makeMenuScene(gs); });
-    }
-    ~MenuFixture() {
-        engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
     }
     // As start-up leaves it: the menu music on channel 1.
     void startMusic() {

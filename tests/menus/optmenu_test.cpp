@@ -14,30 +14,20 @@
 #include "state/achiev.h"
 #include "services/gamenet/gameNetwork.h"
 #include "services/gamenet/gameNetworkSignIn.h"
+#include "tests/support/sceneDriver.h"
+#include "tests/support/world.h"
 
 namespace qh {
 namespace {
 
 using nlohmann::json;
 
-struct OptFixture {
-    std::filesystem::path docs = test::freshDir("opt");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    test::AtlasSheets sheets;
-    Save save{docs};
-    GameNetwork net{engine.timers, [this] {
-                        GameNetworkOptions o;
-                        o.documentsDir = docs;
-                        o.answerDelayMs = 0;
-                        return o;
-                    }()};
-    GameState gs{GameServices{engine, sheets, save, &net}};
+struct OptFixture : test::World, test::SceneDriver {
     int signIns = 0;
 
-    explicit OptFixture(double soundVolume = 1, double musicVolume = 1, int world = 1) {
-        system.documents = docs.string();
+    explicit OptFixture(double soundVolume = 1, double musicVolume = 1, int world = 1)
+        : test::World(test::WorldOptions{.tag = "opt", .stateUsesNetwork = true, .answerDelayMs = 0}),
+          test::SceneDriver(engine) {
         gs.gamestyle = world;
         gs.changeGameStyle();
         gs.restart();
@@ -61,35 +51,15 @@ struct OptFixture {
         engine.scenes.gotoScene(scenes::optmenu);
         engine.advance(1);
     }
-    ~OptFixture() {
-        engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
-    }
+    ~OptFixture() { engine.scenes.removeAll(); }  // the scene counts into `signIns`
 
     OptionsScene& scene() { return *dynamic_cast<OptionsScene*>(engine.scenes.scene(scenes::optmenu)); }
     Group& view() { return *engine.scenes.view(scenes::optmenu); }
-    Node* find(const std::string& name) {
-        for (const auto& c : view().children())
-            if (c->name == name) return c.get();
-        return nullptr;
-    }
     // The buttons by frame; "Sub"/"Add" come twice, the sound row first.
-    std::vector<Node*> all(const std::string& name) {
-        std::vector<Node*> out;
-        for (const auto& c : view().children())
-            if (c->name == name) out.push_back(c.get());
-        return out;
-    }
-    void tapAt(Node* n) {
-        ASSERT_NE(n, nullptr);
-        double x = 0, y = 0;
-        n->localToContent(0, 0, x, y);
-        engine.input.tap(x, y);
-    }
     void tap(const std::string& name, size_t which = 0) {
         auto nodes = all(name);
         ASSERT_GT(nodes.size(), which) << name;
-        tapAt(nodes[which]);
+        tapAt(*nodes[which]);
     }
     void soundMinus() { tap("Sub", 0); }
     void soundPlus() { tap("Add", 0); }

@@ -15,6 +15,7 @@
 #include "game/game_fixture.h"
 #include "state/achiev.h"
 #include "services/gamenet/gameNetwork.h"
+#include "tests/support/world.h"
 
 namespace qh {
 namespace {
@@ -28,24 +29,12 @@ private:
     GameState& gs_;
 };
 
-struct ScoreFixture {
-    std::filesystem::path docs = test::freshDir("scores");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    test::AtlasSheets sheets;
-    Save save{docs};
-    GameNetwork net{engine.timers, [this] {
-                        GameNetworkOptions o;
-                        o.documentsDir = docs;
-                        return o;
-                    }()};
-    GameState gs{GameServices{engine, sheets, save, &net}};
+struct ScoreFixture : test::World {
     std::string today = "03/04/2013";
     ListenerId backKey = 0;
 
-    explicit ScoreFixture(int world = 1) {
-        system.documents = docs.string();
+    explicit ScoreFixture(int world = 1)
+        : test::World(test::WorldOptions{.tag = "scores", .stateUsesNetwork = true}) {
         gs.gamestyle = world;
         gs.changeGameStyle();
         loadAchiev(gs, net, [this] { return today; });
@@ -57,7 +46,6 @@ struct ScoreFixture {
     ~ScoreFixture() {
         engine.input.removeKeyListener(backKey);
         engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
     }
     void go(const std::string& name) {
         engine.scenes.gotoScene(name);

@@ -16,6 +16,8 @@
 #include "state/achiev.h"
 #include "services/config/config.h"
 #include "services/gamenet/gameNetwork.h"
+#include "tests/support/sceneDriver.h"
+#include "tests/support/world.h"
 
 namespace qh {
 namespace {
@@ -24,26 +26,14 @@ using nlohmann::json;
 
 // A finished game on its way to "gameOver": the world's real frame tables, a settings file on
 // disk, the achievements loaded, the scene flow registered with the real game-over scene.
-struct OverFixture {
-    std::filesystem::path docs = test::freshDir("over");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    test::AtlasSheets sheets;
-    Save save{docs};
-    GameNetwork net{engine.timers, [this] {
-                        GameNetworkOptions o;
-                        o.documentsDir = docs;
-                        o.answerDelayMs = 0;
-                        return o;
-                    }()};
-    GameState gs{GameServices{engine, sheets, save, &net}};
+struct OverFixture : test::World, test::SceneDriver {
     Config config;
     std::vector<int> cloudGames;
     int adsAsked = 0;
 
-    explicit OverFixture(int world = 1, const std::vector<int64_t>& storedScores = {}) {
-        system.documents = docs.string();
+    explicit OverFixture(int world = 1, const std::vector<int64_t>& storedScores = {})
+        : test::World(test::WorldOptions{.tag = "over", .stateUsesNetwork = true, .answerDelayMs = 0}),
+          test::SceneDriver(engine) {
         gs.gamestyle = world;
         gs.changeGameStyle();
         gs.restart();
@@ -62,10 +52,7 @@ struct OverFixture {
             return makeGameOverScene(gs, config, ads);
         });
     }
-    ~OverFixture() {
-        engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
-    }
+    ~OverFixture() { engine.scenes.removeAll(); }  // the scene holds `config` and the counters
 
     // The stored settings as they are right now.
     json stored() { return *save.loadTable(settingsFile); }
@@ -80,22 +67,6 @@ struct OverFixture {
         engine.advance(1);
     }
     Group& view() { return *engine.scenes.view(scenes::gameOver); }
-    Node* find(const std::string& name) {
-        for (const auto& c : view().children())
-            if (c->name == name) return c.get();
-        return nullptr;
-    }
-    std::string text(const std::string& name) {
-        auto* t = dynamic_cast<Text*>(find(name));
-        return t ? t->text : "<none>";
-    }
-    void tap(const std::string& name) {
-        Node* n = find(name);
-        ASSERT_NE(n, nullptr) << name;
-        double x = 0, y = 0;
-        n->localToContent(0, 0, x, y);
-        engine.input.tap(x, y);
-    }
     // Dismisses the reward message and, when the rate prompt follows, brings it up.
     void dismissReward() {
         ASSERT_TRUE(engine.alerts.isOpen());

@@ -12,6 +12,7 @@
 #include "tests/support/audioRecorder.h"
 #include "tests/support/fakeSystem.h"
 #include "game/game_fixture.h"
+#include "tests/support/world.h"
 
 namespace qh {
 namespace {
@@ -34,28 +35,18 @@ private:
     int& presses_;
 };
 
-struct FoxFixture {
-    std::filesystem::path docs = test::freshDir("fox");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    test::AtlasSheets sheets;
-    Save save{docs};
-    GameState gs{GameServices{engine, sheets, save}};
+struct FoxFixture : test::World {
     int presses = 0;
 
-    explicit FoxFixture(double windowW = 960, double windowH = 640) {
-        system.documents = docs.string();
+    explicit FoxFixture(double windowW = 960, double windowH = 640)
+        : test::World(test::WorldOptions{.tag = "fox"}) {
         engine.setWindowSize(windowW, windowH);
         gs.changeGameStyle();
         engine.scenes.registerScene("host", [this] { return std::make_unique<HostScene>(gs, presses); });
         engine.scenes.gotoScene("host");
         engine.advance(1);
     }
-    ~FoxFixture() {
-        engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
-    }
+    ~FoxFixture() { engine.scenes.removeAll(); }
     Group& view() { return *engine.scenes.view("host"); }
     GroupPtr open(int type, std::function<void()> onOk = {}) {
         auto g = showFox(gs, "host", 1, type, "Hello there", std::move(onOk));

@@ -11,7 +11,9 @@
 #include "progress/storeScene.h"
 #include "services/facebook/facebookConnector.h"
 #include "services/gamenet/gameNetwork.h"
+#include "tests/support/sceneDriver.h"
 #include "tests/support/scriptedWebPopup.h"
+#include "tests/support/world.h"
 #include "social/fakeTwitter.h"
 #include "social/fb.h"
 #include "social/tw.h"
@@ -21,24 +23,12 @@ namespace {
 
 const std::string kTwCallback = "http://127.0.0.1:9/twitter/callback";
 
-struct Slider {
-    std::filesystem::path docs = freshDir("slider");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    AtlasSheets sheets;
-    Save save{docs};
-    GameNetwork net{engine.timers, [this] {
-                        GameNetworkOptions o;
-                        o.documentsDir = docs;
-                        o.answerDelayMs = 0;
-                        return o;
-                    }()};
-    GameState gs{GameServices{engine, sheets, save, &net}};
+struct Slider : World, SceneDriver {
     SocialHooks hooks;
 
-    explicit Slider(bool firstVisit = false, int world = 1) {
-        system.documents = docs.string();
+    explicit Slider(bool firstVisit = false, int world = 1)
+        : World(WorldOptions{.tag = "slider", .stateUsesNetwork = true, .answerDelayMs = 0}),
+          SceneDriver(engine) {
         static_cast<Settings&>(gs) = defaultSettings();
         gs.isFirstShop = firstVisit;
         gs.isFirstStore = false;
@@ -52,10 +42,7 @@ struct Slider {
         engine.scenes.gotoScene(scenes::storeScene);
         engine.advance(100);
     }
-    ~Slider() {
-        engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
-    }
+    ~Slider() { engine.scenes.removeAll(); }  // the scenes hold `hooks`
     // Straight in, without the cross-fade, so that the time of entering is known exactly.
     void enter() {
         engine.scenes.gotoScene(scenes::sliderScene);
@@ -63,31 +50,9 @@ struct Slider {
         ASSERT_EQ(engine.scenes.current(), scenes::sliderScene);
     }
 
-    Node* find(const std::string& name, Node* from = nullptr) {
-        if (!from) from = engine.scenes.view(engine.scenes.current());
-        if (!from) return nullptr;
-        if (from->name == name) return from;
-        if (from->type() == NodeType::Group)
-            for (const auto& c : static_cast<Group*>(from)->children())
-                if (Node* n = find(name, c.get())) return n;
-        return nullptr;
-    }
-    bool shown(const std::string& name) {
-        Node* n = find(name);
-        return n && n->effectivelyVisible();
-    }
     void tapOn(const std::string& name) {
-        Node* n = find(name);
-        ASSERT_NE(n, nullptr) << name;
-        double x, y;
-        Bounds b = n->localBounds(engine.metrics());
-        n->localToContent((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, x, y);
-        engine.input.tap(x, y);
+        tap(name);
         engine.advance(50);
-    }
-    std::string text(const std::string& name) {
-        auto* t = dynamic_cast<Text*>(find(name));
-        return t ? t->text : "<none>";
     }
     double xOf(const std::string& name) {
         Node* n = find(name);

@@ -7,21 +7,15 @@
 #include "game/game_fixture.h"
 #include "progress/storeScene.h"
 #include "progress/worldScene.h"
+#include "tests/support/sceneDriver.h"
+#include "tests/support/world.h"
 
 namespace qh::test {
 namespace {
 
-struct Shop {
-    std::filesystem::path docs = freshDir("shop");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    AtlasSheets sheets;
-    Save save{docs};
-    GameState gs{GameServices{engine, sheets, save}};
-
-    explicit Shop(int cash = 100, bool firstVisit = false) {
-        system.documents = docs.string();
+struct Shop : World, SceneDriver {
+    explicit Shop(int cash = 100, bool firstVisit = false)
+        : World(WorldOptions{.tag = "shop"}), SceneDriver(engine) {
         static_cast<Settings&>(gs) = defaultSettings();
         gs.cash = cash;
         gs.isFirstStore = firstVisit;  // the greeting has its own test; the rest shop without it
@@ -33,45 +27,20 @@ struct Shop {
         engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
         open();
     }
-    ~Shop() {
-        engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
-    }
     void open() {
         engine.scenes.gotoScene(scenes::storeScene);
         engine.advance(100);
     }
 
-    Node* find(const std::string& name, Node* from = nullptr) {
-        if (!from) from = engine.scenes.view(engine.scenes.current());
-        if (!from) return nullptr;
-        if (from->name == name) return from;
-        if (from->type() == NodeType::Group)
-            for (const auto& c : static_cast<Group*>(from)->children())
-                if (Node* n = find(name, c.get())) return n;
-        return nullptr;
-    }
-    bool shown(const std::string& name) {
-        Node* n = find(name);
-        return n && n->effectivelyVisible();
-    }
     void tapAt(Node* n) {
-        Bounds b = n->localBounds(engine.metrics());
-        double x, y;
-        n->localToContent((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, x, y);
-        engine.input.tap(x, y);
+        SceneDriver::tapAt(*n);
         engine.advance(50);
     }
     void tapOn(const std::string& name) {
-        Node* n = find(name);
-        ASSERT_NE(n, nullptr) << name;
-        tapAt(n);
+        tap(name);
+        engine.advance(50);
     }
     void pick(const std::string& id) { tapOn("board:" + id); }
-    std::string text(const std::string& name) {
-        auto* t = dynamic_cast<Text*>(find(name));
-        return t ? t->text : "<none>";
-    }
     // Which frame a hand shows, "-" in front when it is mirrored.
     std::string hand(const std::string& name) {
         auto* img = dynamic_cast<Image*>(find(name));

@@ -7,21 +7,15 @@
 #include "game/game_fixture.h"
 #include "progress/storeScene.h"
 #include "progress/worldScene.h"
+#include "tests/support/sceneDriver.h"
+#include "tests/support/world.h"
 
 namespace qh::test {
 namespace {
 
-struct Worlds {
-    std::filesystem::path docs = freshDir("worlds");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    AtlasSheets sheets;
-    Save save{docs};
-    GameState gs{GameServices{engine, sheets, save}};
-
-    explicit Worlds(int cash = 100, int gamestyle = 1) {
-        system.documents = docs.string();
+struct Worlds : World, SceneDriver {
+    explicit Worlds(int cash = 100, int gamestyle = 1)
+        : World(WorldOptions{.tag = "worlds"}), SceneDriver(engine) {
         static_cast<Settings&>(gs) = defaultSettings();
         save.saveTable(gs.settingsRecord(), settingsFile);
         gs.cash = cash;
@@ -36,32 +30,9 @@ struct Worlds {
         engine.scenes.gotoScene(scenes::worldScene);
         engine.advance(100);
     }
-    ~Worlds() {
-        engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
-    }
 
-    Node* find(const std::string& name, Node* from = nullptr) {
-        if (!from) from = engine.scenes.view(engine.scenes.current());
-        if (!from) return nullptr;
-        if (from->name == name) return from;
-        if (from->type() == NodeType::Group)
-            for (const auto& c : static_cast<Group*>(from)->children())
-                if (Node* n = find(name, c.get())) return n;
-        return nullptr;
-    }
-    bool shown(const std::string& name) {
-        Node* n = find(name);
-        return n && n->effectivelyVisible();
-    }
     void tapOn(const std::string& name) {
-        Node* n = find(name);
-        ASSERT_NE(n, nullptr) << name;
-        double x, y;
-        n->localToContent(0, 0, x, y);
-        Bounds b = n->localBounds(engine.metrics());
-        n->localToContent((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, x, y);
-        engine.input.tap(x, y);
+        tap(name);
         engine.advance(50);
     }
     void drag(double dx) {

@@ -10,6 +10,7 @@
 #include "services/gamenet/gameNetwork.h"
 #include "social/fakeFacebook.h"
 #include "social/fb.h"
+#include "tests/support/world.h"
 
 namespace qh::test {
 namespace {
@@ -29,28 +30,15 @@ struct BalanceScene : Scene, CashView {
     BalanceDisplay balance;
 };
 
-struct FbFixture {
-    std::filesystem::path docs = freshDir("fb");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    AtlasSheets sheets;
-    Save save{docs};
-    GameNetwork net{engine.timers, [this] {
-                        GameNetworkOptions o;
-                        o.documentsDir = docs;
-                        o.answerDelayMs = 0;
-                        return o;
-                    }()};
-    GameState gs{GameServices{engine, sheets, save, &net}};
+struct FbFixture : World {
     FakeFacebook fake{kApp, kRedirect};
     http::HttpClient http;
     web::ScriptedWebPopup popup;
     facebook::Connector connector{engine, popup, http, facebook::Service{fake.base(), fake.base(), kRedirect, 2000, 5000}};
     Fb fb{gs, connector, FbConfig{kApp, kLink, std::string(QH_SOURCE_DIR) + "/Icon-72@2x.png"}};
 
-    FbFixture() {
-        system.documents = docs.string();
+    FbFixture()
+        : World(WorldOptions{.tag = "fb", .stateUsesNetwork = true, .answerDelayMs = 0}) {
         static_cast<Settings&>(gs) = defaultSettings();
         gs.changeGameStyle();
         save.saveTable(gs.settingsRecord(), settingsFile);
@@ -58,10 +46,7 @@ struct FbFixture {
         engine.scenes.registerScene("balance", [this] { return std::make_unique<BalanceScene>(gs); });
         engine.scenes.registerScene("plain", [] { return std::make_unique<Scene>(); });
     }
-    ~FbFixture() {
-        engine.scenes.removeAll();
-        std::filesystem::remove_all(docs);
-    }
+    ~FbFixture() { engine.scenes.removeAll(); }
     void go(const std::string& scene) {
         engine.scenes.gotoScene(scene);
         engine.advance(40);

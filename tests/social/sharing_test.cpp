@@ -13,6 +13,7 @@
 #include "social/fakeFacebook.h"
 #include "social/fakeTwitter.h"
 #include "social/sharing.h"
+#include "tests/support/world.h"
 
 namespace qh::test {
 namespace {
@@ -37,14 +38,7 @@ TEST(Sharing, TwitterPageMarkerIsTheServiceHost) {
     for (const auto& c : cases) EXPECT_EQ(twitterPageMarker(c.base), c.marker) << c.base;
 }
 
-struct Desktop {
-    std::filesystem::path docs = freshDir("sharing");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    AtlasSheets sheets;
-    Save save{docs};
-    GameState gs{GameServices{engine, sheets, save}};
+struct Desktop : World {
     const std::string twCallback = "http://127.0.0.1:" + std::to_string(freePort()) + "/twitter/callback";
     const std::string fbRedirect = "http://127.0.0.1:" + std::to_string(freePort()) + "/facebook/callback";
     twfake::FakeTwitter twitter;
@@ -53,8 +47,8 @@ struct Desktop {
     std::unique_ptr<Sharing> sharing;
     http::HttpClient browser;
 
-    Desktop() {
-        system.documents = docs.string();
+    Desktop()
+        : World(WorldOptions{.tag = "sharing"}) {
         system.resources = QH_SOURCE_DIR;
         static_cast<Settings&>(gs) = defaultSettings();
         save.saveTable(gs.settingsRecord(), settingsFile);
@@ -76,7 +70,6 @@ struct Desktop {
     }
     ~Desktop() {
         sharing.reset();
-        std::filesystem::remove_all(docs);
     }
     // The browser goes to an address and, like a browser, follows one redirect there.
     http::Response visit(const std::string& url) {

@@ -11,6 +11,7 @@
 #include "tests/support/scriptedWebPopup.h"
 #include "social/fakeTwitter.h"
 #include "social/tw.h"
+#include "tests/support/world.h"
 
 namespace qh::test {
 namespace {
@@ -33,22 +34,15 @@ struct WatchingScene : Scene, CashView {
     nlohmann::json fileAtRefresh;
 };
 
-struct TwFixture {
-    std::filesystem::path docs = freshDir("tw");
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine{audio, system, 7};
-    AtlasSheets sheets;
-    Save save{docs};
-    GameState gs{GameServices{engine, sheets, save}};
+struct TwFixture : World {
     FakeTwitter svc;
     http::HttpClient http;
     web::ScriptedWebPopup popup;
     std::unique_ptr<TwitterFacade> client;
     std::unique_ptr<Tw> tw;
 
-    TwFixture() {
-        system.documents = docs.string();
+    TwFixture()
+        : World(WorldOptions{.tag = "tw"}) {
         static_cast<Settings&>(gs) = defaultSettings();
         gs.changeGameStyle();
         save.saveTable(gs.settingsRecord(), settingsFile);
@@ -64,7 +58,6 @@ struct TwFixture {
         engine.scenes.removeAll();
         tw.reset();
         client.reset();
-        std::filesystem::remove_all(docs);
     }
     WatchingScene& scene() { return *dynamic_cast<WatchingScene*>(engine.scenes.scene("balance")); }
     // Frames until the client's answers are in and handled (they come from its worker).
