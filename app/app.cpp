@@ -105,8 +105,10 @@ void App::start() {
 
     // 13. The hardware back key, for the whole run.
     registerScenes(gs, &svc_.config);
+    // Three scenes need what only this run has; the registry's own stand for them in tests and
+    // replays, and are replaced here on purpose.
     // The options screen signs in again through this run's sign-in, made a step further down.
-    engine.scenes.registerScene(scenes::optmenu, [this] {
+    engine.scenes.replaceScene(scenes::optmenu, [this] {
         OptionsHooks hooks;
         hooks.signInAgain = [this] {
             if (signIn_) signIn_->initAgain();
@@ -115,7 +117,7 @@ void App::start() {
     });
     // Game over ends with an ad from our ad service (when no rating prompt is due).
     ads_ = std::make_unique<ads::AdStack>(engine, svc_.sheets, svc_.config);
-    engine.scenes.registerScene(scenes::gameOver, [this] {
+    engine.scenes.replaceScene(scenes::gameOver, [this] {
         ads::Clouds& clouds = ads_->clouds();
         return makeGameOverScene(gs, svc_.config,
                                  GameOverAds{[&clouds](int game) { clouds.initCloud(game); }, [&clouds] { clouds.getAd(); }});
@@ -123,7 +125,7 @@ void App::start() {
     // The free-grains screen's cards post through this run's Facebook and Twitter clients.
     // (Not for a replay from the command line: it opens no token store.)
     if (!replaying) sharing_ = std::make_unique<Sharing>(engine, gs, svc_.config);
-    engine.scenes.registerScene(scenes::sliderScene,
+    engine.scenes.replaceScene(scenes::sliderScene,
                                 [this] { return sharing_ ? makeSliderScene(gs, sharing_->hooks()) : makeSliderScene(gs); });
     backKey_ = engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
     // A player who turns away from a game finds it paused on return, its menu open.

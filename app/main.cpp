@@ -1,5 +1,5 @@
 // The desktop game: parse the command line, open the log file, bring up the platform, start the
-// game (or, with --scene demo, the engine demo) and run.
+// game and run. (The engine demo is a program of its own: samples/.)
 
 #include <SDL.h>
 
@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "app/app.h"
-#include "app/EngineDemo.h"
 #include "state/replays.h"
 #include "app/report.h"
 #include "app/sceneFlow.h"
@@ -198,12 +197,6 @@ int main(int argc, char** argv) {
     // Declared after the platform, so scenes and their textures go before the renderer does.
     qh::Engine engine(platform.audio(), platform.system(), seed);
     platform.attach(engine);
-
-    if (options.scene == qh::EngineDemo::kName) {
-        qh::EngineDemo::registerWith(engine, platform.sheets());
-        engine.scenes.gotoScene(qh::EngineDemo::kName);
-        return platform.run(engine);
-    }
 
     const std::string docs = platform.system().documentsDir();
     const std::string res = platform.system().resourceDir();

@@ -1,7 +1,6 @@
 #include "app/sceneFlow.h"
 
 #include "state/curtain.h"
-#include "app/placeholder.h"
 #include "game/scene.h"
 #include "menus/controls.h"
 #include "menus/menu.h"
@@ -47,9 +46,9 @@ void registerScenes(GameState& gs, const Config* config) {
     static const Config defaults;  // read-only built-in values, for tests that bring no configuration
     const Config& cfg = config ? *config : defaults;
     auto& sm = gs.svc.engine.scenes;
-    // The stand-ins first; every scene below replaces its own. The free-grains screen's cards
-    // reach Facebook and Twitter only through the hooks the application gives it.
-    registerPlaceholderScenes(gs);
+    // Each scene once. The game over here shows no ads and the free-grains screen's cards reach
+    // no Facebook or Twitter: the application replaces those two (and the options screen) with
+    // the forms that hold its ad client and its sharing (app/app.cpp).
     sm.registerScene(scenes::tempScene, [&gs] { return std::make_unique<TempScene>(gs); });
     sm.registerScene(scenes::menu, [&gs] { return makeMenuScene(gs); });
     sm.registerScene(scenes::worldScene, [&gs] { return makeWorldScene(gs); });

@@ -177,7 +177,7 @@ struct Field {
         gs.restart();
 
         qh::registerScenes(gs);
-        engine.scenes.registerScene(qh::scenes::scene, [this] { return qh::makeGameScene(gs, {}); });
+        engine.scenes.replaceScene(qh::scenes::scene, [this] { return qh::makeGameScene(gs, {}); });
         engine.scenes.gotoScene(qh::scenes::scene);
         engine.advance(0);
         scene = dynamic_cast<qh::GameScene*>(engine.scenes.scene(qh::scenes::scene));

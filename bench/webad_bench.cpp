@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
             gs.emask = sheets.loadImage("graph/terenmaska.png");
             gs.restart();
             qh::registerScenes(gs);
-            engine.scenes.registerScene(qh::scenes::scene, [&gs] { return qh::makeGameScene(gs, {}); });
+            engine.scenes.replaceScene(qh::scenes::scene, [&gs] { return qh::makeGameScene(gs, {}); });
             engine.scenes.gotoScene(qh::scenes::scene);
             engine.advance(0);
 

@@ -20,8 +20,8 @@ namespace qh {
 
 class Config;
 
-// What the scene asks of the ad service client. The client is not there yet: until it is, both
-// stay empty and a game over ends with the reward message alone.
+// What the scene asks of the ad service client (the application gives it ads/clouds). Left
+// empty, as in tests, a game over ends with the reward message alone.
 struct GameOverAds {
     std::function<void(int game)> initCloud;  // picks the game's number at the ad service (3)
     std::function<void()> getAd;              // asks for one interstitial and shows it

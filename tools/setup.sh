@@ -9,7 +9,7 @@ PACKAGES=(
   file
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libsqlite3-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth
   # optional desktop services: notifications and the Secret Service, and for their tests a
   # notification server and a keyring

@@ -20,8 +20,22 @@ void SceneManager::removeAll() {
     }
 }
 
-void SceneManager::registerScene(const std::string& name, std::function<std::unique_ptr<Scene>()> factory) {
+bool SceneManager::registerScene(const std::string& name, std::function<std::unique_ptr<Scene>()> factory) {
+    if (hasScene(name)) {
+        log("scene \"" + name + "\" is registered already; the second registration is refused");
+        return false;
+    }
     factories_[name] = std::move(factory);
+    return true;
+}
+
+bool SceneManager::replaceScene(const std::string& name, std::function<std::unique_ptr<Scene>()> factory) {
+    if (!hasScene(name)) {
+        log("no scene named \"" + name + "\" to replace");
+        return false;
+    }
+    factories_[name] = std::move(factory);
+    return true;
 }
 
 void SceneManager::gotoScene(const std::string& name, SceneEffect effect) {

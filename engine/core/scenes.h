@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/display.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/tweens.h"
 
 namespace qh {
@@ -22,10 +23,10 @@ public:
     virtual void exit() {}
     virtual void destroy() {}
     // Guard for timers and callbacks that must not outlive the scene.
-    std::weak_ptr<const void> lifetime() const { return alive_; }
+    LifeToken lifetime() const { return alive_.token(); }
 
 private:
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+    Lifetime alive_;
 };
 
 enum class SceneEffect { None, CrossFade };
@@ -37,7 +38,13 @@ public:
     SceneManager(Group& layer, Tweens& tweens) : layer_(layer), tweens_(tweens) {}
     ~SceneManager();
 
-    void registerScene(const std::string& name, std::function<std::unique_ptr<Scene>()> factory);
+    // Adds a scene under a new name. A name already taken is refused (a log line, false): two
+    // parts of the game that each think they own a scene would otherwise silently swap it.
+    bool registerScene(const std::string& name, std::function<std::unique_ptr<Scene>()> factory);
+    // Puts another factory under a name already registered, for the one who means to (the
+    // application giving a scene the services only it has). A name not yet taken is refused
+    // the same way, so a misspelt name cannot add a scene nobody goes to.
+    bool replaceScene(const std::string& name, std::function<std::unique_ptr<Scene>()> factory);
     bool hasScene(const std::string& name) const { return factories_.count(name) != 0; }
 
     void gotoScene(const std::string& name, SceneEffect effect = SceneEffect::None);

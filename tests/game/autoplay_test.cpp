@@ -24,7 +24,7 @@ struct BotFixture : test::GameFixture {
     explicit BotFixture(int world = 1, uint64_t seed = 7) : GameFixture(world, seed) {
         gs.powers = defaultSettings().powers;  // the slots' power-ups and their cooldowns
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::scene, [this] { return makeGameScene(gs); });
+        engine.scenes.replaceScene(scenes::scene, [this] { return makeGameScene(gs); });
         engine.scenes.gotoScene(scenes::scene);
         engine.advance(0);
     }

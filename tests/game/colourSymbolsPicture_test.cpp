@@ -64,7 +64,7 @@ struct ClassicGame {
         gs.restart();
         options.keyHints = false;  // the hints name a key per button: they would tell them apart
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::scene, [this] { return makeGameScene(gs, options); });
+        engine.scenes.replaceScene(scenes::scene, [this] { return makeGameScene(gs, options); });
         engine.scenes.gotoScene(scenes::scene);
         engine.advance(0);
         engine.timers.pause(gs.foxTimer);  // the test alone puts foxes on the field

@@ -65,7 +65,7 @@ struct DrawnGame {
         gs.emask = platform.sheets().loadImage("graph/terenmaska.png");
         gs.restart();
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::scene, [this] { return makeGameScene(gs, options); });
+        engine.scenes.replaceScene(scenes::scene, [this] { return makeGameScene(gs, options); });
     }
     ~DrawnGame() {
         player.reset();

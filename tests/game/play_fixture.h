@@ -27,7 +27,7 @@ struct PlayFixture : GameFixture {
         // The power-up catalogue as a first start writes it; tests set levels and slots on it.
         gs.powers = defaultSettings().powers;
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::scene, [this] { return makeGameScene(gs, options); });
+        engine.scenes.replaceScene(scenes::scene, [this] { return makeGameScene(gs, options); });
     }
     ~PlayFixture() { engine.scenes.removeAll(); }
 

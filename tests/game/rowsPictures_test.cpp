@@ -92,7 +92,7 @@ struct RowsGame {
         net = std::make_unique<GameNetwork>(engine.timers, no);
         loadAchiev(gs, *net, [] { return std::string("06/15/2013"); });
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::scene, [this] { return makeGameScene(gs, GameSceneOptions{}); });
+        engine.scenes.replaceScene(scenes::scene, [this] { return makeGameScene(gs, GameSceneOptions{}); });
     }
     ~RowsGame() {
         engine.scenes.removeAll();

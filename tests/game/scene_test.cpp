@@ -38,7 +38,7 @@ struct SceneFixture : test::GameFixture {
     explicit SceneFixture(int world = 1, uint64_t seed = 7) : GameFixture(world, seed) {
         gs.emask = sheets.loadImage("graph/terenmaska.png");
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::scene, [this] {
+        engine.scenes.replaceScene(scenes::scene, [this] {
             ++made;
             return makeGameScene(gs, options);
         });

@@ -42,7 +42,7 @@ struct OptFixture : test::World, test::SceneDriver {
         gs.backgroundMusicChannel = 1;
         loadAchiev(gs, net, [] { return std::string("06/15/2013"); });
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::optmenu, [this] {
+        engine.scenes.replaceScene(scenes::optmenu, [this] {
             OptionsHooks hooks;
             hooks.signInAgain = [this] { ++signIns; };
             hooks.projectPage = "https://quillhaven.example/";

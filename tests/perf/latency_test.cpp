@@ -93,7 +93,7 @@ struct LatencyFixture {
         for (size_t i = 0; i < kNoteFiles.size(); ++i)
             gs.soundStash[std::to_string(i + 1)] = audio.loadSound(std::string(kSoundDir) + kNoteFiles[i]);
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::scene, [this] {
+        engine.scenes.replaceScene(scenes::scene, [this] {
             GameSceneOptions o;
             o.keyHints = false;
             return makeGameScene(gs, o);

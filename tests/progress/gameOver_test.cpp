@@ -45,7 +45,7 @@ struct OverFixture : test::World, test::SceneDriver {
         }
         loadAchiev(gs, net, [] { return std::string("06/15/2013"); });
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::gameOver, [this] {
+        engine.scenes.replaceScene(scenes::gameOver, [this] {
             GameOverAds ads;
             ads.initCloud = [this](int game) { cloudGames.push_back(game); };
             ads.getAd = [this] { ++adsAsked; };

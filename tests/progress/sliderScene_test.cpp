@@ -37,7 +37,7 @@ struct Slider : World, SceneDriver {
         gs.changeGameStyle();
         loadAchiev(gs, net, [] { return std::string("06/15/2013"); });
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::sliderScene, [this] { return makeSliderScene(gs, hooks); });
+        engine.scenes.replaceScene(scenes::sliderScene, [this] { return makeSliderScene(gs, hooks); });
         engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
         engine.scenes.gotoScene(scenes::storeScene);
         engine.advance(100);

@@ -22,8 +22,8 @@ struct Shop : World, SceneDriver {
         save.saveTable(gs.settingsRecord(), settingsFile);
         gs.changeGameStyle();
         registerScenes(gs);
-        engine.scenes.registerScene(scenes::worldScene, [this] { return makeWorldScene(gs); });
-        engine.scenes.registerScene(scenes::storeScene, [this] { return makeStoreScene(gs); });
+        engine.scenes.replaceScene(scenes::worldScene, [this] { return makeWorldScene(gs); });
+        engine.scenes.replaceScene(scenes::storeScene, [this] { return makeStoreScene(gs); });
         engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
         open();
     }

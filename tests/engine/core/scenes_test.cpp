@@ -117,6 +117,44 @@ TEST(ScenesTest, RemovingFreesTheViewAndUnknownSceneIsRefused) {
     EXPECT_EQ(s.current(), "");
 }
 
+// A second registration under a taken name would silently swap the scene a part of the game
+// counts on: it is refused and said, and the first factory still builds the scene. Only an
+// explicit replacement swaps it, and only under a name that is there.
+TEST(ScenesTest, SecondRegistrationIsRefusedAndOnlyAReplacementSwapsTheFactory) {
+    ScenesFixture f;
+    auto& s = f.engine.scenes;
+    int built = 0;
+    {
+        LogCapture cap;
+        EXPECT_FALSE(s.registerScene("menu", [&built] {
+            ++built;
+            return std::make_unique<Scene>();
+        }));
+        EXPECT_TRUE(cap.contains("\"menu\" is registered already"));
+    }
+    s.gotoScene("menu");
+    f.engine.advance(1);
+    EXPECT_EQ(built, 0) << "the refused factory must never run";
+    EXPECT_EQ(f.rec.events, (std::vector<std::string>{"menu.create", "menu.enter"}));
+
+    EXPECT_TRUE(s.replaceScene("scene", [&built] {
+        ++built;
+        return std::make_unique<Scene>();
+    }));
+    s.gotoScene("scene");
+    f.engine.advance(1);
+    EXPECT_EQ(built, 1) << "the replacement builds the scene from now on";
+    EXPECT_EQ(f.rec.events, (std::vector<std::string>{"menu.create", "menu.enter", "menu.exit"}))
+        << "the traced scene it replaced is not built";
+
+    LogCapture cap;
+    EXPECT_FALSE(s.replaceScene("nowhere", [] { return std::make_unique<Scene>(); }));
+    EXPECT_TRUE(cap.contains("nowhere"));
+    EXPECT_FALSE(s.hasScene("nowhere"));
+    EXPECT_TRUE(s.registerScene("nowhere", [] { return std::make_unique<Scene>(); }));
+    EXPECT_TRUE(s.hasScene("nowhere"));
+}
+
 TEST(DisplayTest, OrderingAndRemovalWithWeakHandles) {
     test::EngineFixture f;
     auto g = newGroup(&f.engine.stage());

@@ -1,8 +1,9 @@
-#include "app/EngineDemo.h"
+#include "samples/engineDemo.h"
 
 #include <filesystem>
 
 #include "engine/core/log.h"
+#include "state/cover.h"
 
 namespace qh {
 
@@ -68,13 +69,10 @@ void EngineDemo::create(Group& view) {
 
 void EngineDemo::buildField(Group& view) {
     const Letterbox& lb = engine_.letterbox();
-    // The field stretched over the whole window, bands included.
-    auto field = newImage(&view, sheet_, "background");
+    // The field covering the whole window, bands included, at its own proportions.
+    double cover = 1;
+    auto field = newCover(&view, sheet_, lb, "background", &cover);
     if (field) {
-        field->x = 480;
-        field->y = 320;
-        field->width = lb.whW;
-        field->height = lb.whH;
         field->onTap = [this](const TapEvent& e) { return tapped(e); };
     }
 
@@ -92,15 +90,11 @@ void EngineDemo::buildField(Group& view) {
     // The terrain again, cut by the mask: the fox walks under the grass tufts and the bushes.
     mask_ = sheets_.loadImage("graph/terenmaska.png");
     if (field && mask_) {
-        auto terrain = newImage(&view, sheet_, "background");
-        terrain->x = 480;
-        terrain->y = 320;
-        terrain->width = lb.whW;
-        terrain->height = lb.whH;
+        auto terrain = newCover(&view, sheet_, lb);
         auto cut = std::make_shared<MaskSpec>();
         cut->image = mask_;
-        cut->xScale = lb.whW / Letterbox::kContentW;
-        cut->yScale = lb.whH / Letterbox::kContentH;
+        cut->xScale = cover;
+        cut->yScale = cover;
         terrain->mask = cut;
     }
 

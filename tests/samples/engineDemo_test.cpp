@@ -1,4 +1,4 @@
-#include "app/EngineDemo.h"
+#include "samples/engineDemo.h"
 
 #include <gtest/gtest.h>
 
