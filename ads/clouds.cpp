@@ -60,7 +60,7 @@ void Clouds::getAd() {
         log("ads: no application number; call initCloud first");
         return;
     }
-    std::weak_ptr<int> alive = alive_;
+    LifeToken alive = alive_.token();
     // The answer may come after this client has gone (the game closing): the guard drops it then.
     p_.http.get(request(path("addecision")), [this, alive](const http::Response& r) {
         if (!alive.expired()) onDecision(r);
@@ -96,7 +96,7 @@ void Clouds::_getAd(const AdEvent* event) {
         onNotification(*event->notification);
         return;
     }
-    std::weak_ptr<int> alive = alive_;
+    LifeToken alive = alive_.token();
     p_.http.get(request(path("adcountrynetwork")), [this, alive](const http::Response& r) {
         if (!alive.expired()) onDescription(r);
     });
@@ -132,7 +132,7 @@ void Clouds::showInView(const AdDescription& ad) {
     }
     prune();
     auto holder = std::make_shared<std::weak_ptr<webview::WebView>>();
-    auto view = makeView(frame, [this, holder, alive = std::weak_ptr<int>(alive_)](const std::string& url) {
+    auto view = makeView(frame, [this, holder, alive = alive_.token()](const std::string& url) {
         if (alive.expired()) return false;
         return onAdViewUrl(*holder, url);
     });
@@ -193,7 +193,7 @@ void Clouds::leaveThrough(const std::shared_ptr<webview::WebView>& view, const s
 }
 
 void Clouds::clearMarketLater(int64_t ms) {
-    p_.engine.timers.performWithDelay(ms, [this](const TimerEvent&) { marketloaded_ = false; }, 1, alive_);
+    p_.engine.timers.performWithDelay(ms, [this](const TimerEvent&) { marketloaded_ = false; }, 1, alive_.token());
 }
 
 void Clouds::schedulePush(const AdDescription& ad) {
@@ -203,11 +203,11 @@ void Clouds::schedulePush(const AdDescription& ad) {
     }
     const auto delayMs = static_cast<int64_t>(std::llround(std::min(ad.aspect, 1e9) * 1000));
     p_.notifications.schedule(delayMs, ad.imagelink, {{"url", ad.adlink}});
-    p_.notifications.setListener([this, alive = std::weak_ptr<int>(alive_)](const notify::Notification& n) {
+    p_.notifications.setListener([this, alive = alive_.token()](const notify::Notification& n) {
         if (!alive.expired()) onNotification(n);
     });
     lastPush_ = 1;
-    p_.engine.timers.performWithDelay(kPushHoldMs, [this](const TimerEvent&) { lastPush_ = -1; }, 1, alive_);
+    p_.engine.timers.performWithDelay(kPushHoldMs, [this](const TimerEvent&) { lastPush_ = -1; }, 1, alive_.token());
 }
 
 void Clouds::onNotification(const notify::Notification& n) {
@@ -216,7 +216,7 @@ void Clouds::onNotification(const notify::Notification& n) {
     if (auto open = pushView_.lock(); open && !open->removed()) return;
     auto holder = std::make_shared<std::weak_ptr<webview::WebView>>();
     auto view = makeView(webview::Frame{0, 0, Letterbox::kContentW, Letterbox::kContentH},
-                         [this, holder, alive = std::weak_ptr<int>(alive_)](const std::string& u) {
+                         [this, holder, alive = alive_.token()](const std::string& u) {
                              if (alive.expired()) return false;
                              return onPushViewUrl(*holder, u);
                          });
@@ -275,13 +275,13 @@ void Clouds::getVideoAd() {
     status->setFillColor(255, 255, 255);
     status_ = status;
     std::weak_ptr<Text> weak = status;
-    p_.videoNetwork.init(s_.videoAppId, [this, weak, alive = std::weak_ptr<int>(alive_)](const adnets::VideoEvent& e) {
+    p_.videoNetwork.init(s_.videoAppId, [this, weak, alive = alive_.token()](const adnets::VideoEvent& e) {
         if (alive.expired()) return;
         auto text = weak.lock();
         switch (e.phase) {
             case adnets::VideoEvent::Phase::FailedToStart:
                 if (text) text->text = "Downloading video ad ...";
-                p_.engine.timers.performWithDelay(kVideoRetryMs, [this](const TimerEvent&) { showVideo(); }, 1, alive_);
+                p_.engine.timers.performWithDelay(kVideoRetryMs, [this](const TimerEvent&) { showVideo(); }, 1, alive_.token());
                 break;
             case adnets::VideoEvent::Phase::Ended:
                 if (text) text->text.clear();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/input.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 #include "services/adnets/adNetworks.h"
 #include "services/http/asyncHttp.h"
@@ -146,7 +147,7 @@ private:
     std::weak_ptr<Text> status_;
     bool videoStarted_ = false;
     ListenerId exitKeys_ = 0;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // guards our timers
+    Lifetime alive_;  // guards our timers
 };
 
 }  // namespace qh::ads

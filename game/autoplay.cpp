@@ -52,14 +52,14 @@ std::optional<Tint> Autoplay::wanted() const {
     const int k = gs_.toKill;
     if (k >= 1 && k <= static_cast<int>(gs_.foxes.size())) {
         const auto& f = gs_.foxes[static_cast<size_t>(k - 1)];
-        if (f && f->hasDisplay() && f->faza != "faza4")
+        if (f && f->hasDisplay() && f->faza != phases::escape)
             if (auto c = f->slotColour(f->count)) return c;
     }
     // Else the fox nearest to the hen house: its first colour locks it.
     std::optional<Tint> best;
     double nearest = 0;
     for (const auto& f : gs_.foxes) {
-        if (!f || f->dead || f->faza == "faza4") continue;
+        if (!f || f->dead || f->faza == phases::escape) continue;
         auto b = f->body();
         auto c = f->slotColour(1);
         if (!b || !c) continue;
@@ -168,7 +168,7 @@ void Autoplay::onFrame() {
     if (skunkWanted_) {
         std::vector<std::shared_ptr<Skunk>> circling;
         for (const auto& s : gs_.skunks)
-            if (s && !s->dead && s->faza == "faza2" && s->img.lock()) circling.push_back(s);
+            if (s && !s->dead && s->faza == phases::circling && s->img.lock()) circling.push_back(s);
         skunkWanted_ = false;  // none to tap now: the urge passes
         if (!circling.empty()) {
             auto s = circling[static_cast<size_t>(rnd_.random(0, static_cast<int>(circling.size()) - 1))];

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <numbers>
 
 #include "engine/core/engine.h"
@@ -23,24 +22,8 @@ public:
 
 constexpr double kDeg = 180.0 / std::numbers::pi;
 constexpr double kSlotX0 = -75, kSlotDx = 25, kSlotY = -75;
-constexpr double kSlotSide = 22, kSlotRadius = 5, kIconScale = 0.25;
-constexpr double kSlotFrameSide = 25;  // the frame "rect" round each square
-constexpr int kSlotAlpha = 180;
-constexpr double kSlotPoofRise = 15;
+constexpr double kIconScale = 0.25;
 constexpr int kSteampunk = 2;
-
-// The symbols follow the colour buttons' numbering, not the colours'.
-int symbolNumber(const std::string& colour) {
-    static const std::map<std::string, int> kNumbers{{"cyan", 1}, {"magenta", 2}, {"yellow", 3}, {"black", 4},
-                                                     {"red", 5},  {"green", 6},   {"blue", 7},   {"white", 8}};
-    auto it = kNumbers.find(colour);
-    return it == kNumbers.end() ? 0 : it->second;
-}
-
-Color opaque(const Tint& t, int alpha) {
-    return Color{static_cast<uint8_t>(t.r), static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.b),
-                 static_cast<uint8_t>(alpha)};
-}
 
 int world(const GameState& gs) { return gs.gamestyle.value_or(1); }
 
@@ -49,7 +32,7 @@ int world(const GameState& gs) { return gs.gamestyle.value_or(1); }
 Bear::Bear(Key, GameState& gs, const BearContext& ctx)
     : transitionStash(std::make_unique<Transit>(gs.svc.engine)),
       gs_(gs),
-      effects_(ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer) {}
+      row_(gs, ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer) {}
 
 Bear::~Bear() {
     // Only when the body went with its layer, without rem(): the row stands in a layer of its own.
@@ -59,16 +42,7 @@ Bear::~Bear() {
 
 Engine& Bear::engine() const { return gs_.svc.engine; }
 
-GroupPtr Bear::body() const {
-    auto b = disp.lock();
-    return b && !b->removed() ? b : nullptr;
-}
-
-Group* Bear::effects() const {
-    if (auto e = effects_.lock(); e && !e->removed()) return e.get();
-    if (auto b = body()) return b->parent();
-    return nullptr;
-}
+GroupPtr Bear::body() const { return onDisplay(disp); }
 
 void Bear::q(double d, double& x, double& y) const {
     const double a = std::atan2(startY - gs_.sY, startX - gs_.sX);
@@ -119,7 +93,7 @@ std::shared_ptr<Bear> Bear::create(GameState& gs, const BearContext& ctx, double
     auto row = newGroup(ctx.rowLayer.get());
     bear->r = row;
     bear->makeRow();
-    const RowPlace at = placeRow(engine.letterbox(), x, y, bear->extent_);
+    const RowPlace at = bear->row_.place(x, y);
     row->x = at.x;
     row->y = at.y;
     bear->follow();
@@ -132,33 +106,13 @@ std::shared_ptr<Bear> Bear::create(GameState& gs, const BearContext& ctx, double
 void Bear::makeRow() {
     auto row = r.lock();
     if (!row) return;
-    const bool withSymbols = wearsSymbols(gs_);
-    const SheetPtr symbols = symbolSheet(gs_);
-    slots_.clear();
-    extent_ = RowExtent{};
+    SlotLook look;
+    look.iconScale = kIconScale;
+    look.poof = poofs::bearSlot;
+    row_.restart(look);
     for (int i = 1; i <= size; ++i) {
-        const double x = kSlotX0 + kSlotDx * (i - 1), y = kSlotY;
-        extent_.add(x, y, kSlotFrameSide);
-        Slot slot;
         const std::string name = static_cast<size_t>(i) <= colours.size() ? colours[static_cast<size_t>(i - 1)] : "";
-        if (auto c = gs_.colors.find(name); c != gs_.colors.end()) slot.colour = c->second;
-        if (auto frame = newImage(row.get(), gs_.sheet, "rect")) {
-            frame->x = x;
-            frame->y = y;
-            slot.frame = frame;
-        }
-        auto square = newRoundedRect(row.get(), x, y, kSlotSide, kSlotSide, kSlotRadius);
-        square->fill = slot.colour ? opaque(*slot.colour, kSlotAlpha) : Color{255, 255, 255, 0};
-        slot.square = square;
-        if (withSymbols && symbolNumber(name) > 0) {
-            if (auto icon = newImage(row.get(), symbols, "C_s" + std::to_string(symbolNumber(name)))) {
-                icon->x = x;
-                icon->y = y;
-                icon->xScale = icon->yScale = kIconScale;
-                slot.icon = icon;
-            }
-        }
-        slots_.push_back(std::move(slot));
+        row_.add(*row, kSlotX0 + kSlotDx * (i - 1), kSlotY, name);
     }
 }
 
@@ -166,16 +120,10 @@ void Bear::follow() {
     auto row = r.lock();
     auto b = body();
     if (!row || row->removed() || !b || gs_.koniec) return;
-    TweenParams p;
-    p.time = kFollowMs;
-    // Over the bear, unless an edge would cut the row (game/colourRow.h).
-    const RowPlace at = placeRow(engine().letterbox(), b->x, b->y, extent_);
-    p.x = at.x;
-    p.y = at.y;
     std::weak_ptr<Bear> w = weak_from_this();
-    p.onComplete = [w] {
+    TweenParams p = row_.followStep(*b, kFollowMs, 1, [w] {
         if (auto self = w.lock()) self->follow();
-    };
+    });
     transitionStash->add(row, std::move(p));
 }
 
@@ -247,10 +195,7 @@ void Bear::backOff() {
     moveTo(kBackOffD, time, Easing::Linear, &Bear::lunge);
 }
 
-std::optional<Tint> Bear::slotColour(int n) const {
-    if (n < 1 || n > static_cast<int>(slots_.size())) return std::nullopt;
-    return slots_[static_cast<size_t>(n - 1)].colour;
-}
+std::optional<Tint> Bear::slotColour(int n) const { return row_.colour(n); }
 
 bool Bear::checkC(int n, const Tint& colour) const {
     if (gs_.frenzyMode) return true;
@@ -261,23 +206,10 @@ bool Bear::checkC(int n, const Tint& colour) const {
 bool Bear::zgas(const Tint& colour) {
     auto row = r.lock();
     // Frenzy matches every colour, so a slot number past the row must not count as a hit.
-    if (dead || !row || row->removed() || count < 1 || count > static_cast<int>(slots_.size())) return false;
+    if (dead || !row || row->removed() || !row_.has(count)) return false;
     if (!checkC(count, colour)) return false;
     auto self = shared_from_this();
-    Slot& slot = slots_[static_cast<size_t>(count - 1)];
-    if (auto sq = slot.square.lock()) {
-        sq->visible = false;
-        // Cleared means gone: no frame, no colour, no symbol, only the empty slot's outline.
-        if (auto frame = slot.frame.lock()) frame->visible = false;
-        if (auto icon = slot.icon.lock()) icon->visible = false;
-        slot.hollow = emptySlot(*row, gs_, sq->x, sq->y, kSlotSide, kSlotRadius);
-        if (Group* fx = effects()) {
-            double cx = 0, cy = 0, x = 0, y = 0;
-            sq->localToContent(0, 0, cx, cy);
-            fx->contentToLocal(cx, cy - kSlotPoofRise, x, y);
-            poof(engine(), gs_.sheet, *fx, x, y, poofs::bearSlot, opaque(colour, kSlotPoofAlpha));
-        }
-    }
+    row_.clear(*row, count, colour, body());
     ++count;
     if (count == size + 1) {
         dead = true;
@@ -343,7 +275,7 @@ void Bear::rem() {
     transitionStash->cancelAll(false, true);
     engine().timers.cancel(stand_);
     stand_ = 0;
-    slots_.clear();
+    row_.drop();
     if (auto row = r.lock()) {
         row->removeAll();
         row->removeSelf();

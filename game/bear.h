@@ -48,13 +48,8 @@ struct Bear : std::enable_shared_from_this<Bear> {
 
     enum class Phase { WalkingIn, Standing, Lunging, BackingOff, Dying, Poofed, Gone };
 
-    struct Slot {
-        std::weak_ptr<Image> frame;
-        std::weak_ptr<Shape> square;  // hidden once cleared, with the frame and the icon
-        std::weak_ptr<Image> icon;
-        std::weak_ptr<Shape> hollow;  // the empty slot's outline, once cleared (game/colourRow.h)
-        std::optional<Tint> colour;
-    };
+    // One colour slot of the row (game/colourRow.h).
+    using Slot = ColourSlot;
 
     // `new(x, y, T, colours, size)`: a bear at the spawn point, already walking in for about
     // walkTime ms. colours are six names of `colors`; only the first `size` (clamped to 2..6)
@@ -83,7 +78,7 @@ struct Bear : std::enable_shared_from_this<Bear> {
 
     GroupPtr body() const;
     bool hasDisplay() const { return body() != nullptr; }
-    const std::vector<Slot>& slots() const { return slots_; }
+    const std::vector<Slot>& slots() const { return row_.slots(); }
     std::optional<Tint> slotColour(int n) const;
     Phase phase() const { return phase_; }
     bool isPaused() const { return paused_; }
@@ -110,7 +105,7 @@ struct Bear : std::enable_shared_from_this<Bear> {
 
 private:
     Engine& engine() const;
-    Group* effects() const;
+    Group* effects() const { return row_.effects(body()); }
     void makeRow();
     void follow();
     void moveTo(double d, int64_t time, Easing easing, void (Bear::*then)());
@@ -121,14 +116,12 @@ private:
     void resumeRoundTimers();
 
     GameState& gs_;
-    std::weak_ptr<Group> effects_;
-    std::vector<Slot> slots_;
+    ColourRow row_;  // the slots of `r`, what they cover, where their poofs go
     Phase phase_ = Phase::WalkingIn;
     TimerId stand_ = 0;
     bool paused_ = false;
     bool animWasPlaying_ = false;
     bool backOffDue_ = false;  // a lunge landed while the game stood still: back off on resume
-    RowExtent extent_;         // what the slots cover, for keeping the row on the screen
 };
 
 }  // namespace qh

@@ -10,11 +10,18 @@
 // - a row that taps can no longer reach (a fox running off with its hen, or from a bear) fades
 //   at once, so it does not invite a press.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "state/gameState.h"
 #include "engine/core/display.h"
 #include "engine/core/letterbox.h"
+#include "engine/core/tweens.h"
+#include "game/effects.h"
 
 namespace qh {
 
@@ -46,5 +53,74 @@ RowPlace placeRow(const Letterbox& screen, double x, double y, const RowExtent& 
 // The outline left where a cleared slot was: a rounded square of that side, hollow, in the
 // world's ink (dark on the light worlds, light on Cemetery's night), drawn into row at (x, y).
 std::shared_ptr<Shape> emptySlot(Group& row, const GameState& gs, double x, double y, double side, double radius);
+
+// A colour of the world's palette at this opacity.
+Color tintColor(const Tint& t, int alpha);
+
+// The group behind a weak handle while it stands in the display tree; nothing once removed.
+// An actor's body is held so: the display tree keeps it, the actor only looks.
+GroupPtr onDisplay(const std::weak_ptr<Group>& group);
+
+// One colour slot of a row: the frame "rect", the rounded square that carries the colour, and
+// with the symbols on, the colour's symbol; once cleared all three are hidden and the hollow
+// outline of an empty slot shows in their place.
+struct ColourSlot {
+    std::weak_ptr<Image> frame;
+    std::weak_ptr<Shape> square;
+    std::weak_ptr<Image> icon;
+    std::weak_ptr<Shape> hollow;  // only once cleared
+    std::optional<Tint> colour;
+};
+
+// How an actor's slots are drawn, in the row's units.
+struct SlotLook {
+    double frameScale = 1;  // of the frame "rect", 25 units a side at 1
+    double squareSide = 22, radius = 5;
+    double iconScale = 0.35;
+    int alpha = 180;                       // of the colour square
+    double poofRise = 15;                  // how far above the slot its clearing poof shows
+    PoofStyle poof = poofs::foxSlot;
+};
+
+// The row of colour slots a fox or a bear wears, and what it takes to show it: the slots and
+// what they cover, the layer their poofs go into, clearing a slot, and the row's place over its
+// actor. The row's group itself is the actor's (`r`), handed in where it is drawn into.
+class ColourRow {
+public:
+    // Poofs go into effects; when that is not given or gone, beside the actor's body.
+    ColourRow(GameState& gs, std::weak_ptr<Group> effects);
+
+    // Forgets the slots, for a row dressed afresh in this look.
+    void restart(const SlotLook& look);
+    // Forgets the slots, for an actor leaving the field.
+    void drop();
+    // A slot showing this colour (a name of `colors`; any other leaves it blank) at (x, y).
+    void add(Group& row, double x, double y, const std::string& colour);
+
+    const std::vector<ColourSlot>& slots() const { return slots_; }
+    // The colour slot n (1-based) shows, if any.
+    std::optional<Tint> colour(int n) const;
+    bool has(int n) const { return n >= 1 && n <= static_cast<int>(slots_.size()); }
+
+    // Clears slot n, which must be there: gone but for the empty slot's outline, and a poof of
+    // the colour just above where it was.
+    void clear(Group& row, int n, const Tint& colour, const GroupPtr& body);
+
+    // Where the row goes for an actor at (x, y), drawn at scales up to `scale` (placeRow).
+    RowPlace place(double x, double y, double scale = 1) const;
+    // One step of the row following its actor's body: a tween of ms to the row's place for the
+    // body as it stands, calling `again` when done to take the next.
+    TweenParams followStep(const Group& body, int64_t ms, double scale, std::function<void()> again) const;
+
+    // The layer the poofs go into, or the body's own when that is gone; nothing without either.
+    Group* effects(const GroupPtr& body) const;
+
+private:
+    GameState& gs_;
+    std::weak_ptr<Group> effects_;
+    SlotLook look_;
+    std::vector<ColourSlot> slots_;
+    RowExtent extent_;  // what the slots cover, for keeping the row on the screen
+};
 
 }  // namespace qh

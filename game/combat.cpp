@@ -44,7 +44,7 @@ void Combat::stop() {
 }
 
 TouchHandler Combat::touchHandler() {
-    std::weak_ptr<int> alive = alive_;
+    LifeToken alive = alive_.token();
     return [this, alive](const TouchEvent& e) {
         // A button that outlives its game still swallows the touch; it just fires nothing.
         if (alive.expired()) return true;
@@ -80,12 +80,12 @@ void Combat::fire(const Tint& tint, int nr) {
     const std::shared_ptr<Fox> fox = gs_.foxes[static_cast<size_t>(k - 1)];
     const int before = fox ? fox->count : 0;
     hitFox(tint, nr);
-    if (fox && !fox->dead && fox->faza != "faza4" && fox->count == before && ctx_.missed) ctx_.missed(nr);
+    if (fox && !fox->dead && fox->faza != phases::escape && fox->count == before && ctx_.missed) ctx_.missed(nr);
 }
 
 bool Combat::fleeingFoxWears(const Tint& tint) const {
     for (const auto& fox : gs_.foxes)
-        if (fox && fox->faza == "faza4" && fox->hasDisplay() && !fox->r.expired() && fox->checkC(fox->count, tint))
+        if (fox && fox->faza == phases::escape && fox->hasDisplay() && !fox->r.expired() && fox->checkC(fox->count, tint))
             return true;
     return false;
 }
@@ -110,7 +110,7 @@ void Combat::chooseTarget(const Tint& tint) {
     double bestDistance = kReach;
     for (size_t i = 0; i < gs_.foxes.size(); ++i) {
         const auto& fox = gs_.foxes[i];
-        if (!fox || fox->faza == "faza4" || !fox->checkC(1, tint)) continue;
+        if (!fox || fox->faza == phases::escape || !fox->checkC(1, tint)) continue;
         const GroupPtr body = fox->body();
         if (!body) continue;
         const double d = std::hypot(body->x - gs_.sX, body->y - gs_.sY);
@@ -148,7 +148,7 @@ void Combat::hitFox(const Tint& tint, int nr) {
     fox->aimed = true;
     playNote(nr);
     // A fox running off with its hen is past saving; the lock on it goes when its escape starts.
-    if (fox->faza != "faza4") fox->zgas(tint);
+    if (fox->faza != phases::escape) fox->zgas(tint);
     if (fox->dead) kill(fox, tint);
 }
 
@@ -200,7 +200,7 @@ void Combat::quickKill(int64_t t) {
             comboTimer_ = 0;
             if (gs_.points) gs_.points->resetTmn();
         },
-        1, alive_);
+        1, alive_.token());
     if (quickKills_ == kQuickRaise) {
         if (gs_.points) gs_.points->updateTmn();
         quickKills_ = kQuickStart;

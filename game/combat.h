@@ -27,6 +27,7 @@
 #include "state/gameState.h"
 #include "engine/core/display.h"
 #include "engine/core/input.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 #include "game/button.h"
 
@@ -121,7 +122,7 @@ private:
     TimerId comboTimer_ = 0;
     int rgbKills_ = 0, cmykKills_ = 0, dieHardKills_ = 0;
     // Guards the touch handler and the combo timer: neither reaches a freed Combat.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime alive_;
 };
 
 }  // namespace qh

@@ -35,7 +35,7 @@ std::shared_ptr<Egg> Egg::create(GameState& gs, const std::shared_ptr<Fox>& fox,
     e->egg = img;
 
     TweenParams p;
-    p.time = fox && fox->faza == "faza2" ? kCirclingFlightMs : kFlightMs;
+    p.time = fox && fox->faza == phases::circling ? kCirclingFlightMs : kFlightMs;
     p.x = tx;
     p.y = ty;
     p.rotation = looks.random(90, 180);

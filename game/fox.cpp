@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <map>
 #include <numbers>
 
 #include "engine/core/engine.h"
@@ -28,8 +27,8 @@ constexpr int64_t kWalkCycleMs = 500;
 constexpr int64_t kDashExtraMs = 120;
 constexpr double kEastBand = 20;  // how far below the centre line a dash may start
 constexpr double kDeg = 180.0 / std::numbers::pi;
-// A Classic slot: the frame "rect" (25 units), the colour square within it, its corners.
-constexpr double kSlotFrameSide = 25, kSlotSquareSide = 22, kSlotRadius = 5;
+// A Classic slot: the colour square within its frame "rect", and the square's corners.
+constexpr double kSlotSquareSide = 22, kSlotRadius = 5;
 
 struct ScarfPiece {
     const char* frame;
@@ -46,19 +45,6 @@ constexpr std::array<ScarfPiece, 6> kScarf{{{"scarf1", 21, -9},
 // size 2 wears c1 c1 c1 c2 c2 c2, size 3 c1 c1 c2 c2 c3 c3.
 constexpr std::array<std::array<int, 3>, 3> kSlotPieces{{{1, 0, 0}, {1, 4, 0}, {1, 3, 5}}};
 
-// The symbols follow the colour buttons' numbering, not the colours'.
-int symbolNumber(const std::string& colour) {
-    static const std::map<std::string, int> kNumbers{{"cyan", 1}, {"magenta", 2}, {"yellow", 3}, {"black", 4},
-                                                     {"red", 5},  {"green", 6},   {"blue", 7},   {"white", 8}};
-    auto it = kNumbers.find(colour);
-    return it == kNumbers.end() ? 0 : it->second;
-}
-
-Color opaque(const Tint& t, int alpha) {
-    return Color{static_cast<uint8_t>(t.r), static_cast<uint8_t>(t.g), static_cast<uint8_t>(t.b),
-                 static_cast<uint8_t>(alpha)};
-}
-
 // Classic's small slots; with its symbols on, the other worlds' larger ones (game/symbols.h).
 bool classicLook(const GameState& gs) { return classicWorld(gs) && !wearsSymbols(gs); }
 
@@ -67,7 +53,7 @@ bool classicLook(const GameState& gs) { return classicWorld(gs) && !wearsSymbols
 Fox::Fox(Key, GameState& gs, const FoxContext& ctx)
     : trans(std::make_unique<Transit>(gs.svc.engine)),
       gs_(gs),
-      effects_(ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer),
+      row_(gs, ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer),
       dismissGuard_(ctx.dismissGuard) {}
 
 Fox::~Fox() {
@@ -77,16 +63,7 @@ Fox::~Fox() {
 
 Engine& Fox::engine() const { return gs_.svc.engine; }
 
-GroupPtr Fox::body() const {
-    auto b = fox.lock();
-    return b && !b->removed() ? b : nullptr;
-}
-
-Group* Fox::effects() const {
-    if (auto e = effects_.lock(); e && !e->removed()) return e.get();
-    if (auto b = body()) return b->parent();
-    return nullptr;
-}
+GroupPtr Fox::body() const { return onDisplay(fox); }
 
 std::shared_ptr<Fox> Fox::create(GameState& gs, const FoxContext& ctx, double x, double y, int64_t speed) {
     auto f = std::make_shared<Fox>(Key{}, gs, ctx);
@@ -148,12 +125,12 @@ int Fox::sense() const {
 void Fox::step() {
     auto b = body();
     if (!b) return;
-    faza = "faza2";
+    faza = phases::circling;
     angle += sense() * ofs;
     const double dx = gs_.sX + std::cos(angle) * round, dy = gs_.sY + std::sin(angle) * round;
     face(*b, dx, dy);
     move(b, dx, dy, kStepMs, [](Fox& self) {
-        if (self.faza == "faza2") self.step();
+        if (self.faza == phases::circling) self.step();
     });
     if (dx > gs_.sX && dy > gs_.sY && dy < gs_.sY + kEastBand) dash();
 }
@@ -161,7 +138,7 @@ void Fox::step() {
 void Fox::dash() {
     auto b = body();
     if (!b) return;
-    faza = "faza3";
+    faza = phases::dash;
     const int64_t time = round + kDashExtraMs;
     face(*b, gs_.sX, gs_.sY);
     if (gs_.megaChickenT.empty()) {
@@ -183,7 +160,7 @@ void Fox::atGuardPoint() {
         dead = true;
         gs_.toKill = 0;
         aimed = false;
-        faza = "faza4";
+        faza = phases::escape;
     }
     auto hen = gs_.megaChickenT.back();
     gs_.megaChickenT.pop_back();
@@ -196,7 +173,7 @@ void Fox::escape() {
     auto b = body();
     if (!b) return;
     auto self = shared_from_this();
-    faza = "faza4";
+    faza = phases::escape;
     if (aimed) {
         gs_.toKill = 0;
         aimed = false;
@@ -244,7 +221,7 @@ void Fox::makeScarf(const std::vector<std::string>& colours) {
         piece->rotation = -90;
         piece->xScale = piece->yScale = 0.5;
         if (i < colours.size())
-            if (auto c = gs_.colors.find(colours[i]); c != gs_.colors.end()) piece->fill = opaque(c->second, 255);
+            if (auto c = gs_.colors.find(colours[i]); c != gs_.colors.end()) piece->fill = tintColor(c->second, 255);
         piece->visible = !hidden;
     }
     b->insert(std::min(1, b->numChildren()), g);
@@ -257,36 +234,17 @@ void Fox::makeRect(int n) {
     if (!row) return;
     const bool classic = classicLook(gs_);
     const double k = classic ? 1 : 1.4, base = classic ? 25 : 50;
-    const SheetPtr symbols = symbolSheet(gs_);
-    const bool withSymbols = wearsSymbols(gs_);
-    slots_.clear();
-    extent_ = RowExtent{};
+    SlotLook look;
+    look.frameScale = k;
+    look.squareSide = kSlotSquareSide * k;
+    look.radius = kSlotRadius * k;
+    look.iconScale = 0.35;
+    look.poof = poofs::foxSlot;
+    row_.restart(look);
     for (int i = 1; i <= size; ++i) {
         const double x = k * (base + 25 * (i - 1) - 50), y = -50;
-        extent_.add(x, y, kSlotFrameSide * k);
-        Slot slot;
         const size_t piece = static_cast<size_t>(kSlotPieces[static_cast<size_t>(size - 1)][static_cast<size_t>(i - 1)]);
-        std::string name = piece <= scarfC.size() ? scarfC[piece - 1] : std::string();
-        if (auto c = gs_.colors.find(name); c != gs_.colors.end()) slot.colour = c->second;
-
-        if (auto frame = newImage(row.get(), gs_.sheet, "rect")) {
-            frame->x = x;
-            frame->y = y;
-            frame->xScale = frame->yScale = k;
-            slot.frame = frame;
-        }
-        auto square = newRoundedRect(row.get(), x, y, kSlotSquareSide * k, kSlotSquareSide * k, kSlotRadius * k);
-        square->fill = slot.colour ? opaque(*slot.colour, 180) : Color{255, 255, 255, 0};
-        slot.square = square;
-        if (withSymbols && symbolNumber(name) > 0) {
-            if (auto icon = newImage(row.get(), symbols, "C_s" + std::to_string(symbolNumber(name)))) {
-                icon->x = x;
-                icon->y = y;
-                icon->xScale = icon->yScale = 0.35;
-                slot.icon = icon;
-            }
-        }
-        slots_.push_back(std::move(slot));
+        row_.add(*row, x, y, piece <= scarfC.size() ? scarfC[piece - 1] : std::string());
     }
     engine().tweens.cancel(follow_);
     if (auto b = body()) placeRowAt(*row, b->x, b->y);
@@ -294,7 +252,7 @@ void Fox::makeRect(int n) {
 }
 
 void Fox::placeRowAt(Group& row, double x, double y) const {
-    const RowPlace p = placeRow(engine().letterbox(), x, y, extent_, kRowPulseMax);
+    const RowPlace p = row_.place(x, y, kRowPulseMax);
     row.x = p.x;
     row.y = p.y;
 }
@@ -308,16 +266,10 @@ void Fox::follow() {
     auto row = r.lock();
     auto b = body();
     if (!row || row->removed() || !b) return;
-    TweenParams p;
-    p.time = kFollowMs;
-    // Over the fox, unless an edge would cut the row (game/colourRow.h).
-    const RowPlace at = placeRow(engine().letterbox(), b->x, b->y, extent_, kRowPulseMax);
-    p.x = at.x;
-    p.y = at.y;
     std::weak_ptr<Fox> w = weak_from_this();
-    p.onComplete = [w] {
+    TweenParams p = row_.followStep(*b, kFollowMs, kRowPulseMax, [w] {
         if (auto self = w.lock()) self->follow();
-    };
+    });
     follow_ = engine().tweens.to(row, std::move(p));
 }
 
@@ -334,10 +286,7 @@ void Fox::pulse(bool shrink) {
     pulse_ = engine().tweens.to(row, std::move(p));
 }
 
-std::optional<Tint> Fox::slotColour(int n) const {
-    if (n < 1 || n > static_cast<int>(slots_.size())) return std::nullopt;
-    return slots_[static_cast<size_t>(n - 1)].colour;
-}
+std::optional<Tint> Fox::slotColour(int n) const { return row_.colour(n); }
 
 bool Fox::checkC(int n, const Tint& colour) const {
     if (gs_.frenzyMode) return true;
@@ -350,23 +299,9 @@ void Fox::zgas(const Tint& colour) {
     auto row = r.lock();
     // A fox without a row (poofing, removed) has nothing to clear: the tap is a miss. So is one
     // past its last slot, which Frenzy's "every colour matches" would otherwise count.
-    const bool slotThere = row && !row->removed() && count >= 1 && count <= static_cast<int>(slots_.size());
+    const bool slotThere = row && !row->removed() && row_.has(count);
     if (slotThere && checkC(count, colour)) {
-        Slot& slot = slots_[static_cast<size_t>(count - 1)];
-        if (auto sq = slot.square.lock()) {
-            sq->visible = false;
-            // Cleared means gone: no frame, no colour, no symbol, only the empty slot's outline.
-            if (auto frame = slot.frame.lock()) frame->visible = false;
-            if (auto icon = slot.icon.lock()) icon->visible = false;
-            const double k = classicLook(gs_) ? 1 : 1.4;
-            slot.hollow = emptySlot(*row, gs_, sq->x, sq->y, kSlotSquareSide * k, kSlotRadius * k);
-            if (Group* fx = effects()) {
-                double cx = 0, cy = 0, x = 0, y = 0;
-                sq->localToContent(0, 0, cx, cy);
-                fx->contentToLocal(cx, cy - 15, x, y);
-                poof(engine(), gs_.sheet, *fx, x, y, poofs::foxSlot, opaque(colour, kSlotPoofAlpha));
-            }
-        }
+        row_.clear(*row, count, colour, body());
         if (count == 1) pulse(true);
         ++count;
     } else {

@@ -28,6 +28,7 @@
 #include "engine/core/timers.h"
 #include "engine/core/tweens.h"
 #include "game/colourRow.h"
+#include "game/phases.h"
 
 namespace qh {
 
@@ -52,16 +53,8 @@ struct Fox : std::enable_shared_from_this<Fox> {
     static constexpr int64_t kPulseMs = 100;
     static constexpr double kGuardPointDx = 100;  // where a guard hen meets the fox
 
-    // One colour slot of the row: the frame "rect", the rounded square that carries the colour,
-    // and outside Classic the colour's symbol; once cleared all three are hidden and the hollow
-    // outline of an empty slot shows in their place (game/colourRow.h).
-    struct Slot {
-        std::weak_ptr<Image> frame;
-        std::weak_ptr<Shape> square;
-        std::weak_ptr<Image> icon;
-        std::weak_ptr<Shape> hollow;  // only once cleared
-        std::optional<Tint> colour;
-    };
+    // One colour slot of the row (game/colourRow.h).
+    using Slot = ColourSlot;
 
     // `new(x, y, speed)`: a fox at the spawn point, already walking towards its circle for speed
     // ms. Its body goes into the fox layer and its (still empty) row into the row layer at once.
@@ -93,7 +86,7 @@ struct Fox : std::enable_shared_from_this<Fox> {
     // The body while it is on the field; nothing once removed.
     GroupPtr body() const;
     bool hasDisplay() const { return body() != nullptr; }
-    const std::vector<Slot>& slots() const { return slots_; }
+    const std::vector<Slot>& slots() const { return row_.slots(); }
     // The colour the row shows in slot n, if any.
     std::optional<Tint> slotColour(int n) const;
     bool poofing() const { return poofing_; }
@@ -111,7 +104,7 @@ struct Fox : std::enable_shared_from_this<Fox> {
     double ofs = 0;    // radians per circling step
     int dir = 1;       // 1 or 2: circling sense for a fox from the left part of the field
     double angle = 0;  // bearing from the hen house, radians, growing clockwise on screen
-    std::string faza;  // "" walking in, "faza2" circling, "faza3" dash, "faza4" escape
+    std::string faza;  // one of game/phases.h: walking in, circling, the dash, the escape
     int size = 1;
     int count = 1;  // the next slot to clear
     bool dead = false;
@@ -129,7 +122,7 @@ struct Fox : std::enable_shared_from_this<Fox> {
 
 private:
     Engine& engine() const;
-    Group* effects() const;
+    Group* effects() const { return row_.effects(body()); }
     void move(const GroupPtr& b, double x, double y, int64_t time, std::function<void(Fox&)> then);
     void face(Group& b, double x, double y) const;
     int sense() const;
@@ -145,15 +138,13 @@ private:
     void fadeRow();
 
     GameState& gs_;
-    std::weak_ptr<Group> effects_;
+    ColourRow row_;  // the slots of `r`, what they cover, where their poofs go
     std::function<void(const std::shared_ptr<MegaChicken>&)> dismissGuard_;
     std::weak_ptr<Group> scarf_;
-    std::vector<Slot> slots_;
     TweenId follow_ = 0, pulse_ = 0;
     TimerId trail_ = 0;
     bool poofing_ = false;
     bool unhittable_ = false;
-    RowExtent extent_;  // what the slots cover, for keeping the row on the screen
 };
 
 }  // namespace qh

@@ -179,7 +179,7 @@ void PointSys::land(int64_t v, double x, double y) {
         floatAway(t, {});
     }
     ++inFlight_;
-    std::weak_ptr<char> alive = life_;
+    LifeToken alive = life_.token();
     gs_.svc.engine.timers.performWithDelay(
         kLandingMs,
         [this, alive, v, carrier](const TimerEvent&) {
@@ -192,7 +192,7 @@ void PointSys::land(int64_t v, double x, double y) {
             gs_.score = shown_;
             if (auto c = carrier.lock()) c->removeSelf();
         },
-        1, life_);
+        1, life_.token());
 }
 
 int64_t PointSys::updateP(int64_t n) {
@@ -216,7 +216,7 @@ void PointSys::pulse(const std::shared_ptr<Image>& icon, Pulse& p) {
     tweens.cancel(p.grow);
     tweens.cancel(p.shrink);
     p.shrink = 0;
-    std::weak_ptr<char> alive = life_;
+    LifeToken alive = life_.token();
     std::weak_ptr<Image> handle = icon;
     TweenParams grow;
     grow.time = 200;
@@ -237,7 +237,7 @@ void PointSys::settle(const std::shared_ptr<Image>& icon, Pulse& p) {
     tweens.cancel(p.grow);
     p.grow = 0;
     if (tweens.isRunning(p.shrink) || (icon->xScale == 1 && icon->yScale == 1)) return;
-    std::weak_ptr<char> alive = life_;
+    LifeToken alive = life_.token();
     TweenParams shrink;
     shrink.time = 200;
     shrink.xScale = 1;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/display.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/tweens.h"
 
 namespace qh {
@@ -107,7 +108,7 @@ private:
     int inFlight_ = 0;
     // Completion actions hold this weakly, so a tween that ends after the keeper went touches
     // nothing of it.
-    std::shared_ptr<char> life_ = std::make_shared<char>();
+    Lifetime life_;
 };
 
 }  // namespace qh

@@ -118,7 +118,7 @@ bool PowerUps::onPowerTap(Side side) {
     TweenParams grow;
     grow.time = kPulseMs;
     grow.xScale = grow.yScale = kPulseScale;
-    grow.onComplete = [this, weak, alive = std::weak_ptr<char>(alive_)] {
+    grow.onComplete = [this, weak, alive = alive_.token()] {
         auto st = weak.lock();
         if (!st || alive.expired()) return;
         TweenParams shrink;
@@ -200,13 +200,13 @@ void PowerUps::stopTime(int64_t duration) {
             b->pause();
             b->bt = true;
         }
-    std::weak_ptr<char> alive = alive_;
+    LifeToken alive = alive_.token();
     scene_.values().timeStopTimer = engine.timers.performWithDelay(
         duration,
         [this, alive](const TimerEvent&) {
             if (!alive.expired()) endTimeStop();
         },
-        1, alive_);
+        1, alive_.token());
     // A Time Stop fired while the round timers stand for a pause would otherwise run through it.
     if (gs_.paused && !scene_.values().bearPresent) engine.timers.pause(scene_.values().timeStopTimer);
 }
@@ -255,7 +255,7 @@ void PowerUps::launchGeese(int level) {
 // --- Hen Guard ------------------------------------------------------------------------------
 
 void PowerUps::sendHenGuard(int level) {
-    std::weak_ptr<char> alive = alive_;
+    LifeToken alive = alive_.token();
     gs_.svc.engine.timers.performWithDelay(
         kGuardGapMs,
         [this, alive](const TimerEvent&) {
@@ -267,7 +267,7 @@ void PowerUps::sendHenGuard(int level) {
             auto hen = MegaChicken::create(gs_, *over, house->x, house->y, house->width, house->height);
             if (hen) gs_.megaChickenT.push_back(hen);
         },
-        std::max(level, 1), alive_);
+        std::max(level, 1), alive_.token());
 }
 
 // --- Frenzy ---------------------------------------------------------------------------------
@@ -289,13 +289,13 @@ void PowerUps::startFrenzy(int64_t duration) {
     gs_.frenzyMode = true;
     // Not paused with the game: a Frenzy is a span of play time the player bought, and the
     // buttons take no taps behind the pause menu anyway.
-    std::weak_ptr<char> alive = alive_;
+    LifeToken alive = alive_.token();
     gs_.svc.engine.timers.performWithDelay(
         duration,
         [this, alive](const TimerEvent&) {
             if (!alive.expired()) endFrenzy();
         },
-        1, alive_);
+        1, alive_.token());
 }
 
 void PowerUps::endFrenzy() {
@@ -321,7 +321,7 @@ void PowerUps::shake() {
             if (auto t = terrain.lock()) t->x += kShake;
             if (auto h = house.lock()) h->x -= kShake;
         },
-        1, alive_);
+        1, alive_.token());
 }
 
 void PowerUps::burst(int i) {
@@ -337,19 +337,19 @@ void PowerUps::burst(int i) {
 
 void PowerUps::nuke() {
     Engine& engine = gs_.svc.engine;
-    std::weak_ptr<char> alive = alive_;
+    LifeToken alive = alive_.token();
     engine.timers.performWithDelay(
         kShakeGapMs,
         [this, alive](const TimerEvent&) {
             if (!alive.expired()) shake();
         },
-        kShakes, alive_);
+        kShakes, alive_.token());
     engine.timers.performWithDelay(
         kBurstGapMs,
         [this, alive](const TimerEvent& e) {
             if (!alive.expired()) burst(e.count);
         },
-        kBursts, alive_);
+        kBursts, alive_.token());
 
     int64_t sum = 0;
     // A copy each: a poof may end in anything, and the lists must not move under the loops.

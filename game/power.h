@@ -27,6 +27,7 @@
 
 #include "state/gameState.h"
 #include "engine/core/display.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 
 namespace qh {
@@ -107,7 +108,7 @@ private:
     std::weak_ptr<Group> frenzy_;
     std::weak_ptr<Image> clock_;
     // Every timer of the power-ups holds this weakly: none reaches them after the scene went.
-    std::shared_ptr<char> alive_ = std::make_shared<char>();
+    Lifetime alive_;
 };
 
 }  // namespace qh

@@ -152,12 +152,8 @@ void GameScene::build(Group& view) {
     l.dim->alpha = kDimAlpha;
 
     // The field keeps its proportions: scaled evenly to cover the screen, never stretched.
-    const double cover = coverScale(lb, Letterbox::kContentW, Letterbox::kContentH);
-    l.background = frameAt(&view, gs_.sheet, "background", 480, 320);
-    if (l.background) {
-        l.background->width = Letterbox::kContentW * cover;
-        l.background->height = Letterbox::kContentH * cover;
-    }
+    double cover = 1;
+    l.background = newCover(&view, gs_.sheet, lb, "background", &cover);
     l.foxes = newGroup(&view);
     l.skunks = newGroup(&view);
     l.bears = newGroup(&view);
@@ -167,10 +163,8 @@ void GameScene::build(Group& view) {
     // mask is drawn for the 960 x 640 picture and scales with it, so that its fences and
     // bushes stay on the picture's own: scaled any further on a wide screen, it would hide a
     // fox behind plain grass beside a fence's end and let it walk over the fence's last post.
-    l.terrain = frameAt(&view, gs_.sheet, "background", 480, 320);
+    l.terrain = newCover(&view, gs_.sheet, lb);
     if (l.terrain) {
-        l.terrain->width = Letterbox::kContentW * cover;
-        l.terrain->height = Letterbox::kContentH * cover;
         if (gs_.emask) {
             auto m = std::make_shared<MaskSpec>();
             m->image = gs_.emask;
@@ -272,7 +266,7 @@ void GameScene::buildPauseMenu(Group& view, double oy) {
 
 void GameScene::buildButtons() {
     TouchHandler shoot = combat_->touchHandler();
-    std::weak_ptr<const void> alive = lifetime();
+    LifeToken alive = lifetime();
     buttons_ = placeButtons(gs_, *layers_.buttons, [this, alive, shoot](const TouchEvent& e) {
         if (!alive.expired()) trackPress(e);
         return shoot(e);

@@ -138,13 +138,13 @@ void Skunk::startWalk() {
         [weak](const TimerEvent&) {
             if (auto self = weak.lock()) self->stink();
         },
-        0, life_);
+        0, life_.token());
 }
 
 void Skunk::step() {
     auto body = img.lock();
     if (!body || dead) return;
-    faza = "faza2";
+    faza = phases::circling;
     angle += sense_ * kStepAngle;
     const double tx = gs_.sX + std::cos(angle) * r;
     const double ty = gs_.sY + std::sin(angle) * r;
@@ -203,7 +203,7 @@ bool Skunk::kill() {
         [weak, second](const TimerEvent&) {
             if (auto s = weak.lock()) s->playNote(second, kKillChannel2);
         },
-        1, life_);
+        1, life_.token());
 
     stop();
 
@@ -219,7 +219,7 @@ bool Skunk::kill() {
                 [weak, note = n + i](const TimerEvent&) {
                     if (auto s = weak.lock()) s->playNote(note, 0);
                 },
-                1, life_);
+                1, life_.token());
         }
     }
     return true;

@@ -16,8 +16,10 @@
 #include "state/gameState.h"
 #include "engine/core/display.h"
 #include "engine/core/input.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 #include "engine/core/tweens.h"
+#include "game/phases.h"
 
 namespace qh {
 
@@ -90,7 +92,7 @@ struct Skunk : std::enable_shared_from_this<Skunk> {
     int r = kMinR;
     double angle = 0;
     int64_t ti = kWalkMs;
-    std::string faza;
+    std::string faza;  // walking in, then circling (game/phases.h)
     TimerId timer = 0;
 
     struct Key {
@@ -114,7 +116,7 @@ private:
     double px_ = 0, py_ = 0;
     bool walking_ = false;
     bool walkPending_ = false;  // the blink ended while the game was paused
-    std::shared_ptr<char> life_ = std::make_shared<char>();
+    Lifetime life_;
 };
 
 }  // namespace qh

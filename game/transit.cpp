@@ -34,7 +34,7 @@ Transit::~Transit() {
 }
 
 std::function<void()> Transit::wrap(const std::shared_ptr<TransitParams::Binding>& binding) {
-    std::weak_ptr<char> life = life_;
+    LifeToken life = life_.token();
     Transit* self = this;
     return [self, life, binding] {
         if (life.expired()) return;

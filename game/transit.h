@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "engine/core/display.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/tweens.h"
 
 namespace qh {
@@ -99,7 +100,7 @@ private:
     int64_t pausedSince_ = 0;
     // The wrappers hold this weakly: a completion arriving after the group went (or while an
     // owner's completion action is tearing it down) sees it expired and touches nothing.
-    std::shared_ptr<char> life_ = std::make_shared<char>();
+    Lifetime life_;
 };
 
 }  // namespace qh

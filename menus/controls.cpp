@@ -54,7 +54,7 @@ std::unique_ptr<Scene> makeControlsScene(GameState& gs) { return std::make_uniqu
 
 void ControlsScene::create(Group& view) {
     const double cx = kW / 2;
-    if (auto bg = newImage(&view, gs_.sheet, "background")) coverScreen(gs_, *bg);
+    newCover(&view, gs_.sheet, gs_.svc.engine.letterbox());
     const Letterbox& lb = gs_.svc.engine.letterbox();
     auto veil = newRect(&view, lb.ox + gs_.wh[0] / 2, lb.oy + gs_.wh[1] / 2, gs_.wh[0], gs_.wh[1]);
     veil->setFillColor(255, 255, 255, 80);

@@ -60,7 +60,7 @@ void MenuScene::create(Group& view) {
 
     const Letterbox& lb = engine.letterbox();
     const double cx = Letterbox::kContentW / 2, cy = Letterbox::kContentH / 2;
-    if (auto bg = newImage(&view, gs_.sheet, "background")) coverScreen(lb, *bg);
+    newCover(&view, gs_.sheet, lb);
     if (auto house = newImage(&view, gs_.sheet, "kurnik")) {
         house->x = cx - 17;
         house->y = cy - 17;

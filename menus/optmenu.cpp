@@ -128,7 +128,7 @@ void OptionsScene::buildRow(Group& view, FeatherRow& row, const char* label, dou
 void OptionsScene::create(Group& view) {
     view_ = &view;
     const double cx = kW / 2, cy = kH / 2;
-    if (auto bg = newImage(&view, gs_.sheet, "background")) coverScreen(gs_, *bg);
+    newCover(&view, gs_.sheet, gs_.svc.engine.letterbox());
     if (auto house = newImage(&view, gs_.sheet, "kurnik")) {
         house->x = cx - 17;
         house->y = cy - 17;
@@ -279,7 +279,7 @@ void OptionsScene::musicStep(int delta) {
 }
 
 void OptionsScene::askGameNetwork() {
-    std::weak_ptr<const void> alive = lifetime();
+    LifeToken alive = lifetime();
     gs_.svc.engine.alerts.show(kNetworkName, "Your achievements and best score, kept by the " + std::string(kNetworkName) + ".",
                                {"Achievements", "High Score", "Exit"}, [this, alive](int button) {
                                    if (alive.expired()) return;
@@ -409,7 +409,7 @@ void OptionsScene::closeCredits() {
     if (!p || closing_) return;
     closing_ = true;
     std::weak_ptr<Group> weak = p;
-    std::weak_ptr<const void> alive = lifetime();
+    LifeToken alive = lifetime();
     TweenParams up;
     up.time = kCreditsSlideMs;
     up.y = -kH - gs_.wh[1] / 2;

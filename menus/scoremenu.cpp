@@ -31,7 +31,7 @@ void worldShift(int gamestyle, double& dx, double& dy) {
 void ScoreMenuScene::create(Group& view) {
     const Letterbox& lb = gs_.svc.engine.letterbox();
     const double cx = Letterbox::kContentW / 2, cy = Letterbox::kContentH / 2;
-    if (auto bg = newImage(&view, gs_.sheet, "background")) coverScreen(lb, *bg);
+    newCover(&view, gs_.sheet, lb);
     if (auto house = newImage(&view, gs_.sheet, "kurnik")) {
         house->x = cx - 17;
         house->y = cy - 17;

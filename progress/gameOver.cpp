@@ -122,7 +122,7 @@ void GameOverScene::build(Group& view) {
     const int world = gs_.gamestyle.value_or(1);
     const double cx = Letterbox::kContentW / 2;
 
-    if (auto bg = newImage(&view, gs_.sheet, "background")) coverScreen(gs_, *bg);
+    newCover(&view, gs_.sheet, gs_.svc.engine.letterbox());
     auto veil = newRect(&view, cx, Letterbox::kContentH / 2, gs_.wh[0], gs_.wh[1]);
     veil->setFillColor(255, 255, 255, 80);
 
@@ -201,7 +201,7 @@ void GameOverScene::showReward() {
                                 std::to_string(gs_.cash);
     // The answer may come after this scene has gone (the back key dismisses the alert too), so
     // it keeps only what outlives the scene.
-    std::weak_ptr<const void> alive = lifetime();
+    LifeToken alive = lifetime();
     engine.alerts.show("Congratulations!", message, {"OK"}, [this, alive](int) {
         if (alive.expired()) return;
         afterReward();

@@ -231,8 +231,7 @@ void SliderScene::create(Group& view) {
     const Letterbox& lb = gs_.svc.engine.letterbox();
 
     NodePtr background;
-    if (auto bg = gs_.sheet ? newImage(nullptr, gs_.sheet, "background") : nullptr) {
-        coverScreen(lb, *bg);
+    if (auto bg = newCover(nullptr, gs_.sheet, lb)) {
         background = bg;
     } else {
         auto plain = newRect(nullptr, 0, 0, lb.whW, lb.whH);
@@ -281,7 +280,7 @@ void SliderScene::giftBubble() {
     // The player is on the way out behind the curtain: the gift is gone with the visit.
     for (const auto& child : view_->children())
         if (child->name == "curtain") return;
-    std::weak_ptr<const void> alive = lifetime();
+    LifeToken alive = lifetime();
     showFox(gs_, scenes::sliderScene, 1, 2, kGiftText, [this, alive] {
         if (alive.expired() || gs_.svc.engine.scenes.current() != scenes::sliderScene) return;
         gs_.cash += kFirstVisitGift;

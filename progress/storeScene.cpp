@@ -56,7 +56,7 @@ void StoreScene::create(Group& view) {
     const Letterbox& lb = gs_.svc.engine.letterbox();
     const SheetPtr& shop = gs_.shopSheet;
 
-    if (auto bg = gs_.sheet ? newImage(&view, gs_.sheet, "background") : nullptr) coverScreen(lb, *bg);
+    newCover(&view, gs_.sheet, lb);
     auto veil = newRect(&view, 480, 320, lb.whW, lb.whH);
     veil->setFillColor(255, 255, 255, 80);
 
@@ -234,7 +234,7 @@ void StoreScene::levelUp() {
 void StoreScene::askUnlock() {
     const PowerEntry* p = entry(selected_);
     if (!p || isUnlocked(*p)) return;
-    std::weak_ptr<const void> alive = lifetime();
+    LifeToken alive = lifetime();
     const std::string id = selected_;
     gs_.svc.engine.alerts.show(
         p->name, "Would you like to spend " + std::to_string(unlockPrice(*p)) + " grains to unlock this power-up?",

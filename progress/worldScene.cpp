@@ -131,7 +131,7 @@ void SlideView::slideTo(int n) {
         slide_.push_back(tweens.to(pages_[static_cast<size_t>(page - 1)], std::move(p)));
     };
     const int from = current_;
-    std::weak_ptr<const int> alive = alive_;
+    LifeToken alive = alive_.token();
     if (n == from + 1) {
         move(from, parkedLeft());
         move(n, 480, [this, alive, n] {
@@ -280,7 +280,7 @@ void WorldScene::onPlay() {
 void WorldScene::askUnlock(int n) {
     if (n < 2 || n > 4 || gs_.IsUnlocked(n)) return;
     const int price = unlockPrice(n);
-    std::weak_ptr<const void> alive = lifetime();
+    LifeToken alive = lifetime();
     gs_.svc.engine.alerts.show(kWorldNames[static_cast<size_t>(n - 1)],
                                "Would you like to spend " + std::to_string(price) + " grains to unlock this theme?",
                                {"No", "Yes"}, [this, alive, n](int button) {

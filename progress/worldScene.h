@@ -15,6 +15,7 @@
 #include "state/gameState.h"
 #include "engine/core/display.h"
 #include "engine/core/input.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/scenes.h"
 #include "engine/core/tweens.h"
 #include "progress/cash.h"
@@ -63,7 +64,7 @@ private:
     double startX_ = 0, lastX_ = 0;
     double pageW_ = 0;  // the widest page, to park them beyond the screen
     // Slide completions check it: the page view may go with its scene while a slide runs.
-    std::shared_ptr<const int> alive_ = std::make_shared<const int>(0);
+    Lifetime alive_;
 };
 
 class WorldScene : public Scene, public CashView {

@@ -13,7 +13,7 @@ Fb::Fb(GameState& gs, facebook::Connector& connector, FbConfig config)
 }
 
 void Fb::postScreen() {
-    std::weak_ptr<int> alive = life_;
+    LifeToken alive = life_.token();
     connector_.login(config_.appId, {kFbPermission}, [this, alive](const facebook::Event& e) {
         if (!alive.expired()) onEvent(e);
     });

@@ -10,6 +10,7 @@
 
 #include "state/gameState.h"
 #include "services/facebook/facebookConnector.h"
+#include "engine/core/lifetime.h"
 
 namespace qh {
 
@@ -45,7 +46,7 @@ private:
     GameState& gs_;
     facebook::Connector& connector_;
     FbConfig config_;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    Lifetime life_;
 };
 
 }  // namespace qh

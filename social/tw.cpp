@@ -26,7 +26,7 @@ void Tw::postTo() {
         gs_.svc.engine.alerts.show("Ooops!", "It looks like you are already logged in.", {"OK"}, [](int) {});
         return;
     }
-    std::weak_ptr<int> alive = life_;
+    LifeToken alive = life_.token();
     TwitterRequest r;
     r.message = losuj();
     r.onSuccess = [this, alive] {

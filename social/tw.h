@@ -10,6 +10,7 @@
 
 #include "state/gameState.h"
 #include "social/twitterFacade.h"
+#include "engine/core/lifetime.h"
 
 namespace qh {
 
@@ -51,7 +52,7 @@ private:
 
     GameState& gs_;
     TwConfig config_;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    Lifetime life_;
 };
 
 }  // namespace qh

@@ -290,7 +290,7 @@ void TwitterFacade::onRequestToken(const Operation& op, const std::string& user,
                 if (cancel) cancel();
             });
         },
-        1, life_);
+        1, life_.token());
     popup_.show(service_.baseUrl + "/oauth/authorize?oauth_token=" + twitter::percentEncode(token),
                 [this](const web::UrlEvent& e) { return onPopupEvent(e); });
 }
@@ -491,7 +491,7 @@ void TwitterFacade::send(http::Request request, std::function<void(const http::R
 
 void TwitterFacade::schedule(std::function<void()> fn) {
     if (!fn) return;  // an absent callback is skipped
-    engine_.timers.performWithDelay(callbackDelay, [fn = std::move(fn)](const TimerEvent&) { fn(); }, 1, life_);
+    engine_.timers.performWithDelay(callbackDelay, [fn = std::move(fn)](const TimerEvent&) { fn(); }, 1, life_.token());
 }
 
 }  // namespace qh

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/lifetime.h"
 #include "services/http/asyncHttp.h"
 #include "services/http/httpClient.h"
 #include "services/web/webPopup.h"
@@ -154,7 +155,7 @@ private:
     Engine& engine_;
     web::WebPopup& popup_;
     TwitterService service_;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);  // guards our timers
+    Lifetime life_;  // guards our timers
     uint64_t nonceSequence_ = 0;
 
     // The client's state, under the names the game's other parts know it by.

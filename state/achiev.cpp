@@ -239,8 +239,8 @@ void Achiev::onShow(const std::string& key) {
                 engine.tweens.to(b, out);
             }
         },
-        1, alive_);
-    engine.timers.performWithDelay(kBannerMs, [this, head](const TimerEvent&) { finishBanner(head); }, 1, alive_);
+        1, alive_.token());
+    engine.timers.performWithDelay(kBannerMs, [this, head](const TimerEvent&) { finishBanner(head); }, 1, alive_.token());
 }
 
 void Achiev::finishBanner(const std::string& key) {
@@ -250,7 +250,7 @@ void Achiev::finishBanner(const std::string& key) {
     }
     banner_.reset();
     if (const Achievement* a = find(key)) {
-        std::weak_ptr<int> alive = alive_;
+        LifeToken alive = alive_.token();
         // Unlocked in memory once the game network answers, whatever the answer; the file
         // gets it at the next saveAll().
         net_.unlockAchievement(a->id, [this, alive, key](const GameNetworkEvent&) {
@@ -288,7 +288,7 @@ bool Achiev::showView(const std::string& sceneName, const AchievPanelMaker& make
     if (!stored) log("achievements: " + std::string(kFile) + " could not be read, showing the record in memory");
     const AchievRecord& shown = stored ? stored->record : record_;
 
-    std::weak_ptr<int> alive = alive_;
+    LifeToken alive = alive_.token();
     view_ = make(*host, shown, [this, alive] {
         if (!alive.expired()) closeView();
     });
@@ -306,7 +306,7 @@ bool Achiev::showView(const std::string& sceneName, const AchievPanelMaker& make
 
     sys.setActivityIndicator(false);
     engine.timers.performWithDelay(
-        kIndicatorAgainMs, [&sys](const TimerEvent&) { sys.setActivityIndicator(false); }, 1, alive_);
+        kIndicatorAgainMs, [&sys](const TimerEvent&) { sys.setActivityIndicator(false); }, 1, alive_.token());
     return true;
 }
 
@@ -318,7 +318,7 @@ void Achiev::closeView() {
         backKey_ = 0;
     }
     gs_.svc.engine.timers.performWithDelay(
-        kViewFlagMs, [this](const TimerEvent&) { gs_.showViewOn = false; }, 1, alive_);
+        kViewFlagMs, [this](const TimerEvent&) { gs_.showViewOn = false; }, 1, alive_.token());
 }
 
 // --- the operations as the scenes call them -----------------------------------------------

@@ -28,6 +28,7 @@
 #include "engine/core/display.h"
 #include "state/achievRecord.h"
 #include "engine/core/input.h"
+#include "engine/core/lifetime.h"
 
 namespace qh {
 
@@ -144,7 +145,7 @@ private:
     std::unique_ptr<AchievPanel> view_;
     ListenerId backKey_ = 0;
     // Guards the timers and the game network's answers: none of them reaches a freed record.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime alive_;
 };
 
 // Loads the component the first time it is asked for (the first menu) and hands out the same

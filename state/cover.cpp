@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/engine.h"
+#include "engine/core/atlas.h"
 
 namespace qh {
 
@@ -28,6 +28,13 @@ double coverScreen(const Letterbox& lb, Image& img) {
     return s;
 }
 
-double coverScreen(GameState& gs, Image& img) { return coverScreen(gs.svc.engine.letterbox(), img); }
+std::shared_ptr<Image> newCover(Group* parent, const SheetPtr& sheet, const Letterbox& lb, const char* frame,
+                                double* scale) {
+    auto img = sheet ? newImage(parent, sheet, frame) : nullptr;
+    if (!img) return nullptr;
+    const double s = coverScreen(lb, *img);
+    if (scale) *scale = s;
+    return img;
+}
 
 }  // namespace qh

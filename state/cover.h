@@ -3,7 +3,8 @@
 // (the letter-box bands included), centred on it, the overflow cut off by the window's edge.
 // Stretched to the screen's shape instead, the round field becomes an oval on a square window.
 
-#include "state/gameState.h"
+#include <memory>
+
 #include "engine/core/display.h"
 #include "engine/core/letterbox.h"
 
@@ -13,6 +14,11 @@ namespace qh {
 double coverScale(const Letterbox& lb, double w, double h);
 // Sizes and places the picture (at its own frame size) to cover the screen; returns the scale.
 double coverScreen(const Letterbox& lb, Image& img);
-double coverScreen(GameState& gs, Image& img);
+
+// A full-screen frame of the sheet (the world's "background" unless named) made in parent and
+// covering the screen; nothing without the sheet or the frame. `scale`, when given, receives
+// the even scale, for what must line up with the picture (the game's terrain mask).
+std::shared_ptr<Image> newCover(Group* parent, const SheetPtr& sheet, const Letterbox& lb,
+                                const char* frame = "background", double* scale = nullptr);
 
 }  // namespace qh

@@ -142,7 +142,7 @@ void VideoNetwork::report(VideoEvent::Phase phase) {
                 l(VideoEvent{phase});
             }
         },
-        1, alive_);
+        1, alive_.token());
 }
 
 void VideoNetwork::show(bool backKeyCloses) {
@@ -171,7 +171,7 @@ void VideoNetwork::show(bool backKeyCloses) {
     };
     const Bounds cb = closeButton();
     closeButtonAt(*view_, (cb.xMin + cb.xMax) / 2, (cb.yMin + cb.yMax) / 2, [this] { close(); });
-    endTimer_ = engine_.timers.performWithDelay(kVideoMs, [this](const TimerEvent&) { finish(); }, 1, alive_);
+    endTimer_ = engine_.timers.performWithDelay(kVideoMs, [this](const TimerEvent&) { finish(); }, 1, alive_.token());
     if (backKeyCloses)
         keys_ = engine_.input.addKeyListener([this](const KeyEvent& e) {
             if (e.keyName != "back") return false;

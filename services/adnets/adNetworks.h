@@ -16,6 +16,7 @@
 
 #include "engine/core/display.h"
 #include "engine/core/input.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 
 namespace qh {
@@ -89,7 +90,7 @@ private:
     GroupPtr view_;
     TimerId endTimer_ = 0;
     ListenerId keys_ = 0;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime alive_;
 };
 
 }  // namespace qh::adnets

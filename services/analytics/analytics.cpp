@@ -27,21 +27,6 @@ std::string oneLine(std::string_view name) {
     return out;
 }
 
-bool appendAll(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 Analytics::Analytics(fs::path documentsDir, WallClock clock)
@@ -87,7 +72,7 @@ bool Analytics::logEvent(std::string_view name) {
     // Never blocks on a FIFO or device in the file's place.
     std::string why;
     const int fd = openRegular(path, O_WRONLY | O_CREAT | O_APPEND, why, 0644);
-    bool ok = fd >= 0 && appendAll(fd, line);
+    bool ok = fd >= 0 && writeAll(fd, line);
     const int err = errno;
     if (fd >= 0 && ::close(fd) != 0) ok = false;
     if (!ok && !writeFailureLogged_) {

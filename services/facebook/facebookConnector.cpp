@@ -200,7 +200,7 @@ void Connector::login(const std::string& appId, const std::vector<std::string>& 
             popup_.close();
             endLogin("loginCancelled", "not finished in time");
         },
-        1, life_);
+        1, life_.token());
     popup_.show(url, [this, attempt](const web::UrlEvent& e) { return onPopupEvent(e, attempt); });
 }
 
@@ -399,7 +399,7 @@ void Connector::deliverTo(Listener listener, const Event& e) {
 void Connector::deliverLater(Event e) {
     // To the listener of the moment, even if a new login comes first.
     engine_.timers.performWithDelay(
-        0, [this, e, listener = listener_](const TimerEvent&) { deliverTo(listener, e); }, 1, life_);
+        0, [this, e, listener = listener_](const TimerEvent&) { deliverTo(listener, e); }, 1, life_.token());
 }
 
 }  // namespace qh::facebook

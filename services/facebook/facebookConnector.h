@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/lifetime.h"
 #include "services/http/asyncHttp.h"
 #include "services/http/httpClient.h"
 #include "services/web/webPopup.h"
@@ -114,7 +115,7 @@ private:
     http::AsyncHttp::RequestId exchange_ = 0;
     TimerId loginTimer_ = 0;
     ListenerId frame_ = 0;
-    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    Lifetime life_;
 };
 
 // Pieces of the login, for the connector and for a test's stand-in of the service.

@@ -25,20 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool writeAll(int fd, const std::string& content) {
-    const char* p = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 // Makes the rename itself survive a power loss; a failure here does not undo the write.
 void syncFolder(const fs::path& folder) {
@@ -82,6 +68,21 @@ void removeLeftovers(const fs::path& folder, const std::string& prefix) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, const std::string& content) {
+    const char* p = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 bool writeFileAtomically(const fs::path& target, const std::string& content) {
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();

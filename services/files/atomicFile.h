@@ -20,6 +20,11 @@ namespace qh {
 // True when the new content is in place. Failures are logged; the old file stays as it was.
 bool writeFileAtomically(const std::filesystem::path& target, const std::string& content);
 
+// Writes all of content to fd, going on after short writes and interrupted calls; false (with
+// errno set) on the first real failure. The atomic writer uses it, and so may a writer that
+// appends.
+bool writeAll(int fd, const std::string& content);
+
 // Nothing when the file is missing (not an error); logs and gives nothing when it exists but
 // cannot be read, or is not a regular file (a FIFO, a device, a socket, a folder).
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);

@@ -149,7 +149,7 @@ void GameNetwork::answer(GameNetworkListener listener, std::string type, std::st
     timers_.performWithDelay(
         options_.answerDelayMs,
         [listener = std::move(listener), event = std::move(event)](const TimerEvent&) { listener(event); }, 1,
-        alive_);
+        alive_.token());
 }
 
 void GameNetwork::loadState() {

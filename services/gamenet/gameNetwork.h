@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 
 namespace qh {
@@ -95,7 +96,7 @@ private:
     Timers& timers_;
     GameNetworkOptions options_;
     // Guards the answer timers: once this is gone, answers still due are dropped.
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    Lifetime alive_;
 
     bool initialised_ = false;
     bool signedIn_ = false;

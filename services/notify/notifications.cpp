@@ -151,7 +151,7 @@ uint64_t LocalNotifications::schedule(int64_t delayMs, const std::string& alert,
                                       std::map<std::string, std::string> custom) {
     const uint64_t id = nextId_++;
     const TimerId timer = engine_.timers.performWithDelay(
-        std::max<int64_t>(0, delayMs), [this, id](const TimerEvent&) { fire(id); }, 1, alive_);
+        std::max<int64_t>(0, delayMs), [this, id](const TimerEvent&) { fire(id); }, 1, alive_.token());
     waiting_[id] = {timer, Notification{id, alert, std::move(custom)}};
     return id;
 }
@@ -232,7 +232,7 @@ void LocalNotifications::showToast(Notification n) {
         open(id);
         return true;
     };
-    t.hide = engine_.timers.performWithDelay(kShowMs, [this, id](const TimerEvent&) { dismiss(id); }, 1, alive_);
+    t.hide = engine_.timers.performWithDelay(kShowMs, [this, id](const TimerEvent&) { dismiss(id); }, 1, alive_.token());
     shown_.push_back(std::move(t));
     layout();
 }

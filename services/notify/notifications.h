@@ -19,6 +19,7 @@
 
 #include "engine/core/display.h"
 #include "engine/core/input.h"
+#include "engine/core/lifetime.h"
 #include "engine/core/timers.h"
 
 namespace qh {
@@ -92,7 +93,7 @@ private:
     uint64_t nextId_ = 1;
     std::map<uint64_t, std::pair<TimerId, Notification>> waiting_;
     std::vector<Toast> shown_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // guards our timers
+    Lifetime alive_;  // guards our timers
     std::unique_ptr<Desktop> desktop_;
     ListenerId frame_ = 0;
 };

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core_fixture.h"
+#include "engine/core/lifetime.h"
 
 namespace qh {
 namespace {
@@ -117,6 +120,36 @@ TEST(TimersTest, OwnedTimerDiesWithItsOwner) {
     owner.reset();
     f.engine.advance(1000);
     EXPECT_EQ(fired, 2);
+    EXPECT_EQ(f.engine.timers.count(), 0u);
+}
+
+// What an owner hands out with its Lifetime's token runs while it lives and never after: its
+// timers are dropped unrun, and a callback that checks the token sees the owner gone, however
+// many copies of the token are about.
+TEST(LifetimeTest, TimersAndCallbacksGivenTheTokenStopWithTheirOwner) {
+    test::EngineFixture f;
+    struct Owner {
+        Lifetime life;
+        int ticks = 0;
+    };
+    int late = 0;
+    auto owner = std::make_unique<Owner>();
+    Owner* raw = owner.get();
+    f.engine.timers.performWithDelay(100, [raw](const TimerEvent&) { ++raw->ticks; }, 0, owner->life.token());
+    std::function<void()> callback = [raw, alive = owner->life.token(), &late] {
+        if (alive.expired()) return;
+        ++late;
+        ++raw->ticks;
+    };
+    const LifeToken copy = owner->life.token();
+    f.engine.advance(250);
+    callback();
+    EXPECT_EQ(owner->ticks, 3) << "two timer runs and the callback while the owner lives";
+    owner.reset();
+    EXPECT_TRUE(copy.expired());
+    f.engine.advance(1000);
+    callback();
+    EXPECT_EQ(late, 1);
     EXPECT_EQ(f.engine.timers.count(), 0u);
 }
 
