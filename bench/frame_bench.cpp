@@ -308,7 +308,7 @@ struct RunResult {
     Percentiles submit, finish, present, cpu;  // the parts of drawing: the tree walk and SDL's
                                           // queue, waiting for the rasteriser, the swap
     int foxes = 0, skunks = 0, geese = 0, objects = 0, drawCalls = 0;
-    double pixels = 0;
+    double pixels = 0, nearestPixels = 0;
     int covered = 0, wave = 0;
     size_t nodes = 0, tweens = 0, timers = 0, sprites = 0;  // means over the measured frames
 };
@@ -390,6 +390,7 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
             out.objects = screen.drawer->stats().objects;
             out.drawCalls = screen.drawer->stats().drawCalls;
             out.pixels = screen.drawer->stats().pixels;
+            out.nearestPixels = screen.drawer->stats().nearestPixels;
             out.covered = screen.drawer->stats().covered;
         }
     }
@@ -437,7 +438,7 @@ Check compareWays(Screen& screen, const std::string& res, int world) {
         std::swap(screen.sheets, oldSheets);
         Field after(screen, res, dir / "b", world);
         using Ways = qh::SdlRenderer::Ways;
-        const Ways old{false, false, false, true}, exact{true, false, true, true}, all{};
+        const Ways old{false, false, false, true, false}, exact{true, false, true, true, true}, all{};
         std::vector<SDL_Rect> corners;
         for (int i = 0; i < 120; ++i) {
             before.keepFull();
@@ -513,7 +514,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) shotFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs]... [--typical 1..4] [--shot FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest]... [--typical 1..4] [--shot FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -527,13 +528,14 @@ int main(int argc, char** argv) {
             if (n == "shapes") w.shapeAtlas = false;
             if (n == "cover") w.cover = false;
             if (n == "runs") w.maskedRuns = false;
+            if (n == "nearest") w.nearest = false;
         }
         screen.drawer->setWays(w);
     }
     if (old && screen.drawer) {
         // The old way draws from sheets of the picture alone, as it did.
         screen.sheets->setShapeStrips(false);
-        screen.drawer->setWays({false, false, false, true});
+        screen.drawer->setWays({false, false, false, true, false});
     }
 
     const RunResult u = run(screen, res, frames, false, hidden, world);
@@ -571,12 +573,12 @@ int main(int argc, char** argv) {
     print("  present", d.present, 8.0);
     print("cpu, all threads", d.cpu, 8.0);
     std::printf("renderer: %s, %d objects in %d draw calls in the last frame (%d left out under an opaque "
-                "cover), %.0f thousand pixels of triangles\n",
-                screen.rendererName.c_str(), d.objects, d.drawCalls, d.covered, d.pixels / 1000);
-    std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f cpu50=%.4f cpu99=%.4f calls=%d kpx=%.0f renderer=%s "
+                "cover), %.0f thousand pixels of triangles (%.0f thousand sampled unsmoothed)\n",
+                screen.rendererName.c_str(), d.objects, d.drawCalls, d.covered, d.pixels / 1000, d.nearestPixels / 1000);
+    std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f cpu50=%.4f cpu99=%.4f calls=%d kpx=%.0f kpxNearest=%.0f renderer=%s "
                 "field=%s way=%s threads=%s\n",
                 d.total.p50, d.total.p99, d.total.worst, d.cpu.p50, d.cpu.p99, d.drawCalls, d.pixels / 1000,
-                screen.rendererName.c_str(), world == 0 ? "stress" : ("typical" + std::to_string(world)).c_str(),
+                d.nearestPixels / 1000, screen.rendererName.c_str(), world == 0 ? "stress" : ("typical" + std::to_string(world)).c_str(),
                 old ? "old" : "new", std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "all");
     return 0;
 }

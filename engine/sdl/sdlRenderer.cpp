@@ -153,7 +153,7 @@ void SdlRenderer::drawFrame(Node& stage, const Letterbox& lb) {
         const SDL_FPoint uv = src.white();
         itemVerts_ = {{{0, 0}, kBandTop, uv}, {{w, 0}, kBandTop, uv}, {{w, h}, kBandBottom, uv}, {{0, h}, kBandBottom, uv}};
         itemIndices_ = {0, 1, 2, 0, 2, 3};
-        commit(t, false);
+        commit(t, false, t && unsmoothed());
     }
     textScale_ = lb.scale;
     visit(stage, Affine{lb.scale, 0, 0, lb.scale, lb.offsetX, lb.offsetY}, 1.0);
@@ -245,8 +245,9 @@ void SdlRenderer::frameQuad(const Sheet& sheet, int frame, double w, double h, c
         const double top = (0.5 - (m.d * y0 + m.ty)) * tpy, bottom = (outH_ - 0.5 - (m.d * y0 + m.ty)) * tpy;
         cover = left >= 0.5 && top >= 0.5 && right <= (sx1 - fr.x) - 0.5 && bottom <= (sy1 - fr.y) - 0.5;
     }
+    const bool nearest = unsmoothed() && texelForPixel(m, x0, y0, x0 + w, y0 + h, sx1 - fr.x, sy1 - fr.y);
     quad(t, m, x0, y0, x0 + w, y0 + h, static_cast<float>(fr.x) / pw, static_cast<float>(fr.y) / ph,
-         static_cast<float>(sx1) / pw, static_cast<float>(sy1) / ph, c, cover);
+         static_cast<float>(sx1) / pw, static_cast<float>(sy1) / ph, c, cover, nearest);
     // Shapes that follow take their texels from this sheet's strip, to join its batch.
     if (sheet.shapesRow >= 0) strip_ = ShapeSource{t, 1.0f / pw, 1.0f / ph, sheet.shapesRow};
 }
@@ -264,14 +265,18 @@ void SdlRenderer::drawImage(const Image& img, const Affine& m, double alpha) {
         // Runs only where their edges are sure to meet without a crack: upright on screen.
         const bool upright = std::abs(m.b) < 1e-12 && std::abs(m.c) < 1e-12;
         if (software_ || !ways_.maskedRuns || !upright || cut->texW <= 0 || cut->texH <= 0) {
-            quad(t, m, x0, y0, x0 + img.width, y0 + img.height, 0, 0, 1, 1, c);
+            quad(t, m, x0, y0, x0 + img.width, y0 + img.height, 0, 0, 1, 1, c, false,
+                 unsmoothed() && texelForPixel(m, x0, y0, x0 + img.width, y0 + img.height, cut->texW, cut->texH));
             return;
         }
         const double sx = img.width / cut->texW, sy = img.height / cut->texH;
         const float tw = static_cast<float>(cut->texW), th = static_cast<float>(cut->texH);
-        for (const TexelRun& r : cut->runs)
-            quad(t, m, x0 + r.x0 * sx, y0 + r.y0 * sy, x0 + r.x1 * sx, y0 + r.y1 * sy, static_cast<float>(r.x0) / tw,
-                 static_cast<float>(r.y0) / th, static_cast<float>(r.x1) / tw, static_cast<float>(r.y1) / th, c);
+        for (const TexelRun& r : cut->runs) {
+            const double rx0 = x0 + r.x0 * sx, ry0 = y0 + r.y0 * sy, rx1 = x0 + r.x1 * sx, ry1 = y0 + r.y1 * sy;
+            quad(t, m, rx0, ry0, rx1, ry1, static_cast<float>(r.x0) / tw, static_cast<float>(r.y0) / th,
+                 static_cast<float>(r.x1) / tw, static_cast<float>(r.y1) / th, c, false,
+                 unsmoothed() && texelForPixel(m, rx0, ry0, rx1, ry1, r.x1 - r.x0, r.y1 - r.y0));
+        }
         return;
     }
     frameQuad(*img.sheet, img.frame, img.width, img.height, img, m, img.fill, alpha);
@@ -302,15 +307,17 @@ void SdlRenderer::drawShape(const Shape& s, const Affine& m, double alpha) {
     const ShapeSource src = plainSource();
     SDL_Texture* plain = src.texture;
     const float pu = src.white().x, pv = src.white().y;
+    // One colour read from the middle of the white block: smoothing has nothing to mix.
+    const bool flat = plain && unsmoothed();
     if (s.type() == NodeType::Rect) {
-        if (hasFill) quad(plain, m, x0, y0, x1, y1, pu, pv, pu, pv, fill);
+        if (hasFill) quad(plain, m, x0, y0, x1, y1, pu, pv, pu, pv, fill, false, flat);
         if (hasStroke) {
             roundedOutline(outer, x0 - hs, y0 - hs, x1 + hs, y1 + hs, 0, 1);
             if (w > 2 * hs && h > 2 * hs) {
                 roundedOutline(inner, x0 + hs, y0 + hs, x1 - hs, y1 - hs, 0, 1);
                 ring(m, scratchA_, scratchB_, stroke);
             } else {
-                quad(plain, m, x0 - hs, y0 - hs, x1 + hs, y1 + hs, pu, pv, pu, pv, stroke);
+                quad(plain, m, x0 - hs, y0 - hs, x1 + hs, y1 + hs, pu, pv, pu, pv, stroke, false, flat);
             }
         }
         return;
@@ -366,8 +373,11 @@ void SdlRenderer::drawText(const Text& t, const Affine& m, double alpha) {
     auto rendered = text_.render(t.font, t.fontSize, t.text, t.boxWidth, t.align, textScale_);
     if (!rendered) return;
     ++stats_.objects;
+    int tw = 0, th = 0;
+    const bool nearest = unsmoothed() && SDL_QueryTexture(rendered->texture, nullptr, nullptr, &tw, &th) == 0 &&
+                         texelForPixel(m, x0, y0, x0 + rendered->width, y0 + rendered->height, tw, th);
     quad(rendered->texture, m, x0, y0, x0 + rendered->width, y0 + rendered->height, 0, 0, 1, 1,
-         vertexColor(t.color, alpha));
+         vertexColor(t.color, alpha), false, nearest);
 }
 
 // --- masks ----------------------------------------------------------------------------------
@@ -493,8 +503,19 @@ bool SdlRenderer::onScreen(const Affine& m, double x0, double y0, double x1, dou
 }
 
 // Every primitive is staged in itemVerts_ / itemIndices_ (indices from 0) and then committed.
+bool SdlRenderer::texelForPixel(const Affine& m, double x0, double y0, double x1, double y1, double texelsW,
+                                double texelsH) const {
+    if (std::abs(m.b) > 1e-12 || std::abs(m.c) > 1e-12 || m.a <= 0 || m.d <= 0) return false;
+    // A thousandth of a pixel off moves a smooth sample's weights by less than the rasteriser's
+    // eight bits of filter weight can show.
+    constexpr double kSlack = 1e-3;
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < kSlack; };
+    return std::abs(m.a * (x1 - x0) - texelsW) < kSlack && std::abs(m.d * (y1 - y0) - texelsH) < kSlack &&
+           whole(m.a * x0 + m.tx) && whole(m.d * y0 + m.ty);
+}
+
 void SdlRenderer::quad(SDL_Texture* t, const Affine& m, double x0, double y0, double x1, double y1, float u0,
-                       float v0, float u1, float v1, SDL_Color c, bool cover) {
+                       float v0, float u1, float v1, SDL_Color c, bool cover, bool nearest) {
     itemVerts_.clear();
     itemIndices_.clear();
     auto put = [&](double x, double y, float u, float v) {
@@ -507,7 +528,7 @@ void SdlRenderer::quad(SDL_Texture* t, const Affine& m, double x0, double y0, do
     put(x1, y1, u1, v1);
     put(x0, y1, u0, v1);
     itemIndices_ = {0, 1, 2, 0, 2, 3};
-    commit(t, cover);
+    commit(t, cover, nearest && t);
 }
 
 void SdlRenderer::fan(const Affine& m, Pt centre, const std::vector<Pt>& rim, SDL_Color c) {
@@ -529,7 +550,7 @@ void SdlRenderer::fan(const Affine& m, Pt centre, const std::vector<Pt>& rim, SD
         itemIndices_.push_back(1 + i);
         itemIndices_.push_back(1 + (i + 1) % n);
     }
-    commit(src.texture, false);
+    commit(src.texture, false, src.texture && unsmoothed());
 }
 
 void SdlRenderer::ring(const Affine& m, const std::vector<Pt>& outer, const std::vector<Pt>& inner, SDL_Color c) {
@@ -563,7 +584,7 @@ void SdlRenderer::ring(const Affine& m, const std::vector<Pt>& outer, const std:
             else
                 for (int k : {o0, i1, i0}) itemIndices_.push_back(k);
         }
-    commit(src.texture, false);
+    commit(src.texture, false, src.texture && unsmoothed());
 }
 
 // A rounded rectangle as a 3 x 3 grid: the four corners from the quarters of an atlas disc, the
@@ -572,7 +593,7 @@ void SdlRenderer::ring(const Affine& m, const std::vector<Pt>& outer, const std:
 void SdlRenderer::roundedFill(const Affine& m, double x0, double y0, double x1, double y1, double r, SDL_Color c) {
     if (r <= 0) {
         const ShapeSource p = plainSource();
-        quad(p.texture, m, x0, y0, x1, y1, p.white().x, p.white().y, p.white().x, p.white().y, c);
+        quad(p.texture, m, x0, y0, x1, y1, p.white().x, p.white().y, p.white().x, p.white().y, c, false, unsmoothed());
         return;
     }
     const double screenR = r * screenScale(m);
@@ -626,7 +647,7 @@ void SdlRenderer::roundedFill(const Affine& m, double x0, double y0, double x1, 
     commit(src.texture, false);
 }
 
-void SdlRenderer::commit(SDL_Texture* t, bool cover) {
+void SdlRenderer::commit(SDL_Texture* t, bool cover, bool nearest) {
     if (itemIndices_.empty()) return;
     float minX = itemVerts_[0].position.x, maxX = minX, minY = itemVerts_[0].position.y, maxY = minY;
     for (const SDL_Vertex& v : itemVerts_) {
@@ -652,7 +673,7 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover) {
 
     auto fits = [&](size_t b) {
         const Batch& x = batches_[b];
-        return x.texture == t && x.clip == clipIndex_ && x.opaque == cover &&
+        return x.texture == t && x.clip == clipIndex_ && x.opaque == cover && x.nearest == nearest &&
                x.verts.size() + itemVerts_.size() <= kMaxBatchVertices;
     };
     int chosen = -1;
@@ -672,6 +693,7 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover) {
         b.texture = t;
         b.clip = clipIndex_;
         b.opaque = cover;
+        b.nearest = nearest;
         b.objects = 0;
         b.verts.clear();
         b.indices.clear();
@@ -706,8 +728,21 @@ void SdlRenderer::submit() {
             else
                 SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
         }
+        // The filter is the texture's own and SDL sets it at once, not in the queue: what is queued
+        // goes first, and this batch is drawn before the filter is put back.
+        SDL_ScaleMode mode = SDL_ScaleModeNearest;
+        const bool unsmooth = b.nearest && b.texture && SDL_GetTextureScaleMode(b.texture, &mode) == 0 &&
+                              mode != SDL_ScaleModeNearest;
+        if (unsmooth) {
+            SDL_RenderFlush(r);
+            SDL_SetTextureScaleMode(b.texture, SDL_ScaleModeNearest);
+        }
         SDL_RenderGeometry(r, b.texture, b.verts.data(), static_cast<int>(b.verts.size()), b.indices.data(),
                            static_cast<int>(b.indices.size()));
+        if (unsmooth) {
+            SDL_RenderFlush(r);
+            SDL_SetTextureScaleMode(b.texture, mode);
+        }
         if (b.opaque) {
             if (b.texture)
                 SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
@@ -724,6 +759,7 @@ void SdlRenderer::submit() {
             area += std::abs((q.x - p.x) * (s.y - p.y) - (s.x - p.x) * (q.y - p.y)) / 2;
         }
         stats_.pixels += area;
+        if (b.nearest) stats_.nearestPixels += area;
     }
     if (clipNow >= 0) SDL_RenderSetClipRect(r, nullptr);
     usedBatches_ = 0;

@@ -70,6 +70,7 @@ public:
         int masksBuilt = 0;  // masked textures composed in this frame
         int covered = 0;     // leaves left out under an opaque picture over the whole output
         double pixels = 0;   // area of every triangle sent, in output pixels: what the rasteriser fills
+        double nearestPixels = 0;  // of them, sampled without smoothing (texel for pixel, or one colour)
     };
     // Each way of drawing less can be switched off, to draw the old way and compare the pictures.
     struct Ways {
@@ -77,6 +78,7 @@ public:
         bool shapeAtlas = true;  // shapes from the shape atlas (accelerated renderers only)
         bool cover = true;       // nothing under an opaque picture over the whole output
         bool maskedRuns = true;  // masked images as their visible runs (accelerated renderers only)
+        bool nearest = true;     // texel-for-pixel pictures and plain fills unsmoothed (accelerated only)
     };
 
     SdlRenderer(RendererRef renderer, SdlText& text);
@@ -132,11 +134,16 @@ private:
     // Batching: each primitive is staged as one item, then committed to a batch.
     bool onScreen(const Affine& m, double x0, double y0, double x1, double y1) const;
     void quad(SDL_Texture* t, const Affine& m, double x0, double y0, double x1, double y1, float u0, float v0,
-              float u1, float v1, SDL_Color c, bool cover = false);
+              float u1, float v1, SDL_Color c, bool cover = false, bool nearest = false);
+    // Whether [x0, x1) x [y0, y1) lands upright on whole pixels with texelsW x texelsH texels, one
+    // texel for each pixel: then smooth sampling reads each texel alone, as nearest sampling does.
+    bool texelForPixel(const Affine& m, double x0, double y0, double x1, double y1, double texelsW,
+                       double texelsH) const;
+    bool unsmoothed() const { return ways_.nearest && !software_; }
     void fan(const Affine& m, Pt centre, const std::vector<Pt>& rim, SDL_Color c);
     void ring(const Affine& m, const std::vector<Pt>& outer, const std::vector<Pt>& inner, SDL_Color c);
     void roundedFill(const Affine& m, double x0, double y0, double x1, double y1, double r, SDL_Color c);
-    void commit(SDL_Texture* t, bool cover);
+    void commit(SDL_Texture* t, bool cover, bool nearest = false);
     void submit();
     void setClip(const std::optional<SDL_Rect>& clip);
     bool atlasShapes() const { return ways_.shapeAtlas && !software_; }
@@ -156,6 +163,7 @@ private:
         SDL_Texture* texture = nullptr;
         int clip = -1;  // into clips_; -1 = none
         bool opaque = false;  // drawn without blending
+        bool nearest = false;  // sampled without smoothing
         int objects = 0;
         std::vector<SDL_Vertex> verts;
         std::vector<int> indices;
