@@ -514,7 +514,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) shotFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest]... [--typical 1..4] [--shot FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest|rounded]... [--typical 1..4] [--shot FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -529,6 +529,7 @@ int main(int argc, char** argv) {
             if (n == "cover") w.cover = false;
             if (n == "runs") w.maskedRuns = false;
             if (n == "nearest") w.nearest = false;
+            if (n == "rounded") w.roundedPictures = false;
         }
         screen.drawer->setWays(w);
     }

@@ -135,6 +135,7 @@ void SdlRenderer::begin() {
 void SdlRenderer::finish() {
     submit();
     text_.endFrame();
+    std::erase_if(rounded_, [](const auto& kv) { return !kv.second.page && kv.second.owner.expired(); });
     std::erase_if(masked_, [this](const auto& kv) {
         return kv.second.node.expired() || frame_ - kv.second.lastUsed > kMaskKeepFrames;
     });
@@ -249,7 +250,9 @@ void SdlRenderer::frameQuad(const Sheet& sheet, int frame, double w, double h, c
     quad(t, m, x0, y0, x0 + w, y0 + h, static_cast<float>(fr.x) / pw, static_cast<float>(fr.y) / ph,
          static_cast<float>(sx1) / pw, static_cast<float>(sy1) / ph, c, cover, nearest);
     // Shapes that follow take their texels from this sheet's strip, to join its batch.
-    if (sheet.shapesRow >= 0) strip_ = ShapeSource{t, 1.0f / pw, 1.0f / ph, sheet.shapesRow};
+    if (sheet.shapesRow >= 0)
+        strip_ = ShapeSource{t, 1.0f / pw, 1.0f / ph, sheet.shapesRow, sheet.shapesRow + shapes::kStripH + 2, ph, pw,
+                             sheet.texture};
 }
 
 void SdlRenderer::drawImage(const Image& img, const Affine& m, double alpha) {
@@ -596,6 +599,10 @@ void SdlRenderer::roundedFill(const Affine& m, double x0, double y0, double x1, 
         quad(p.texture, m, x0, y0, x1, y1, p.white().x, p.white().y, p.white().x, p.white().y, c, false, unsmoothed());
         return;
     }
+    if (ways_.roundedPictures) {
+        const ShapeSource one = strip_.texture ? strip_ : page();
+        if (one.texture && roundedQuad(one, m, x0, y0, x1, y1, r, c)) return;
+    }
     const double screenR = r * screenScale(m);
     size_t which = std::size(kDiscs) - 1;
     for (size_t i = 0; i < std::size(kDiscs); ++i)
@@ -645,6 +652,95 @@ void SdlRenderer::roundedFill(const Affine& m, double x0, double y0, double x1, 
             for (int k : {0, 1, 2, 0, 2, 3}) itemIndices_.push_back(base + k);
         }
     commit(src.texture, false);
+}
+
+// Each rounded rectangle a game draws comes in a few sizes (the slots, the buttons, the plates),
+// so each size is painted once, antialiased, into the free rows of the texture whose batch it
+// joins, and drawn as one quad: far fewer and larger triangles than the 3 x 3 grid, whose small
+// corner quads cost a CPU rasteriser more for their edges than for their pixels. The inside is
+// white, so it comes out the fill colour exactly; the outline is antialiased by the picture and
+// by smooth sampling where the rectangle does not sit on whole pixels.
+bool SdlRenderer::roundedQuad(const ShapeSource& src, const Affine& m, double x0, double y0, double x1, double y1,
+                              double r, SDL_Color c) {
+    // Upright, the same scale both ways (the corners stay round), not mirrored.
+    if (std::abs(m.b) > 1e-12 || std::abs(m.c) > 1e-12 || m.a <= 0 || std::abs(m.a - m.d) > 1e-9 * m.a) return false;
+    // In quarter pixels: one picture serves every rectangle within an eighth of a pixel of it.
+    const long qw = std::lround(4 * m.a * (x1 - x0)), qh = std::lround(4 * m.d * (y1 - y0));
+    const long qr = std::min({std::lround(4 * m.a * r), qw / 2, qh / 2});
+    if (qw <= 0 || qh <= 0 || qr <= 0) return false;
+    // Two clear texels round the shape: the quad takes one of them, so smooth sampling at its
+    // edge reads nothing of the neighbours.
+    constexpr int kPad = 2;
+    const int tw = static_cast<int>((qw + 3) / 4) + 2 * kPad, th = static_cast<int>((qh + 3) / 4) + 2 * kPad;
+    if (tw > shapes::kMaxRoundedSide || th > shapes::kMaxRoundedSide) return false;
+
+    auto [it, fresh] = rounded_.try_emplace(src.texture);
+    RoundedPictures& pics = it->second;
+    const bool page = src.texture == shapes_.get();
+    if (!fresh && !page && pics.owner.expired()) fresh = true;  // a new texture where an old one was
+    if (fresh) {
+        pics = RoundedPictures{};
+        pics.owner = src.owner;
+        pics.page = page;
+        pics.shelfY = src.freeTop;
+    }
+    const uint64_t key = (static_cast<uint64_t>(qw) << 40) | (static_cast<uint64_t>(qh) << 20) | static_cast<uint64_t>(qr);
+    auto at = pics.at.find(key);
+    if (at == pics.at.end()) {
+        if (pics.full) return false;
+        if (pics.shelfX + tw > src.width) {
+            pics.shelfY += pics.shelfH;
+            pics.shelfX = 0;
+            pics.shelfH = 0;
+        }
+        if (pics.shelfY + th > src.freeBottom || tw > src.width) {
+            pics.full = true;
+            return false;
+        }
+        const SDL_Rect box{pics.shelfX, pics.shelfY, tw, th};
+        Uint32 format = 0;
+        if (SDL_QueryTexture(src.texture, &format, nullptr, nullptr, nullptr) != 0) return false;
+        SurfacePtr pic(SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, SDL_PIXELFORMAT_RGBA32));
+        if (!pic) return false;
+        shapes::paintRounded(*pic, qw / 4.0, qh / 4.0, qr / 4.0, kPad);
+        SurfacePtr converted;
+        if (format != SDL_PIXELFORMAT_RGBA32) {
+            converted.reset(SDL_ConvertSurfaceFormat(pic.get(), format, 0));
+            if (!converted) return false;
+        }
+        const SDL_Surface& up = converted ? *converted : *pic;
+        if (SDL_UpdateTexture(src.texture, &box, up.pixels, up.pitch) != 0) {
+            pics.full = true;  // this texture takes no pictures: the grid it is
+            return false;
+        }
+        pics.shelfX += tw;
+        pics.shelfH = std::max(pics.shelfH, th);
+        at = pics.at.emplace(key, box).first;
+    }
+    const SDL_Rect& box = at->second;
+    const double w = qw / 4.0, h = qh / 4.0;
+    const double lx = (x1 - x0) / w, ly = (y1 - y0) / h;  // local units per texel
+    const double px = kPad - 1;                           // texels of the pad inside the quad
+    if (cornerLog_) {
+        // Where the picture may differ from the grid of quads: along the whole outline.
+        double sx0, sy0, sx1, sy1;
+        m.apply(x0, y0, sx0, sy0);
+        m.apply(x1, y1, sx1, sy1);
+        const int l = static_cast<int>(std::floor(sx0)) - 1, t = static_cast<int>(std::floor(sy0)) - 1;
+        const int rr = static_cast<int>(std::ceil(sx1)) + 1, b = static_cast<int>(std::ceil(sy1)) + 1;
+        const int cr = static_cast<int>(std::ceil(qr / 4.0)) + 2;
+        cornerLog_->push_back(SDL_Rect{l, t, rr - l, 3});
+        cornerLog_->push_back(SDL_Rect{l, b - 3, rr - l, 3});
+        cornerLog_->push_back(SDL_Rect{l, t, 3, b - t});
+        cornerLog_->push_back(SDL_Rect{rr - 3, t, 3, b - t});
+        for (const auto& [cx, cy] : {std::pair{l, t}, {rr - cr, t}, {l, b - cr}, {rr - cr, b - cr}})
+            cornerLog_->push_back(SDL_Rect{cx, cy, cr, cr});
+    }
+    quad(src.texture, m, x0 - px * lx, y0 - px * ly, x1 + px * lx, y1 + px * ly,
+         static_cast<float>((box.x + 1) * src.invW), static_cast<float>((box.y + 1) * src.invH),
+         static_cast<float>((box.x + kPad + w + px) * src.invW), static_cast<float>((box.y + kPad + h + px) * src.invH),
+         c);
+    return true;
 }
 
 void SdlRenderer::commit(SDL_Texture* t, bool cover, bool nearest) {
@@ -788,7 +884,8 @@ void SdlRenderer::setClip(const std::optional<SDL_Rect>& clip) {
 
 SdlRenderer::ShapeSource SdlRenderer::page() {
     SDL_Texture* t = shapeTexture();
-    return ShapeSource{t, 1.0f / shapes::kPageW, 1.0f / shapes::kPageH, 0};
+    return ShapeSource{t, 1.0f / shapes::kPageW, 1.0f / shapes::kPageH, 0, shapes::kPageFreeTop, shapes::kPageH,
+                       shapes::kPageW, {}};
 }
 
 SdlRenderer::ShapeSource SdlRenderer::plainSource() {

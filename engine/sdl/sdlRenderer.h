@@ -79,6 +79,7 @@ public:
         bool cover = true;       // nothing under an opaque picture over the whole output
         bool maskedRuns = true;  // masked images as their visible runs (accelerated renderers only)
         bool nearest = true;     // texel-for-pixel pictures and plain fills unsmoothed (accelerated only)
+        bool roundedPictures = true;  // upright rounded fills as one quad of a picture of them (with shapeAtlas)
     };
 
     SdlRenderer(RendererRef renderer, SdlText& text);
@@ -153,9 +154,26 @@ private:
         SDL_Texture* texture = nullptr;
         float invW = 0, invH = 0;  // 1 / the texture's size
         int row = 0;               // the strip's first texel row
+        // Texel rows [freeTop, freeBottom) of the texture's full width hold nothing: rounded
+        // rectangles are painted there as they are first drawn.
+        int freeTop = 0, freeBottom = 0, width = 0;
+        std::weak_ptr<void> owner;  // the sheet's texture (empty for the own page)
         SDL_FPoint white() const { return {4 * invW, (row + 4) * invH}; }  // the white block's middle
     };
     SDL_Texture* shapeTexture();  // the own page, made at the first use; null when it cannot be
+    // A filled rounded rectangle upright on screen as one quad of a picture of it painted in the
+    // free rows of src's texture; false when it cannot be (too large, no room left).
+    bool roundedQuad(const ShapeSource& src, const Affine& m, double x0, double y0, double x1, double y1, double r,
+                     SDL_Color c);
+    // The rounded rectangles painted into one texture so far, packed in shelves.
+    struct RoundedPictures {
+        std::weak_ptr<void> owner;
+        bool page = false;
+        int shelfX = 0, shelfY = 0, shelfH = 0;
+        bool full = false;
+        std::unordered_map<uint64_t, SDL_Rect> at;  // by size and radius: texels, margin included
+    };
+    std::unordered_map<SDL_Texture*, RoundedPictures> rounded_;
     ShapeSource page();
     ShapeSource plainSource();  // for plain fills: the last sheet's strip, the own page, or none
 

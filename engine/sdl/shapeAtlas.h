@@ -27,9 +27,17 @@ inline constexpr Disc kDiscs[] = {{4, 8 + 2 + 4, 2 + 4},       {8, 20 + 2 + 8, 2
 constexpr size_t kStripDiscs = 5;            // the strip holds the first five
 constexpr int kStripW = 276, kStripH = 132;  // and is this large
 constexpr int kPageW = 512, kPageH = 512;    // the renderer's own page holds all six
+constexpr int kPageFreeTop = 136 + 2 + 256 + 2 + 2;  // and has nothing from this row down
+// Rounded rectangles painted whole, margins included, are at most this many texels a side.
+constexpr int kMaxRoundedSide = 160;
 
 // Paints the strip (or with all = true every disc) into an RGBA32 surface at (x0, y0); the
 // texels there must be free.
 void paint(SDL_Surface& s, int x0, int y0, bool all);
+
+// Paints a white rounded rectangle w x h texels with corners of radius r over the whole RGBA32
+// surface, pad clear texels from its top-left (and at least as many on the other sides):
+// straight edges covered by area, corners as the discs are.
+void paintRounded(SDL_Surface& s, double w, double h, double r, int pad);
 
 }  // namespace qh::shapes
