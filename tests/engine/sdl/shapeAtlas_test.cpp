@@ -1,11 +1,11 @@
-#include "engine/sdl/ShapeAtlas.h"
+#include "engine/sdl/shapeAtlas.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 
-#include "engine/sdl/SdlSheets.h"
+#include "engine/sdl/sdlSheets.h"
 
 namespace qh::test {
 namespace {
