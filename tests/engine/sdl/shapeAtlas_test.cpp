@@ -48,16 +48,24 @@ TEST_P(PaintRounded, OpaqueInsideClearOutsideWithTheShapesArea) {
         }
     const double want = c.w * c.h - (4 - std::numbers::pi) * c.r * c.r;
     EXPECT_NEAR(area, want, 0.01 * want + 1) << "painted coverage against the shape's area";
-    // The corner of the box is cut off, the middle of each side is not.
+    // The corner of the box is cut off; the middle of a side with a straight part is not.
     EXPECT_LT(at(pad, pad)[3], 128);
     EXPECT_LT(at(tw - pad - 1, th - pad - 1)[3], 128);
-    EXPECT_EQ(at(tw / 2, pad)[3], 255);
-    EXPECT_EQ(at(pad, th / 2)[3], 255);
+    if (c.w - 2 * c.r >= 2) {
+        EXPECT_EQ(at(tw / 2, pad)[3], 255);
+    }
+    if (c.h - 2 * c.r >= 2) {
+        EXPECT_EQ(at(pad, th / 2)[3], 255);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PaintRounded,
                          ::testing::Values(RoundedCase{22, 22, 4}, RoundedCase{106, 106, 12}, RoundedCase{40, 24, 6},
-                                           RoundedCase{20.5, 13.25, 3.5}, RoundedCase{16, 16, 8}));
+                                           RoundedCase{20.5, 13.25, 3.5}, RoundedCase{16, 16, 8}),
+                         [](const ::testing::TestParamInfo<RoundedCase>& i) {
+                             auto n = [](double v) { return std::to_string(static_cast<int>(std::lround(v * 100))); };
+                             return n(i.param.w) + "x" + n(i.param.h) + "r" + n(i.param.r);
+                         });
 
 // Whole sizes come out the same from either side: no corner is drawn rounder than another.
 TEST(PaintRounded, WholeSizesAreSymmetric) {
