@@ -409,9 +409,9 @@ std::vector<Uint32> readAll(Screen& screen) {
 struct Check {
     std::string field;
     long exactDiffer = 0;  // pixels where a way that must not change the picture changed it
-    long cornerDiffer = 0;  // pixels that differ on the antialiased corners of rounded rectangles
+    long cornerDiffer = 0;  // pixels that differ on the antialiased outlines of rounded rectangles
     long outside = 0;       // pixels that differ anywhere else
-    int maxDelta = 0;       // the largest difference of one channel on a corner
+    int maxDelta = 0;       // the largest difference of one channel on an outline
     int frames = 0;
 };
 
@@ -421,8 +421,10 @@ struct Check {
 //   - the old way against the new ways that must change nothing (batches across the tree,
 //     nothing under an opaque cover, the terrain in runs, and the taller sheet textures): not
 //     one pixel may differ;
-//   - the old way against everything new: pixels may differ only within the corners of rounded
-//     rectangles, where the atlas antialiases the arc the fans cut hard.
+//   - the old way against everything new: pixels may differ only on the outlines of rounded
+//     rectangles, where the atlas antialiases the arc the fans cut hard, and where a rounded fill
+//     drawn as one quad of its picture is smoothed along its sides when it does not sit on whole
+//     pixels (the grid of quads cuts them hard at pixel centres).
 Check compareWays(Screen& screen, const std::string& res, int world) {
     const auto dir = std::filesystem::temp_directory_path() / ("qh_frame_check_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "a");
@@ -559,7 +561,7 @@ int main(int argc, char** argv) {
             const bool ok = c.exactDiffer == 0 && c.outside == 0;
             pass = pass && ok;
             std::printf("check %s, %d frames: %ld pixels differ where nothing may, %ld elsewhere than on rounded "
-                        "corners, %ld on corners (largest channel difference %d): %s\n",
+                        "rectangles' outlines, %ld on them (largest channel difference %d): %s\n",
                         c.field.c_str(), c.frames, c.exactDiffer, c.outside, c.cornerDiffer, c.maxDelta,
                         ok ? "ok" : "FAILED");
             std::printf("RESULT check field=%d exact=%ld outside=%ld corners=%ld maxDelta=%d frames=%d\n", w,

@@ -138,8 +138,8 @@ for kind, r in results("frame.txt"):
     field = "stress field" if r["field"] == "0" else f"typical frame, world {r['field']}"
     exact, outside, corners = int(r["exact"]), int(r["outside"]), int(r["corners"])
     table.append((f"pixels, new way vs old ({field}, {r['frames']} frames, frame_bench --check)",
-                  f"{exact} differ where nothing may change; {outside} elsewhere; {corners} on rounded corners "
-                  f"(largest channel difference {r['maxDelta']})", "0; 0; corners only",
+                  f"{exact} differ where nothing may change; {outside} elsewhere; {corners} on the outlines of rounded rectangles "
+                  f"(largest channel difference {r['maxDelta']})", "0; 0; outlines only",
                   verdict(exact == 0 and outside == 0)))
 for kind, r in results("startup.txt"):
     later = float(r["later"])

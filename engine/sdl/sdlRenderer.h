@@ -20,6 +20,14 @@
 //   instead of fans of thin triangles that shade the middle of each square again and again. The
 //   corners' edges are where the picture may differ from the old fans: by the antialiasing of
 //   the arc, within a pixel of it.
+// - Rounded fills in one quad. An upright rounded rectangle is drawn from a picture of it,
+//   painted once for its size into rows of the same texture that nothing else uses, rather than as
+//   the nine quads: a CPU rasteriser pays for every small triangle's edges. Its inside comes out
+//   the fill colour exactly; its outline is antialiased (and smoothed where it does not sit on
+//   whole pixels), so the picture may differ from the grid's there, within a pixel of it.
+// - No smoothing where it changes nothing. A picture that lands upright, texel for pixel, on whole
+//   pixels (the background, the terrain's runs, upright text) and a plain fill of one colour are
+//   sampled nearest rather than bilinear: the same pixels, about half the rasteriser's work.
 // - Nothing under an opaque picture. A fully opaque frame (checked when its sheet loads) that
 //   covers the whole output, reading only its own texels, hides everything drawn before it: that
 //   is let go, and the picture itself goes without blending, which gives the same pixels.
