@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <optional>
 
 #include "app/app.h"
+#include "state/replay.h"
+#include "state/replays.h"
 #include "state/save.h"
 #include "app/sceneFlow.h"
 #include "engine/core/engine.h"
@@ -18,6 +23,7 @@
 #include "game/power.h"
 #include "game/scene.h"
 #include "game/transit.h"
+#include "childProcess.h"
 #include "sdl_fixture.h"
 #include "services/analytics/analytics.h"
 #include "services/config/config.h"
@@ -199,6 +205,103 @@ TEST(DesktopPlay, KeysPadButtonsTriggersAndFingersPlayARealGame) {
     d.pump();
     EXPECT_TRUE(d.app->gs.paused);
     EXPECT_TRUE(d.resumeShown());
+}
+
+// A whole game played through SDL's queue (number keys, fingers on the buttons, the pad's Start
+// to pause, a turn away and back) is kept as a replay when it ends; watched again it ends with the
+// same result, and the game binary checks the file headless to the same result too.
+TEST(DesktopPlay, AGamePlayedThroughSdlEventsIsKeptAndWatchedAgainToTheSameResult) {
+    DesktopGame d;
+    d.app->start();
+    d.engine->advance(1000);
+    ASSERT_EQ(d.engine->scenes.current(), scenes::menu);
+    d.engine->scenes.gotoScene(scenes::scene);
+    while (d.engine->scenes.current() != scenes::scene && d.engine->now() < 10000) d.engine->advanceToNextFrame();
+    auto* game = dynamic_cast<GameScene*>(d.engine->scenes.scene(scenes::scene));
+    ASSERT_NE(game, nullptr);
+    const SDL_Keycode keys[] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_7, SDLK_8, SDLK_9, SDLK_0};
+    int step = 0;
+    bool paused = false, turnedAway = false;
+    const int64_t until = d.engine->now() + 20 * 60 * 1000;
+    while (d.engine->scenes.current() == scenes::scene && d.engine->now() < until) {
+        ++step;
+        if (step == 40 || step == 140) {
+            d.push(padButton(SDL_CONTROLLER_BUTTON_START));  // pause, then the pause menu's own key
+            d.pump();
+            paused = paused || d.app->gs.paused;
+            d.engine->advance(700);
+            d.push(keyDown(SDLK_p));
+        } else if (step == 90) {
+            d.push(window(SDL_WINDOWEVENT_FOCUS_LOST));
+            d.push(window(SDL_WINDOWEVENT_FOCUS_GAINED));
+            d.pump();
+            turnedAway = d.app->gs.paused;
+            d.engine->advance(300);
+            d.push(keyDown(SDLK_p));
+        } else if (step % 3 == 0 && !game->buttons().empty()) {
+            const auto& b = game->buttons()[static_cast<size_t>(step / 3) % game->buttons().size()].g;
+            d.push(finger(SDL_FINGERDOWN, 30, b->xx, b->yy));
+            d.push(finger(SDL_FINGERUP, 30, b->xx, b->yy));
+        } else {
+            SDL_Event down = keyDown(keys[static_cast<size_t>(step) % std::size(keys)]), up = down;
+            up.type = SDL_KEYUP;
+            up.key.state = SDL_RELEASED;
+            d.push(down);
+            d.push(up);
+        }
+        d.pump();
+        d.engine->advance(step % 2 ? 130 : 70);
+    }
+    ASSERT_EQ(d.engine->scenes.current(), scenes::gameOver) << "the lives ran out within 20 minutes";
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(turnedAway);
+    d.engine->alerts.answer(1);
+    d.engine->advance(90000);
+
+    Replays& replays = d.app->replays();
+    const std::filesystem::path file = replays.lastWritten();
+    ASSERT_FALSE(file.empty());
+    const ReplayRead read = readReplayFile(file, buildVersion());
+    ASSERT_TRUE(read.replay) << read.error;
+    ASSERT_TRUE(read.replay->result);
+    const ReplayResult recorded = *read.replay->result;
+    EXPECT_EQ(recorded.end, "over");
+    EXPECT_LE(recorded.lifes, 0);
+    EXPECT_GT(recorded.kills, 0);
+    EXPECT_EQ(recorded.score, d.app->gs.score);
+    // The SDL events arrived as the engine's own inputs, every kind of them.
+    int keyDowns = 0, touches = 0, suspends = 0;
+    for (const ReplayInput& in : read.replay->inputs) {
+        keyDowns += in.e.kind == InputEvent::Kind::Key && in.e.key.down;
+        touches += in.e.kind == InputEvent::Kind::Touch;
+        suspends += in.e.kind == InputEvent::Kind::Suspend;
+    }
+    EXPECT_GT(keyDowns, 50);
+    EXPECT_GT(touches, 20);
+    EXPECT_EQ(suspends, 1);
+
+    // Watched again from the high scores: the same end, and back at the high scores.
+    d.engine->scenes.gotoScene(scenes::scoremenu);
+    d.engine->advance(2000);
+    Replays::WatchOptions o;
+    o.back = scenes::scoremenu;
+    ASSERT_TRUE(replays.watch(file, o)) << replays.error();
+    for (int i = 0; i < 200000 && replays.watching(); ++i) replays.drive(33);
+    EXPECT_EQ(replays.outcome(), Replays::Outcome::Same) << replays.error();
+    ASSERT_TRUE(replays.replayed());
+    EXPECT_EQ(*replays.replayed(), recorded);
+    d.engine->advance(2000);
+    EXPECT_EQ(d.engine->scenes.current(), scenes::scoremenu);
+
+    // The game binary beside the tests checks the same file headless.
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::filesystem::path binary = std::filesystem::path(self).parent_path() / "quillhaven";
+    if (!std::filesystem::exists(binary)) GTEST_SKIP() << "no game binary beside the tests";
+    const std::string out = run("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + binary.string() + "' --replay '" +
+                                file.string() + "' --headless --data-dir '" + d.t.file("check") + "' 2>&1; echo \"exit $?\"");
+    EXPECT_NE(out.find("the same result as recorded"), std::string::npos) << out;
+    EXPECT_NE(out.find("exit 0"), std::string::npos) << out;
 }
 
 TEST(GameSuspend, TurningAwayPausesTheGameAndOnlyThePlayerResumesIt) {
