@@ -2,9 +2,12 @@
 // watched again reaches the same result at any speed and on any screen, and while it plays
 // nothing reaches the player's files; the kept games follow the score list.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "state/save.h"
 #include "app/sceneFlow.h"
 #include "app/app_fixture.h"
+#include "childProcess.h"
 #include "engine/core/engine.h"
 #include "tests/support/audioRecorder.h"
 #include "tests/support/fakeSystem.h"
@@ -461,6 +465,79 @@ TEST_F(ReplayPlay, TheHighScoresWatchAGameAgainFromItsRowAndComeBack) {
     engine().advance(2000);
     EXPECT_EQ(engine().scenes.current(), scenes::scoremenu);
     EXPECT_EQ(changed(filesIn(docs), before), std::vector<std::string>{});
+}
+
+// "video" on the game-over screen: the game binary makes the video as a child run while this
+// game goes on, and an alert says where it went; a child that fails says so and leaves nothing.
+TEST_F(ReplayPlay, TheGameOversVideoIsMadeByAChildRunOfTheGame) {
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const fs::path binary = fs::path(self).parent_path() / "quillhaven";
+    if (!fs::exists(binary)) GTEST_SKIP() << "no game binary beside the tests";
+    if (!test::onPath("ffmpeg") || !test::onPath("ffprobe"))
+        GTEST_SKIP() << "ffmpeg is not installed here (tools/setup.sh installs it): no video can be made";
+    launch(5);
+    // A bot too slow to catch anything: the foxes get through soon, so the video is short.
+    playOne(1, 60000);
+    const fs::path replay = replays().lastWritten();
+    ASSERT_FALSE(replay.empty());
+    const auto recorded = readReplayFile(replay, buildVersion());
+    ASSERT_TRUE(recorded.replay && recorded.replay->result) << recorded.error;
+    Group* view = engine().scenes.view(scenes::gameOver);
+    auto* button = static_cast<Shape*>(named(view, "gameOver.video"));
+    auto* label = static_cast<Text*>(named(view, "gameOver.videoLabel"));
+    ASSERT_TRUE(button && label);
+    double x = 0, y = 0;
+    button->localToContent(0, 0, x, y);
+    const auto tap = [&] {
+        engine().touch(TouchPhase::Began, 0, x, y);
+        engine().touch(TouchPhase::Ended, 0, x, y);
+    };
+    // Waits in real time for the child, the game's frames going on meanwhile.
+    const auto waitForAlert = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+        while (!engine().alerts.isOpen() && std::chrono::steady_clock::now() < until) {
+            engine().advance(ReplayVideo::kPollMs);
+            ::usleep(50000);
+        }
+        return engine().alerts.isOpen();
+    };
+    const fs::path out = replays().videoFor(replay);
+
+    struct Case {
+        const char* what;
+        std::string program;
+        bool made;
+    } cases[] = {{"a child that fails", "/bin/false", false}, {"the game binary", binary.string(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        replays().video().setProgram(c.program);
+        tap();
+        EXPECT_TRUE(replays().video().busy());
+        EXPECT_EQ(label->text, "saving...");
+        tap();  // a second tap while one is being made starts nothing more
+        ASSERT_TRUE(waitForAlert());
+        EXPECT_FALSE(replays().video().busy());
+        EXPECT_EQ(label->text, "video");
+        EXPECT_EQ(engine().alerts.top()->message,
+                  c.made ? "The video is saved in\n" + out.string() : std::string("The video could not be made."));
+        EXPECT_EQ(fs::exists(out), c.made);
+        engine().alerts.answer(0);
+        engine().advance(500);
+    }
+    // Every frame of the game, 30 a second, in the size of the screen it was played on.
+    const std::string probe = test::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                        "stream=nb_read_frames,width,height,r_frame_rate -of csv=p=0 '" + out.string() + "'");
+    int w = 0, h = 0, num = 0, den = 0;
+    long frames = 0;
+    ASSERT_EQ(std::sscanf(probe.c_str(), "%d,%d,%d/%d,%ld", &w, &h, &num, &den, &frames), 5) << probe;
+    EXPECT_EQ(w, 960);
+    EXPECT_EQ(h, 640);
+    EXPECT_EQ(num, 30);
+    EXPECT_EQ(den, 1);
+    const long gameFrames = static_cast<long>(recorded.replay->result->gameTimeMs * 30 / 1000);
+    EXPECT_GE(frames, gameFrames);
+    EXPECT_LE(frames, gameFrames + 15);
 }
 
 TEST_F(ReplayPlay, TheSixBestGamesAndTheLastFewKeepTheirReplays) {
