@@ -6,6 +6,11 @@
 // tweens, GLib's main context, the page's picture into its texture when it changed) and update
 // plus drawing the 1136 x 640 frame through the accelerated renderer are timed; p50, p99 and the
 // worst frame are printed, beside how many of the frames carried a new picture of the page.
+// As in the game's window, the web engine runs in the time between frames (after the frame is
+// shown, until a millisecond before the next is due, or for its own budget when a late frame left
+// no time); how long that took is printed too ("between").
+// With --in-frame no time between frames is given, so the engine runs inside each frame's
+// update within its budget (as headless runs do).
 // Also printed: what the first ad costs once (opening the module and starting the engine, then
 // the first page shown).
 //
@@ -98,11 +103,14 @@ http::ServerResponse servePage(const http::ServerRequest& r) {
 
 int main(int argc, char** argv) {
     int frames = 1200;
+    bool inFrame = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
             frames = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--in-frame")) {
+            inFrame = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--frames N]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--frames N] [--in-frame]\n", argv[0]);
             return 2;
         }
     }
@@ -159,10 +167,10 @@ int main(int argc, char** argv) {
             http::AsyncHttp asyncHttp(client);
             qh::webview::WebViews views(engine, [&renderer] { return renderer; });
 
-            std::printf("renderer: %s; window %d x %d; %d frames a run at 60 frames a second\n", info.name, kW, kH,
-                        frames);
-            std::printf("%-30s %26s %26s %9s\n", "ms per frame", "update p50 / p99 / worst", "update+draw p50 / p99 / worst",
-                        "pictures");
+            std::printf("renderer: %s; window %d x %d; %d frames a run at 60 frames a second; web engine %s\n",
+                        info.name, kW, kH, frames, inFrame ? "in the frame's update" : "between frames");
+            std::printf("%-30s %26s %29s %17s %9s\n", "ms per frame", "update p50 / p99 / worst",
+                        "update+draw p50 / p99 / worst", "between p50 / p99", "pictures");
             struct Case {
                 const char* name;
                 const char* id;  // nullptr: the game without an ad
@@ -204,7 +212,7 @@ int main(int argc, char** argv) {
                 }
                 auto* e = dynamic_cast<qh::webview::EngineView*>(view.get());
                 const int copiesBefore = e ? e->framesCopied() : 0;
-                std::vector<double> update, total;
+                std::vector<double> update, total, between;
                 auto next = Clock::now();
                 for (int i = 0; i < frames; ++i) {
                     const auto t0 = Clock::now();
@@ -222,15 +230,20 @@ int main(int argc, char** argv) {
                     update.push_back(ms(t1 - t0));
                     total.push_back(ms(t2 - t0));
                     next += std::chrono::microseconds(static_cast<int64_t>(kFrameMs * 1000));
+                    if (!inFrame) {
+                        engine.runBetweenFrames(next - std::chrono::milliseconds(1));
+                        between.push_back(ms(Clock::now() - t2));
+                    }
                     std::this_thread::sleep_until(next);
                 }
-                const Percentiles u = percentiles(update), t = percentiles(total);
+                const Percentiles u = percentiles(update), t = percentiles(total), b = percentiles(between);
                 const int pictures = e ? e->framesCopied() - copiesBefore : 0;
-                std::printf("%-30s %8.3f %8.3f %8.3f %8.3f %8.3f %8.3f %9d\n", c.name, u.p50, u.p99, u.worst, t.p50,
-                            t.p99, t.worst, pictures);
+                std::printf("%-30s %8.3f %8.3f %8.3f %9.3f %9.3f %9.3f %8.3f %8.3f %9d\n", c.name, u.p50, u.p99, u.worst,
+                            t.p50, t.p99, t.worst, b.p50, b.p99, pictures);
                 std::printf("RESULT webad.%s update_p50=%.4f update_p99=%.4f update_worst=%.4f draw_p50=%.4f "
-                            "draw_p99=%.4f draw_worst=%.4f pictures=%d frames=%d\n",
-                            c.id ? c.id : "none", u.p50, u.p99, u.worst, t.p50, t.p99, t.worst, pictures, frames);
+                            "draw_p99=%.4f draw_worst=%.4f between_p50=%.4f between_p99=%.4f pictures=%d frames=%d\n",
+                            c.id ? c.id : "none", u.p50, u.p99, u.worst, t.p50, t.p99, t.worst, b.p50, b.p99, pictures,
+                            frames);
                 if (view) view->removeSelf();
                 for (int i = 0; i < 10; ++i) engine.advanceToNextFrame();  // the removed page goes
             }

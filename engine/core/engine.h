@@ -3,6 +3,7 @@
 // display tree, input, scenes, alerts and the seeded generators. It never reads the wall clock:
 // the SDL main loop feeds it real elapsed time, a test calls advance().
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,6 +126,21 @@ public:
     // Run when the player turns away from the game (the window loses the focus or is minimised):
     // a game pauses itself there and waits for the player to resume it.
     FrameHandlers suspended;
+    // Work that need not be done inside a frame (the web engine behind ad pages), run by the
+    // window's loop once a frame is shown, in the time before the next one is due; idleUntil()
+    // says until when. Headless runs and tests have no such time and never run these: whoever
+    // adds one does that work in its frame handler when no time between frames came.
+    FrameHandlers betweenFrames;
+    void runBetweenFrames(std::chrono::steady_clock::time_point until) {
+        idleUntil_ = until;
+        betweenFrames.run();
+    }
+    std::chrono::steady_clock::time_point idleUntil() const { return idleUntil_; }
+
+private:
+    std::chrono::steady_clock::time_point idleUntil_{};
+
+public:
     Input input{*stage_, *metrics_};
     SceneManager scenes{*sceneLayer_, tweens};
     Alerts alerts{*overlay_, timers};

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 
@@ -249,9 +250,19 @@ int Platform::runWindowed(Engine& engine) {
             drawnFrame = engine.frameCount();
             dirty_ = false;
         }
-        // Sleep until the next frame is due, waking for input on the way. Minimised, nothing is
-        // seen: the game waits for events (the restore) a frame at a time.
-        const double wait = static_cast<double>(Engine::frameTime(engine.frameCount() + 1) - engine.now()) - carry;
+        // Sleep until the next frame is due, waking for input on the way; the work that may wait
+        // for the time between frames comes first, given until a millisecond before the next frame
+        // (a frame that ran late leaves none: that work then takes what it must), and the time it
+        // took comes out of the sleep. Minimised, nothing is seen: the game waits for events (the
+        // restore) a frame at a time.
+        double wait = static_cast<double>(Engine::frameTime(engine.frameCount() + 1) - engine.now()) - carry;
+        if (engine.betweenFrames.count()) {
+            const Uint64 idleFrom = SDL_GetPerformanceCounter();
+            const double left = wait - static_cast<double>(idleFrom - now) / ticksPerMs - 1;
+            engine.runBetweenFrames(std::chrono::steady_clock::now() +
+                                    std::chrono::microseconds(static_cast<int64_t>(std::max(0.0, left) * 1000)));
+            wait -= static_cast<double>(SDL_GetPerformanceCounter() - idleFrom) / ticksPerMs;
+        }
         if (wait >= 1 && SDL_WaitEventTimeout(&ev, static_cast<int>(wait))) handle(ev, engine, quit_, dirty_);
     }
     return 0;

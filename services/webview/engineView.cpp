@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -53,6 +54,7 @@ WebViews::WebViews(Engine& engine, std::function<std::shared_ptr<SDL_Renderer>()
 
 WebViews::~WebViews() {
     if (frameHandler_) game_.enterFrame.remove(frameHandler_);
+    if (idleHandler_) game_.betweenFrames.remove(idleHandler_);
     // A view that outlives us keeps its group but loses its page: nothing would pump it any more.
     for (auto& weak : views_)
         if (auto v = weak.lock()) {
@@ -89,6 +91,7 @@ void WebViews::choose() {
     if (engine_) {
         choiceLine_ = "web view: ad pages drawn by " + engine_->name();
         frameHandler_ = game_.enterFrame.add([this] { onFrame(); });
+        idleHandler_ = game_.betweenFrames.add([this] { onIdle(); });
     } else {
         choiceLine_ = "web view: WebKitGTK cannot start (" + why + "); ad pages drawn by our own page view";
     }
@@ -105,8 +108,19 @@ std::shared_ptr<WebView> WebViews::make(PageViewServices services, Frame frame, 
 }
 
 void WebViews::onFrame() {
+    // The time before this frame did the work already; what came in since waits for the next.
+    if (std::exchange(ranBetweenFrames_, false)) return;
+    run(std::chrono::steady_clock::now() + options_.frameBudget);
+}
+
+void WebViews::onIdle() {
+    run(std::max(game_.idleUntil(), std::chrono::steady_clock::now() + options_.frameBudget));
+    ranBetweenFrames_ = true;
+}
+
+void WebViews::run(std::chrono::steady_clock::time_point until) {
     retired_.clear();
-    engine_->pump(options_.pumpLimit);
+    engine_->pump(options_.pumpLimit, until);
     std::erase_if(views_, [](const std::weak_ptr<EngineView>& w) { return w.expired(); });
     for (auto weak : std::vector<std::weak_ptr<EngineView>>(views_))
         if (auto v = weak.lock()) v->tick();
@@ -121,7 +135,7 @@ void WebViews::waitForPages(int64_t ms) {
         return true;
     };
     while (!settled() && std::chrono::steady_clock::now() < end) {
-        onFrame();
+        run(std::chrono::steady_clock::now() + options_.frameBudget);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }

@@ -8,8 +8,9 @@
 // choice is written to the log. Nothing of the engine is loaded before that first view, so a run
 // that shows no ad starts as fast as one without the engine.
 //
-// Each frame WebViews runs GLib's main context for what is ready (never waiting), then copies
-// the picture of every page that changed into its view's texture. An EngineView sends taps,
+// WebViews runs GLib's main context for what is ready (never waiting), then copies the picture
+// of every page that changed into its view's texture: in the window, in the time between frames,
+// so a frame's update carries none of the engine's work; else in the frame, within a budget. An EngineView sends taps,
 // releases and moves over its frame to the page as pointer events, and the wheel over it
 // scrolls the page. Every address the page itself goes to (a link, a redirect, a script setting
 // location, a new window) is reported to the view's handler before it happens, exactly as our own
@@ -44,8 +45,14 @@ struct WebViewsOptions {
     // The module's file; empty: quillhaven-webkit.so beside the executable, then in
     // ../lib/quillhaven from it (an installed game).
     std::string modulePath;
-    // GLib sources run per frame at most: a flood of them must not eat the frame.
+    // GLib sources run per pass at most: a flood of them must not eat the frame.
     int pumpLimit = 64;
+    // The engine runs between frames when the window's loop gives that time (see
+    // Engine::betweenFrames), so the frame's update does none of its work; when a late frame
+    // left none, it still gets this long there, so a slow machine does not starve the page. A
+    // frame with no time between frames before it (headless runs, tests) runs the engine itself,
+    // for this long at most.
+    std::chrono::microseconds frameBudget{1000};
 };
 
 class WebViews {
@@ -74,6 +81,8 @@ private:
     friend class EngineView;
     void choose();
     void onFrame();
+    void onIdle();
+    void run(std::chrono::steady_clock::time_point until);
 
     Engine& game_;
     std::function<std::shared_ptr<SDL_Renderer>()> renderer_;
@@ -81,7 +90,8 @@ private:
     bool chosen_ = false;
     std::string choiceLine_;
     webengine::Engine* engine_ = nullptr;  // lives to the end of the run, as the module does
-    uint64_t frameHandler_ = 0;
+    uint64_t frameHandler_ = 0, idleHandler_ = 0;
+    bool ranBetweenFrames_ = false;  // since the last frame
     std::vector<std::weak_ptr<EngineView>> views_;
     // Pages of removed views: destroyed at the next frame, never inside one of their own callbacks.
     std::vector<std::unique_ptr<webengine::Page>> retired_;

@@ -10,6 +10,7 @@
 // Everything runs on the main thread. Callbacks come from inside pump() (and from load()), never
 // from another thread; a page must not be destroyed from inside one of its own callbacks.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,8 +68,9 @@ public:
     virtual ~Engine() = default;
     // A page of width x height pixels with nothing loaded yet.
     virtual std::unique_ptr<Page> open(int width, int height, double zoom, PageCallbacks callbacks) = 0;
-    // Runs whatever the engine's main loop has ready, without waiting, at most maxEvents of it.
-    virtual void pump(int maxEvents) = 0;
+    // Runs whatever the engine's main loop has ready, without waiting, at most maxEvents of it,
+    // and none more once the clock has reached `until` (one that is running is not cut short).
+    virtual void pump(int maxEvents, std::chrono::steady_clock::time_point until) = 0;
     // "WebKitGTK 2.50.6", for the log.
     virtual std::string name() const = 0;
 };

@@ -286,6 +286,47 @@ TEST_F(WebEngineTest, EveryWayAPageLeavesIsAskedAboutBeforeItHappens) {
     EXPECT_TRUE(server.asked("/elsewhere"));
 }
 
+// The frames of an ad page (in its markup, inside another frame, added by script later, given
+// inline) are parts of the page: they load and show without a word to the handler, which keeps
+// the ad in sight; a frame's address the page could not show anyway (the store) stays out. The
+// page itself still leaves only through the handler.
+TEST_F(WebEngineTest, APagesOwnFramesLoadWithoutLeavingThePage) {
+    IN_CHILD_WITH_DISPLAY();
+    const std::string frameStyle = "style=\"border:0;position:absolute;left:0;top:0;width:200px;height:100px\"";
+    server.page("/inner", "<html><body style=\"margin:0;background:rgb(30,200,60)\"></body></html>");
+    server.page("/nested", "<html><body style=\"margin:0\"><iframe src=\"/inner\" " + frameStyle + "></iframe></body></html>");
+    server.page("/late", "<html><body style=\"margin:0;background:rgb(20,40,220)\"></body></html>");
+    server.page("/away", "<html><body>away</body></html>");
+    server.page("/ad", "<html><body style=\"margin:0\">"
+                       "<iframe src=\"/nested\" " + frameStyle + "></iframe>"
+                       "<iframe srcdoc=\"<body style='margin:0;background:rgb(200,30,60)'>\" "
+                       "style=\"border:0;position:absolute;left:200px;top:0;width:100px;height:100px\"></iframe>"
+                       "<iframe src=\"market://details?id=x\" style=\"border:0;width:10px;height:10px\"></iframe>"
+                       "<script>setTimeout(function () {"
+                       "  var f = document.createElement('iframe'); f.src = '/late';"
+                       "  f.style.cssText = 'border:0;position:absolute;left:0;top:100px;width:200px;height:100px';"
+                       "  document.body.appendChild(f); }, 300)</script></body></html>");
+    allow = [this](const std::string& u) { return u == server.url("/ad"); };
+    auto v = open({100, 100, 400, 300}, server.url("/ad"));
+    waitShown(v);
+    ASSERT_TRUE(frameUntil([&] { return server.asked("/inner") && server.asked("/late"); }));
+    const auto at = [&](double cssX, double cssY) { return pixel(100 + cssX, 100 + cssY); };
+    ASSERT_TRUE(frameUntil([&] { return near(at(100, 150), SDL_Color{20, 40, 220, 255}); })) << str(at(100, 150));
+    EXPECT_TRUE(near(at(100, 50), SDL_Color{30, 200, 60, 255})) << str(at(100, 50));
+    EXPECT_TRUE(near(at(250, 50), SDL_Color{200, 30, 60, 255})) << str(at(250, 50));
+    EXPECT_EQ(asked, std::vector<std::string>{server.url("/ad")});
+    EXPECT_EQ(v->currentUrl(), server.url("/ad"));
+    EXPECT_FALSE(v->removed());
+
+    // The page's own way out is still asked about first, and refused it never loads.
+    auto* e = dynamic_cast<webview::EngineView*>(v.get());
+    e->page()->runScript("location.href = '/away'");
+    ASSERT_TRUE(frameUntil([&] { return heard(server.url("/away")); })) << ::testing::PrintToString(asked);
+    frames(300);
+    EXPECT_FALSE(server.asked("/away"));
+    EXPECT_EQ(v->currentUrl(), server.url("/ad"));
+}
+
 TEST_F(WebEngineTest, PointerAndWheelReachThePageWhereTheyHappen) {
     IN_CHILD_WITH_DISPLAY();
     window(1440, 960);  // 1.5 pixels a content unit

@@ -9,6 +9,10 @@
 //
 // Navigation: every address the page itself asks for goes to PageCallbacks::navigate before
 // WebKit acts on it; a new window is never opened, its address loads in this page when allowed.
+// The loads of the page's own frames (an <iframe src>) are parts of the page, not ways out of it,
+// and are not reported: WebKitGTK does not say which frame a navigation is for, so a navigation
+// that no tap started waits while a script asks the page whether one of its frames has that
+// address; an http or https one that is loads, anything else is reported as before.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -60,6 +64,12 @@ public:
     }
 
     ~WebKitPage() override {
+        // Navigations still waiting for the frame check are refused and their checks forgotten.
+        for (FrameCheck* c : checks_) {
+            c->page = nullptr;
+            webkit_policy_decision_ignore(c->decision);
+            g_cancellable_cancel(c->cancel);
+        }
         g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(window_, this);
         if (GdkWindow* w = gtk_widget_get_window(window_))
@@ -259,14 +269,104 @@ private:
             webkit_policy_decision_use(decision);
             return TRUE;
         }
-        const bool allowed = self->cb_.navigate && self->cb_.navigate(url, newWindow);
+        if (!newWindow && !webkit_navigation_action_is_user_gesture(action) &&
+            !webkit_navigation_action_is_redirect(action)) {
+            self->checkFrames(decision, url);
+            return TRUE;
+        }
+        self->decide(decision, url, newWindow);
+        return TRUE;
+    }
+
+    // What a frame of the page may show: the web, an empty frame, a document given inline.
+    static bool frameAddress(const std::string& url) {
+        for (const char* scheme : {"http://", "https://", "about:blank", "about:srcdoc", "data:"})
+            if (url.rfind(scheme, 0) == 0) return true;
+        return false;
+    }
+
+    // Asks the handler and acts on its answer.
+    void decide(WebKitPolicyDecision* decision, const std::string& url, bool newWindow) {
+        const bool allowed = cb_.navigate && cb_.navigate(url, newWindow);
         if (newWindow || !allowed) {
             webkit_policy_decision_ignore(decision);
-            if (newWindow && allowed) self->load(url);  // there are no windows: it opens here
+            if (newWindow && allowed) load(url);  // there are no windows: it opens here
         } else {
             webkit_policy_decision_use(decision);
         }
-        return TRUE;
+    }
+
+    // A navigation held while the page is asked whether one of its frames has its address.
+    struct FrameCheck {
+        WebKitPage* page;  // nullptr once the page is gone
+        WebKitPolicyDecision* decision;
+        std::string url;
+        GCancellable* cancel;
+        guint timeout;
+    };
+    static constexpr guint kFrameCheckMs = 1000;
+
+    void checkFrames(WebKitPolicyDecision* decision, const std::string& url) {
+        auto* c = new FrameCheck{this, WEBKIT_POLICY_DECISION(g_object_ref(decision)), url, g_cancellable_new(), 0};
+        checks_.push_back(c);
+        // The frames of this document and of every frame of it that the script may look into.
+        const std::string script =
+            "(function (u) {"
+            "  function has(d) {"
+            "    for (const f of d.querySelectorAll('iframe, frame')) {"
+            "      if (f.src === u || (u === 'about:srcdoc' && f.hasAttribute('srcdoc')) ||"
+            "          (u === 'about:blank' && !f.getAttribute('src'))) return true;"
+            "      try { if (f.contentDocument && has(f.contentDocument)) return true; } catch (e) {}"
+            "    }"
+            "    return false;"
+            "  }"
+            "  try { return has(document); } catch (e) { return false; }"
+            "})(" + jsString(url) + ")";
+        // A page whose script never answers is not kept waiting: the check gives up and reports.
+        c->timeout = g_timeout_add(kFrameCheckMs, onFrameCheckTimeout, c);
+        // In a script world of our own: the page's scripts share the document but cannot change
+        // what querySelectorAll answers here.
+        webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.c_str(), -1, "quillhaven-frames", nullptr,
+                                            c->cancel, onFrameChecked, c);
+    }
+
+    static gboolean onFrameCheckTimeout(gpointer data) {
+        auto* c = static_cast<FrameCheck*>(data);
+        c->timeout = 0;
+        g_cancellable_cancel(c->cancel);  // onFrameChecked comes with the cancellation
+        return G_SOURCE_REMOVE;
+    }
+
+    static void onFrameChecked(GObject* view, GAsyncResult* result, gpointer data) {
+        auto* c = static_cast<FrameCheck*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        const bool frame = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        if (c->timeout) g_source_remove(c->timeout);
+        if (WebKitPage* self = c->page) {
+            std::erase(self->checks_, c);
+            if (!frame)
+                self->decide(c->decision, c->url, false);
+            else if (frameAddress(c->url))
+                webkit_policy_decision_use(c->decision);
+            else
+                webkit_policy_decision_ignore(c->decision);  // a frame cannot take the player to the store
+        }
+        g_object_unref(c->decision);
+        g_object_unref(c->cancel);
+        delete c;
+    }
+
+    static std::string jsString(const std::string& s) {
+        std::string out = "'";
+        for (const char ch : s) {
+            if (ch == '\\' || ch == '\'') out += '\\';
+            if (static_cast<unsigned char>(ch) < 0x20) continue;  // no address holds them
+            out += ch;
+        }
+        return out + "'";
     }
 
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -313,6 +413,7 @@ private:
     bool pressed_ = false;
     guint refusedStatus_ = 0;
     std::string asked_;
+    std::vector<FrameCheck*> checks_;
 };
 
 class WebKitEngine final : public Engine {
@@ -327,9 +428,9 @@ public:
         return std::make_unique<WebKitPage>(context_, width, height, zoom, std::move(callbacks));
     }
 
-    void pump(int maxEvents) override {
-        for (int i = 0; i < maxEvents && g_main_context_iteration(nullptr, FALSE); ++i) {
-        }
+    void pump(int maxEvents, std::chrono::steady_clock::time_point until) override {
+        for (int i = 0; i < maxEvents && g_main_context_iteration(nullptr, FALSE); ++i)
+            if (std::chrono::steady_clock::now() >= until) break;
     }
 
     std::string name() const override {
