@@ -41,6 +41,27 @@ install)
   [ "$(head -c 8 "$work/menu.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "no PNG written"
   [ "$(stat -c %s "$work/menu.png")" -gt 100000 ] || fail "the picture is too small to show the menu"
   grep -q "starting, data in $work/data" "$work/data/quillhaven.log" || fail "no log file in the data folder"
+  # A build with the web engine installs its module, and the installed game draws ad pages with
+  # it: an ad over the game-over screen, from our local ad server, in a window on a virtual display.
+  if [ -e "$build/quillhaven-webkit.so" ]; then
+    [ -e "$work/prefix/lib/quillhaven/quillhaven-webkit.so" ] || fail "missing lib/quillhaven/quillhaven-webkit.so"
+    if command -v xvfb-run >/dev/null && [ -x "$build/quillhaven_adserver" ]; then
+      port=$((20000 + $$ % 20000))
+      "$build/quillhaven_adserver" --port "$port" --dir "$(cd "$(dirname "$0")/.." && pwd)/assets/ads" \
+        --decision orrowick --ad 1-banner >"$work/adserver.txt" 2>&1 &
+      adserver=$!
+      sleep 0.5
+      (cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x800x24" "$work/prefix/bin/quillhaven" \
+         --scene gameOver --answer-alerts 1 --ad-server "http://127.0.0.1:$port/" --window 1136x640 \
+         --data-dir "$work/addata" --screenshot "$work/ad.png" --at 6000 >"$work/ad.txt" 2>&1) || true
+      kill "$adserver" 2>/dev/null || true
+      wait "$adserver" 2>/dev/null || true
+      grep -qF "ad pages drawn by WebKitGTK" "$work/ad.txt" && grep -qF "($work/prefix/lib/quillhaven/quillhaven-webkit.so)" "$work/ad.txt" ||
+        { cat "$work/ad.txt"; fail "the installed game did not draw its ad page with the web engine"; }
+    else
+      echo "check_install: no xvfb-run or ad server here: the installed web engine was not started"
+    fi
+  fi
   echo "check_install: installed game runs from $work/prefix"
   ;;
 deb)
@@ -60,6 +81,10 @@ deb)
            ./usr/share/doc/quillhaven/copyright; do
     grep -q " $f\$" <<<"$files" || fail "the package lacks $f"
   done
+  if [ -e "$build/quillhaven-webkit.so" ]; then
+    grep -q " ./usr/lib/quillhaven/quillhaven-webkit.so\$" <<<"$files" || fail "the package lacks the web engine's module"
+    case ", $depends" in *", libwebkit2gtk-4.1-0"*) ;; *) fail "Depends lacks libwebkit2gtk-4.1-0" ;; esac
+  fi
   echo "check_install: $(basename "$deb") is complete"
   ;;
 anywhere)

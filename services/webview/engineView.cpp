@@ -89,7 +89,7 @@ void WebViews::choose() {
         why = err ? err : "cannot open " + path;
     }
     if (engine_) {
-        choiceLine_ = "web view: ad pages drawn by " + engine_->name();
+        choiceLine_ = "web view: ad pages drawn by " + engine_->name() + " (" + path + ")";
         frameHandler_ = game_.enterFrame.add([this] { onFrame(); });
         idleHandler_ = game_.betweenFrames.add([this] { onIdle(); });
     } else {
