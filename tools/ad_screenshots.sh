@@ -38,6 +38,8 @@ for pair in banner:1-banner html5:2-html5 3d:3-3d; do
     --ad-server "http://127.0.0.1:$port/" --window 1136x640 --data-dir "$work/data-$name" \
     --screenshot "$out/ad-$name.png" --at 7000 >"$work/game-$name.log" 2>&1 || { cat "$work/game-$name.log"; exit 1; }
   grep -q "ad pages drawn by WebKitGTK" "$work/game-$name.log" || { echo "ad_screenshots: the web engine did not start"; cat "$work/game-$name.log"; exit 1; }
+  # A picture taken before the page came would show the game-over screen alone: look at each one.
+  grep -q "GET /ads/.*\.css" "$work/server-$name.log" || { echo "ad_screenshots: the ad's page was never asked for"; cat "$work/server-$name.log"; exit 1; }
   kill "$server"
   wait "$server" 2>/dev/null || true
   server=""
