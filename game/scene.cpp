@@ -200,8 +200,7 @@ void GameScene::build(Group& view) {
 
     CombatContext fight;
     fight.eggLayer = l.effects;
-    fight.bearHit = [this](const Tint& tint, int nr) {
-        if (options_.hooks.bearHit) return options_.hooks.bearHit(*this, tint, nr);
+    fight.bearHit = [this](const Tint& tint, int) {
         const auto bear = gs_.bears.empty() ? nullptr : gs_.bears.front();
         return bear && bear->zgas(tint);
     };
@@ -212,10 +211,7 @@ void GameScene::build(Group& view) {
     combat_ = std::make_unique<Combat>(gs_, std::move(fight));
     buildButtons();
     powers_ = std::make_unique<PowerUps>(*this);
-    if (options_.hooks.powerSlots)
-        options_.hooks.powerSlots(*this, *l.power);
-    else
-        powers_->build(*l.power);
+    powers_->build(*l.power);
     buildKeyHints();
 }
 

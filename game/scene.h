@@ -72,41 +72,10 @@ struct SceneValues {
 class GameScene;
 class PowerUps;
 
-// Stand-ins for tests and tools. A hook that is set takes the place of the scene's own step (the
-// first four and the last), or runs after it (pauseOthers .. dismissGuards); unset, the scene
-// does the real thing alone.
-struct SceneHooks {
-    // A wave step brings a skunk: make it, put its body into the skunk layer and its clouds into
-    // the cloud layer, append it to `skunks` and give it its `id`.
-    std::function<void(GameScene&)> skunkArrives;
-    // A bear arrives: make it at the point with the walk time, the six colours and the size, put
-    // it into the bear layer (its slots into the row layer) and append it to `bears`. False when
-    // no bear was made; the wave then goes on without one, and no timer stops. A test that
-    // answers true without making a bear plays the bear's part itself.
-    std::function<bool(GameScene&, SpawnPoint, int64_t walkTime, const std::vector<std::string>& colours, int size)>
-        bearArrives;
-    // A colour tap at the bear, the first of `bears`: its `zgas(tint)`; true when that killed it.
-    // The combat does the rest of a bear's death (points, lock, `bcounter`, the note).
-    std::function<bool(GameScene&, const Tint& tint, int nr)> bearHit;
-    // Where a goose squadron's display group stands; nothing once it has left the field.
-    std::function<std::optional<SpawnPoint>(const std::shared_ptr<Goose>&)> goosePosition;
-    // The pause menu: every skunk with a body, every bear, every goose squadron and the guard
-    // hens' tweens stand still, and go on again (a bear that a Time Stop holds stays held).
-    std::function<void(GameScene&)> pauseOthers;
-    std::function<void(GameScene&)> resumeOthers;
-    // The end of the game: skunks run off without paying, bears and goose squadrons go.
-    std::function<void(GameScene&)> clearOthers;
-    // Leaving the scene: every guard hen is dismissed (its `del`), before `megaChickenT` empties.
-    std::function<void(GameScene&)> dismissGuards;
-    // The two power-up slots, drawn into the top layer when the field is built.
-    std::function<void(GameScene&, Group& layer)> powerSlots;
-};
-
 struct GameSceneOptions {
     // Small key names beside the colour buttons. Nothing: shown where a keyboard is the rule
     // (not on Android or iOS).
     std::optional<bool> keyHints;
-    SceneHooks hooks;
 };
 
 // The ways a game ends: the lives are gone, or the pause menu's "Back to menu" and "restart".
@@ -198,6 +167,11 @@ public:
     void skunkArrives();
     // The bear of a wave step, listed in `bears`; false when none could be made.
     bool bearArrives(SpawnPoint at, int64_t walkTime, const std::vector<std::string>& colours, int size);
+    // A bear comes and the field stops for it: foxes run off, spawn and wave timers stand
+    // still until it dies. The wave step calls it with nothing, for a bear at a spawn point
+    // of the step's size; `at` and `size` bring it from a given place, of a given size.
+    // Nothing while a bear is there or the game is over.
+    void bearArrival(std::optional<SpawnPoint> at = std::nullopt, std::optional<int> size = std::nullopt);
 
     struct Layers {
         std::shared_ptr<Shape> dim;
@@ -247,7 +221,6 @@ private:
     void waveStep();
     void showWaveBanner();
     void bannerLanded(const std::shared_ptr<Image>& banner);
-    void bearArrival();
     void onFrame();
     void gooseSweep();
     void pauseOthers();

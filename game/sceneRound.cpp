@@ -137,10 +137,7 @@ void GameScene::waveStep() {
         gs_.foxTimer = startSpawnTimer(wasPaused);
     }
     if (gs_.waveCount % 2 == 1 && gs_.lsize < 3) ++gs_.lsize;
-    if (options_.hooks.skunkArrives)
-        options_.hooks.skunkArrives(*this);
-    else
-        skunkArrives();
+    skunkArrives();
     ++gs_.waveCount;
     if (gs_.waveCount > 2) showWaveBanner();
     if (gs_.waveCount > 2 && gs_.waveCount % 2 == 1) {
@@ -233,16 +230,18 @@ bool GameScene::bearArrives(SpawnPoint at, int64_t walkTime, const std::vector<s
     return true;
 }
 
-void GameScene::bearArrival() {
+void GameScene::bearArrival(std::optional<SpawnPoint> where, std::optional<int> sizeAsked) {
     if (gs_.koniec || values_.bearPresent) return;
     Engine& engine = gs_.svc.engine;
     gs_.toKill = 0;
-    const SpawnPoint at = spawnPoint();
+    // The draws are made whatever is given, so a bear from a given place leaves the random
+    // numbers of the rest of the game as they would be.
+    const SpawnPoint drawn = spawnPoint();
     const ColourPick pick = pickColours(6);
-    const int size = engine.random.random(2, 6);
-    const bool made = options_.hooks.bearArrives
-                          ? options_.hooks.bearArrives(*this, at, values_.bearWalkTime, pick.names, size)
-                          : bearArrives(at, values_.bearWalkTime, pick.names, size);
+    const int drawnSize = engine.random.random(2, 6);
+    const SpawnPoint at = where.value_or(drawn);
+    const int size = sizeAsked.value_or(drawnSize);
+    const bool made = bearArrives(at, values_.bearWalkTime, pick.names, size);
     // No bear after all: nothing to stop the field for, the wave goes on as it is.
     if (!made) return;
     values_.bearPresent = true;
@@ -274,9 +273,7 @@ void GameScene::gooseSweep() {
     const auto squads = gs_.gooses;
     for (const auto& g : squads) {
         std::optional<SpawnPoint> at;
-        if (options_.hooks.goosePosition) {
-            at = options_.hooks.goosePosition(g);
-        } else if (g) {
+        if (g) {
             if (auto p = g->position()) at = SpawnPoint{p->x, p->y};
         }
         if (!at) continue;
@@ -350,7 +347,6 @@ void GameScene::pauseOthers() {
         if (g) g->pause();
     for (const auto& h : gs_.megaChickenT)
         if (h) h->pause();
-    if (options_.hooks.pauseOthers) options_.hooks.pauseOthers(*this);
 }
 
 void GameScene::resumeOthers() {
@@ -369,7 +365,6 @@ void GameScene::resumeOthers() {
         if (g) g->resume();
     for (const auto& h : gs_.megaChickenT)
         if (h) h->resume();
-    if (options_.hooks.resumeOthers) options_.hooks.resumeOthers(*this);
 }
 
 void GameScene::clearOthers() {
@@ -386,14 +381,12 @@ void GameScene::clearOthers() {
     const auto squads = gs_.gooses;
     for (const auto& g : squads)
         if (g) g->rem();
-    if (options_.hooks.clearOthers) options_.hooks.clearOthers(*this);
 }
 
 void GameScene::dismissGuards() {
     const auto hens = gs_.megaChickenT;
     for (const auto& h : hens)
         if (h) h->del();
-    if (options_.hooks.dismissGuards) options_.hooks.dismissGuards(*this);
 }
 
 }  // namespace qh

@@ -170,11 +170,12 @@ TEST_P(Pictures, FrenzyIconsLieOverTheButtonsAndTheTimeStopClockOverTheField) {
 
 TEST_P(Pictures, BearWithSixSlotsLungingAndGeeseCrossing) {
     DrawnGame g(GetParam());
-    // Every bear of this game wears all six colours and comes from below, so that it lunges with
-    // its row right over the hen house.
-    g.options.hooks.bearArrives = [](GameScene& s, SpawnPoint, int64_t walk, const std::vector<std::string>& colours,
-                                     int) { return s.bearArrives(SpawnPoint{430, 640}, walk, colours, 6); };
     GameScene& s = g.start(powerups::GooseSquadron, powerups::Frenzy);
+    // The bear of this game wears all six colours and comes from below, so that it lunges with
+    // its row right over the hen house; it comes a moment before the wave step would send one,
+    // and that step then sends none.
+    g.runTo(64999);
+    s.bearArrival(SpawnPoint{430, 640}, 6);
     g.runTo(65000);
     ASSERT_EQ(g.gs.bears.size(), 1u);
     auto bear = g.gs.bears[0];

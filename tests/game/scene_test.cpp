@@ -12,7 +12,11 @@
 
 #include "app/sceneFlow.h"
 #include "game/game_fixture.h"
+#include "game/bear.h"
+#include "game/goose.h"
+#include "game/megaChicken.h"
 #include "game/pointSys.h"
+#include "game/skunk.h"
 #include "game/transit.h"
 #include "state/achiev.h"
 #include "services/gamenet/gameNetwork.h"
@@ -27,11 +31,6 @@ namespace {
 constexpr int kPlentyOfLives = 100000;  // a game that lasts as long as a test needs
 
 struct SceneFixture : test::GameFixture {
-    GameNetwork net{engine.timers, [this] {
-                        GameNetworkOptions o;
-                        o.documentsDir = docs;
-                        return o;
-                    }()};
     GameSceneOptions options;
     int made = 0;  // game scenes built so far
 
@@ -68,6 +67,19 @@ struct SceneFixture : test::GameFixture {
     }
     bool queued(const std::string& key) const {
         return std::find(gs.achievStash.begin(), gs.achievStash.end(), key) != gs.achievStash.end();
+    }
+    // The bear in front killed as a player kills it: its colours, slot by slot, on the buttons.
+    void killBear() {
+        ASSERT_FALSE(gs.bears.empty());
+        const auto bear = gs.bears.front();
+        GameScene& s = scene();
+        for (int n = bear->count; n <= bear->size && !bear->dead; ++n)
+            for (const auto& b : s.buttons())
+                if (bear->slotColour(n) && b.g->color == *bear->slotColour(n)) {
+                    s.pressButton(b.g->nr);
+                    break;
+                }
+        ASSERT_TRUE(bear->dead);
     }
 };
 
@@ -383,21 +395,9 @@ TEST(GameSceneSpawn, ColourBlindFlagIsSetAgainByTheNextFoxOfItsSize) {
 
 TEST(GameSceneWaves, SevenStepsFollowTheWaveTable) {
     SceneFixture f;
-    int skunks = 0;
-    struct BearCall {
-        int64_t at, walk;
-        size_t colours;
-        int size;
-        SpawnPoint p;
-    };
-    std::vector<BearCall> bears;
-    f.options.hooks.skunkArrives = [&](GameScene&) { ++skunks; };
-    // No bear actor yet: the arrival is only recorded and the wave goes on.
-    f.options.hooks.bearArrives = [&](GameScene&, SpawnPoint p, int64_t walk, const std::vector<std::string>& c,
-                                      int size) {
-        bears.push_back({f.engine.now(), walk, c.size(), size, p});
-        return false;
-    };
+    // Every skunk that came, held so that a new one can never be taken for one that left.
+    std::vector<std::shared_ptr<Skunk>> skunks;
+    size_t bears = 0;
     GameScene& s = f.start();
     f.gs.lifes = kPlentyOfLives;
 
@@ -416,23 +416,28 @@ TEST(GameSceneWaves, SevenStepsFollowTheWaveTable) {
         SCOPED_TRACE("step " + std::to_string(k + 1) + " at " + std::to_string(at));
         f.runTo(at - 1);
         EXPECT_EQ(f.gs.waveCount, want.waveCount - 1);
-        const size_t bearsBefore = bears.size();
+        const size_t bearsBefore = bears;
         f.runTo(at);
+        for (const auto& k : f.gs.skunks)
+            if (std::find(skunks.begin(), skunks.end(), k) == skunks.end()) skunks.push_back(k);
+        const auto bear = f.gs.bears.empty() ? nullptr : f.gs.bears.back();
+        if (bear) ++bears;
         EXPECT_EQ(f.gs.waveCount, want.waveCount);
         EXPECT_EQ(f.gs.spawnTime, want.spawnTime);
         EXPECT_EQ(f.gs.lsize, want.lsize);
         EXPECT_EQ(f.gs.lspeed, 2500);
         EXPECT_EQ(s.values().bearWalkTime, want.bearWalk);
-        EXPECT_EQ(skunks, static_cast<int>(k) + 1);
+        EXPECT_EQ(skunks.size(), k + 1);
         EXPECT_EQ(s.waveBanner() != nullptr, want.banner);
-        ASSERT_EQ(bears.size(), bearsBefore + (want.bear ? 1 : 0));
+        ASSERT_EQ(bears, bearsBefore + (want.bear ? 1 : 0));
         if (want.bear) {
-            const BearCall& b = bears.back();
-            EXPECT_EQ(b.walk, want.bearWalk);
-            EXPECT_EQ(b.colours, 6u);
-            EXPECT_GE(b.size, 2);
-            EXPECT_LE(b.size, 6);
-            EXPECT_TRUE(b.p.x == 0 || b.p.y == 0 || b.p.y == 640);
+            EXPECT_EQ(bear->walkTime, want.bearWalk);
+            EXPECT_EQ(bear->colours.size(), 6u);
+            EXPECT_GE(bear->size, 2);
+            EXPECT_LE(bear->size, 6);
+            EXPECT_TRUE(bear->startX == 0 || bear->startY == 0 || bear->startY == 640);
+            // Killed at once, the bear gives the field back with the timers as they stood.
+            f.killBear();
         }
         // The spawn timer was replaced: the next fox comes a whole new period after the step.
         const size_t n = f.gs.foxes.size();
@@ -486,19 +491,15 @@ TEST(GameSceneWaves, BannerFallsShakesTheGroundAndBurstsIntoFeathers) {
 
 TEST(GameSceneWaves, BearStopsTheFieldAndTheWaveTimerGoesOnWithWhatItHadLeft) {
     SceneFixture f;
-    int arrivals = 0;
-    f.options.hooks.bearArrives = [&](GameScene&, SpawnPoint, int64_t, const std::vector<std::string>&, int) {
-        ++arrivals;
-        return true;
-    };
     GameScene& s = f.start();
     f.gs.lifes = kPlentyOfLives;
     f.runTo(64999);
     const auto fleeing = f.onField();
     ASSERT_FALSE(fleeing.empty());
     f.gs.toKill = 1;
+    EXPECT_TRUE(f.gs.bears.empty());
     f.runTo(65000);
-    ASSERT_EQ(arrivals, 1);
+    ASSERT_EQ(f.gs.bears.size(), 1u);
     EXPECT_TRUE(s.values().bearPresent);
     EXPECT_EQ(f.gs.toKill, 0);
     EXPECT_TRUE(f.gs.foxes.empty());
@@ -520,10 +521,13 @@ TEST(GameSceneWaves, BearStopsTheFieldAndTheWaveTimerGoesOnWithWhatItHadLeft) {
     EXPECT_TRUE(f.gs.foxes.empty());
     EXPECT_EQ(f.gs.waveCount, 3);
 
-    // The bear dies at 85 s: it lifts the flag and resumes both timers, as the bear does.
-    s.values().bearPresent = false;
-    f.engine.timers.resume(f.gs.foxTimer);
-    f.engine.timers.resume(f.gs.levelTimer);
+    // The bear dies at 85 s: it lifts the flag and resumes both timers.
+    ASSERT_EQ(f.gs.bears.size(), 1u) << "the bear stayed all the while";
+    f.killBear();
+    EXPECT_FALSE(s.values().bearPresent);
+    EXPECT_TRUE(f.gs.bears.empty());
+    EXPECT_FALSE(f.engine.timers.isPaused(f.gs.foxTimer));
+    EXPECT_FALSE(f.engine.timers.isPaused(f.gs.levelTimer));
     f.runTo(85000 + 25000 + 5000 - 1);
     EXPECT_EQ(f.gs.waveCount, 3);
     f.runTo(85000 + 25000 + 5000);
@@ -535,14 +539,13 @@ TEST(GameSceneWaves, BearStopsTheFieldAndTheWaveTimerGoesOnWithWhatItHadLeft) {
 
 TEST(GameScenePause, FreezesFoxesSpawnAndWaveButNotTheSceneTweens) {
     SceneFixture f;
-    // The pause alone: the bear of the step at 65 s stays away (the bear due behind a pause is
-    // BearInPlay's).
-    f.options.hooks.bearArrives = [](GameScene&, SpawnPoint, int64_t, const std::vector<std::string>&, int) {
-        return false;
-    };
     GameScene& s = f.start();
     f.gs.lifes = kPlentyOfLives;
-    f.runTo(62000);
+    // The pause alone: the bear of the step at 65 s is killed as it comes, and the pause spans
+    // the step at 95 s, which brings none (the bear due behind a pause is BearInPlay's).
+    f.runTo(65000);
+    f.killBear();
+    f.runTo(92000);
     const auto foxes = f.onField();
     ASSERT_FALSE(foxes.empty());
     std::vector<std::pair<double, double>> where;
@@ -563,10 +566,10 @@ TEST(GameScenePause, FreezesFoxesSpawnAndWaveButNotTheSceneTweens) {
     for (const auto& b : {l.backToMenu, l.restart, l.resume}) EXPECT_TRUE(b->visible);
     EXPECT_TRUE(f.audio.isChannelPaused(1));
 
-    // The wave step due at 65 s comes all the same (its delay is not held) and the banner falls
+    // The wave step due at 95 s comes all the same (its delay is not held) and the banner falls
     // with the scene tween group, but no fox moves or comes.
-    f.runTo(66000);
-    EXPECT_EQ(f.gs.waveCount, 3);
+    f.runTo(96000);
+    EXPECT_EQ(f.gs.waveCount, 4);
     ASSERT_TRUE(s.waveBanner());
     EXPECT_DOUBLE_EQ(s.waveBanner()->y, 170);
     EXPECT_EQ(f.gs.foxes.size(), n);
@@ -580,14 +583,14 @@ TEST(GameScenePause, FreezesFoxesSpawnAndWaveButNotTheSceneTweens) {
 
     // A fox that a Time Stop holds stays held through the resume.
     foxes.front()->bt = true;
-    f.runTo(67000);
+    f.runTo(97000);
     f.tap(200, 30);
     ASSERT_FALSE(f.gs.paused);
     for (const auto& b : {l.backToMenu, l.restart, l.resume}) EXPECT_FALSE(b->visible);
     EXPECT_LT(indexIn(view, l.dim), indexIn(view, l.background));
     EXPECT_GT(indexIn(view, l.pauseB), indexIn(view, l.playB));
     EXPECT_FALSE(f.audio.isChannelPaused(1));
-    f.runTo(67100);
+    f.runTo(97100);
     ASSERT_TRUE(foxes.front()->hasDisplay());
     EXPECT_DOUBLE_EQ(foxes.front()->body()->x, where.front().first);
     EXPECT_DOUBLE_EQ(foxes.front()->body()->y, where.front().second);
@@ -598,15 +601,15 @@ TEST(GameScenePause, FreezesFoxesSpawnAndWaveButNotTheSceneTweens) {
     EXPECT_TRUE(moved);
     // The spawn timer made by the step during the pause starts its period at the resume; the
     // wave timer goes on with what it had left.
-    f.runTo(67000 + 1440 - 1);
+    f.runTo(97000 + 1260 - 1);
     EXPECT_EQ(f.gs.foxes.size(), n);
-    f.runTo(67000 + 1440);
+    f.runTo(97000 + 1260);
     EXPECT_EQ(f.gs.foxes.size(), n + 1);
-    const int64_t nextStep = 67000 + waveLeft + 5000;
+    const int64_t nextStep = 97000 + waveLeft + 5000;
     f.runTo(nextStep - 1);
-    EXPECT_EQ(f.gs.waveCount, 3);
-    f.runTo(nextStep);
     EXPECT_EQ(f.gs.waveCount, 4);
+    f.runTo(nextStep);
+    EXPECT_EQ(f.gs.waveCount, 5);
 }
 
 TEST(GameScenePause, KeyPTogglesAndSurvivalTimersCountOnlyPlayTime) {
@@ -710,11 +713,14 @@ TEST(GameSceneEnd, PauseMenuExitsLeaveASecondLater) {
         SCOPED_TRACE(c.label);
         SceneFixture f;
         loadAchiev(f.gs, f.net, [] { return std::string("06/15/2013"); });
-        int dismissed = 0;
-        f.options.hooks.dismissGuards = [&](GameScene&) { ++dismissed; };
-        f.start();
+        GameScene& s = f.start();
         f.gs.lifes = kPlentyOfLives;
         f.runTo(29500);
+        // A guard hen on her patrol, as the Hen Guard sends her (now, so no fox takes her first).
+        auto house = s.layers().kurnik;
+        auto hen = MegaChicken::create(f.gs, *s.layers().overField, house->x, house->y, house->width, house->height);
+        ASSERT_TRUE(hen);
+        f.gs.megaChickenT.push_back(hen);
         f.tap(200, 30);
         ASSERT_TRUE(f.gs.paused);
         f.tap(463, c.y);
@@ -728,9 +734,10 @@ TEST(GameSceneEnd, PauseMenuExitsLeaveASecondLater) {
         EXPECT_FALSE(f.queued("QuickShooter"));
         EXPECT_EQ(f.made, 1);
         EXPECT_EQ(f.engine.scenes.current(), scenes::scene);
+        EXPECT_TRUE(hen->onDuty()) << "her patrol goes on until the scene is left";
         f.runTo(30500);
         EXPECT_EQ(f.engine.scenes.current(), c.to);
-        EXPECT_EQ(dismissed, 1);
+        EXPECT_FALSE(hen->onDuty()) << "dismissed on leaving";
         if (c.to == std::string(scenes::scene)) {
             // Through the relay scene, a fresh game from scratch.
             EXPECT_EQ(f.made, 2);
@@ -854,8 +861,13 @@ TEST(GameSceneKeys, HintsShowWhereAKeyboardIsTheRuleAndCanBeSwitched) {
 TEST(GameSceneGeese, SweepCatchesFoxesStrictlyInsideTheBoxAndReleasesTheLock) {
     SceneFixture f;
     const SpawnPoint squad{480, 320};
-    f.options.hooks.goosePosition = [&](const std::shared_ptr<Goose>&) { return std::optional<SpawnPoint>(squad); };
     GameScene& s = f.start();
+    // A real squadron, its flight stopped with its centre on `squad`.
+    auto goose = Goose::create(f.gs, s.layers().geese.get(), -Goose::kOffEdge, squad.y, Goose::kSquadSize, 8000);
+    ASSERT_TRUE(goose);
+    goose->transitionStash->cancelAll();
+    goose->disp->x = squad.x;
+    goose->disp->y = squad.y;
     struct Case {
         double dx, dy;
         bool caught;
@@ -869,9 +881,9 @@ TEST(GameSceneGeese, SweepCatchesFoxesStrictlyInsideTheBoxAndReleasesTheLock) {
         fox->body()->y = squad.y + c.dy;
     }
     f.gs.toKill = 3;  // the third fox holds the lock
-    // The squadron itself is the next issue's actor; an empty entry stands in for it here.
-    f.gs.gooses.push_back(nullptr);
+    f.gs.gooses.push_back(goose);
     f.engine.advanceToNextFrame();
+    ASSERT_EQ(goose->position(), (Goose::Point{squad.x, squad.y}));
 
     int paid = 0;
     for (size_t i = 0; i < cases.size(); ++i) {
