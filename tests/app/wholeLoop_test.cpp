@@ -13,56 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "state/gameState.h"
-#include "state/save.h"
 #include "app/sceneFlow.h"
-#include "app_fixture.h"
 #include "engine/core/engine.h"
-#include "tests/support/audioRecorder.h"
-#include "tests/support/fakeSystem.h"
-#include "engine/core/system.h"
-#include "engine/sdl/sdlSheets.h"
 #include "game/autoplay.h"
 #include "state/achiev.h"
-#include "services/analytics/analytics.h"
-#include "services/config/config.h"
-#include "services/gamenet/gameNetwork.h"
+#include "state/gameState.h"
+#include "tests/support/appRun.h"
+#include "tests/support/sceneDriver.h"
+#include "tests/support/world.h"
 
 namespace qh {
 namespace {
 
 constexpr const char* kLoading = "LOADING... PLEASE WAIT";
 
-FakeSystem systemFor(const std::filesystem::path& docs) {
-    FakeSystem s;
-    s.documents = docs.string();
-    s.resources = QH_SOURCE_DIR;
-    return s;
-}
-
-// One run of the application, put together as app/main.cpp does it.
-struct AppRun {
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine;
-    SdlSheetLoader sheets{QH_SOURCE_DIR};
-    Save save;
-    Config config;
-    Analytics analytics;
-    GameNetwork net;
-    App app;
-
-    explicit AppRun(const std::filesystem::path& docs)
-        : system(systemFor(docs)),
-          engine(audio, system, 7),
-          save(docs),
-          // No environment: the run must not depend on the shell it is started from.
-          config(Config::load(QH_SOURCE_DIR, docs, [](const std::string&) { return std::optional<std::string>{}; })),
-          analytics(docs, [] { return std::chrono::system_clock::time_point{}; }),
-          net(engine.timers, GameNetworkOptions::fromConfig(config, docs)),
-          app(AppServices{engine, sheets, save, config, analytics, net}) {}
-};
+using test::AppRun;
 
 struct WholeLoop : ::testing::Test {
     std::filesystem::path docs = test::freshDir("loop");
@@ -88,25 +53,10 @@ struct WholeLoop : ::testing::Test {
     std::string current() { return engine().scenes.current(); }
     nlohmann::json stored() { return *run->save.loadTable(settingsFile); }
 
-    static bool showsFrame(const Node& n, const std::string& frame) {
-        if (n.type() != NodeType::Image) return false;
-        const auto& img = static_cast<const Image&>(n);
-        return img.sheet && img.sheet->frameOf(frame) == img.frame;
-    }
-    static bool reachable(const Node& n) { return n.effectivelyVisible() || n.isHitTestable; }
-
-    // The first object of the current scene named `name`, or showing the frame of that name;
-    // with `shownOnly` only one that is on screen (or takes taps unseen).
-    void collect(const std::string& name, bool shownOnly, Node* from, std::vector<Node*>& out) {
-        if (!from) return;
-        if ((from->name == name || showsFrame(*from, name)) && (!shownOnly || reachable(*from))) out.push_back(from);
-        if (from->type() == NodeType::Group)
-            for (const auto& c : static_cast<Group*>(from)->children()) collect(name, shownOnly, c.get(), out);
-    }
-    // The `nth` (from 0, in drawing order) such object, or nothing.
+    // The `nth` (from 0, in drawing order) object of the current scene named `name` or showing
+    // the frame of that name, or nothing; with `shownOnly` only one a finger can reach.
     Node* find(const std::string& name, bool shownOnly = true, size_t nth = 0) {
-        std::vector<Node*> all;
-        collect(name, shownOnly, engine().scenes.view(current()), all);
+        const auto all = test::SceneDriver(engine()).matching(name, shownOnly);
         return nth < all.size() ? all[nth] : nullptr;
     }
     bool hasText(const std::string& text, Node* from = nullptr) {
@@ -132,10 +82,7 @@ struct WholeLoop : ::testing::Test {
             ADD_FAILURE() << "no \"" << name << "\" on screen in \"" << current() << "\"";
             return false;
         }
-        const Bounds b = n->localBounds(engine().metrics());
-        double x = 0, y = 0;
-        n->localToContent((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, x, y);
-        const bool taken = engine().input.tap(x, y);
+        const bool taken = test::SceneDriver(engine()).tapAt(*n);
         engine().advance(1);
         return taken;
     }

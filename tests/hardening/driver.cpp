@@ -115,7 +115,7 @@ bool Driver::tapNamed(const std::string& name) {
 void Driver::tapAnyListener() {
     Screen screen(run_->engine);
     std::vector<Node*> all;
-    screen.listeners(&run_->engine.stage(), all);
+    listeners(&run_->engine.stage(), all);
     if (all.empty()) return;
     screen.tap(*all[static_cast<size_t>(between(0, static_cast<int64_t>(all.size()) - 1))], nextFinger_++);
 }

@@ -18,18 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "state/gameState.h"
-#include "state/save.h"
 #include "app/sceneFlow.h"
 #include "engine/core/engine.h"
-#include "tests/support/audioRecorder.h"
-#include "tests/support/fakeSystem.h"
-#include "engine/core/system.h"
-#include "engine/sdl/sdlSheets.h"
-#include "services/analytics/analytics.h"
-#include "services/config/config.h"
-#include "services/gamenet/gameNetwork.h"
+#include "state/gameState.h"
+#include "tests/support/appRun.h"
+#include "tests/support/sceneDriver.h"
 
 namespace qh::hardening {
 
@@ -53,85 +46,35 @@ inline void writeFile(const std::filesystem::path& p, const std::string& bytes) 
     out << bytes;
 }
 
-inline FakeSystem systemFor(const std::filesystem::path& docs) {
-    FakeSystem s;
-    s.documents = docs.string();
-    s.resources = QH_SOURCE_DIR;
-    s.temporary = docs.string();
-    return s;
-}
-
-struct AppRun {
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine;
-    SdlSheetLoader sheets{QH_SOURCE_DIR};
-    Save save;
-    Config config;
-    Analytics analytics;
-    GameNetwork net;
-    App app;
-
-    AppRun(const std::filesystem::path& docs, uint64_t seed)
-        : system(systemFor(docs)),
-          engine(audio, system, seed),
-          save(docs),
-          config(Config::load(QH_SOURCE_DIR, docs, [](const std::string&) { return std::optional<std::string>{}; })),
-          analytics(docs, [] { return std::chrono::system_clock::time_point{}; }),
-          net(engine.timers, GameNetworkOptions::fromConfig(config, docs)),
-          app(AppServices{engine, sheets, save, config, analytics, net}) {}
-
-    GameState& gs() { return app.gs; }
-    std::string current() const { return engine.scenes.current(); }
+// A run of the whole game (tests/support/appRun.h) that keeps its temporary files in its own
+// documents folder.
+struct AppRun : test::AppRun {
+    AppRun(const std::filesystem::path& docs, uint64_t seed) : test::AppRun(docs, seed, docs) {}
 };
 
-// Objects of the display tree by name (or by the frame they show), as a finger finds them.
+// What a finger can tap anywhere on the screen (dialogs and overlays too): every object under
+// `from` that takes taps or touches and can be reached.
+inline void listeners(Node* from, std::vector<Node*>& out) {
+    if (!from || !from->visible) return;
+    if ((from->onTap || from->onTouch) && test::SceneDriver::canReach(*from)) out.push_back(from);
+    if (from->type() == NodeType::Group)
+        for (const auto& c : static_cast<Group*>(from)->children()) listeners(c.get(), out);
+}
+
+// The scene driver over the whole stage rather than the current scene alone.
 class Screen {
 public:
-    explicit Screen(Engine& e) : engine_(e) {}
-
-    static bool reachable(const Node& n) { return n.effectivelyVisible() || n.isHitTestable; }
-
-    // Every object under `from` that takes taps or touches and can be reached by a finger.
-    void listeners(Node* from, std::vector<Node*>& out) const {
-        if (!from || !from->visible) return;
-        if ((from->onTap || from->onTouch) && reachable(*from)) out.push_back(from);
-        if (from->type() == NodeType::Group)
-            for (const auto& c : static_cast<Group*>(from)->children()) listeners(c.get(), out);
-    }
-
-    Node* named(const std::string& name, Node* from = nullptr) const {
-        if (!from) from = &engine_.stage();
-        if (from->name == name && reachable(*from)) return from;
-        if (from->type() == NodeType::Image) {
-            const auto& img = static_cast<const Image&>(*from);
-            if (img.sheet && img.sheet->frameOf(name) == img.frame && reachable(*from)) return from;
-        }
-        if (from->type() == NodeType::Group)
-            for (const auto& c : static_cast<Group*>(from)->children())
-                if (Node* n = named(name, c.get())) return n;
-        return nullptr;
-    }
-
-    // Where the centre of the object is on the content area.
-    bool centre(Node& n, double& x, double& y) const {
-        const Bounds b = n.localBounds(engine_.metrics());
-        n.localToContent((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, x, y);
-        return std::isfinite(x) && std::isfinite(y);
-    }
-
-    bool tap(Node& n, int64_t finger = 1) const {
-        double x = 0, y = 0;
-        if (!centre(n, x, y)) return false;
-        return engine_.input.tap(x, y, finger);
-    }
-    bool tapNamed(const std::string& name) const {
+    explicit Screen(Engine& e) : engine_(e), driver_(e) {}
+    Node* named(const std::string& name) const { return driver_.reachable(name, &engine_.stage()); }
+    bool tap(Node& n, int64_t finger = 1) { return driver_.tapAt(n, finger); }
+    bool tapNamed(const std::string& name) {
         Node* n = named(name);
         return n && tap(*n);
     }
 
 private:
     Engine& engine_;
+    test::SceneDriver driver_;
 };
 
 // Makes every file write of this process fail as on a full disk while alive: writes past `bytes`

@@ -32,6 +32,7 @@
 #include "services/config/config.h"
 #include "services/files/atomicFile.h"
 #include "services/gamenet/gameNetwork.h"
+#include "tests/support/appRun.h"
 
 namespace qh {
 namespace {
@@ -190,33 +191,7 @@ TEST(ReplayFile, RefusesWhatItCannotTrustWithOneLineEach) {
 
 // --- the whole application ---------------------------------------------------------------
 
-FakeSystem systemFor(const fs::path& docs) {
-    FakeSystem s;
-    s.documents = docs.string();
-    s.resources = QH_SOURCE_DIR;
-    return s;
-}
-
-struct AppRun {
-    AudioRecorder audio;
-    FakeSystem system;
-    Engine engine;
-    SdlSheetLoader sheets{QH_SOURCE_DIR};
-    Save save;
-    Config config;
-    Analytics analytics;
-    GameNetwork net;
-    App app;
-
-    explicit AppRun(const fs::path& docs, uint64_t seed)
-        : system(systemFor(docs)),
-          engine(audio, system, seed),
-          save(docs),
-          config(Config::load(QH_SOURCE_DIR, docs, [](const std::string&) { return std::optional<std::string>{}; })),
-          analytics(docs, [] { return std::chrono::system_clock::time_point{}; }),
-          net(engine.timers, GameNetworkOptions::fromConfig(config, docs)),
-          app(AppServices{engine, sheets, save, config, analytics, net}) {}
-};
+using test::AppRun;
 
 std::map<std::string, std::string> filesIn(const fs::path& dir) {
     std::map<std::string, std::string> out;
