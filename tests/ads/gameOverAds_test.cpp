@@ -12,20 +12,13 @@
 #include "app/sceneFlow.h"
 #include "tests/support/audioRecorder.h"
 #include "tests/support/fakeSystem.h"
+#include "tests/support/sceneDriver.h"
 #include "services/analytics/analytics.h"
 #include "services/config/config.h"
 #include "services/gamenet/gameNetwork.h"
 
 namespace qh::test {
 namespace {
-
-Node* findNamed(Node& n, const std::string& name) {
-    if (n.name == name) return &n;
-    if (n.type() == NodeType::Group)
-        for (const auto& c : static_cast<Group&>(n).children())
-            if (Node* f = findNamed(*c, name)) return f;
-    return nullptr;
-}
 
 TEST(GameOverAds, DismissedRewardBringsAHouseAdUnlessTheRatePromptIsDue) {
     struct Case {
@@ -81,7 +74,7 @@ TEST(GameOverAds, DismissedRewardBringsAHouseAdUnlessTheRatePromptIsDue) {
             EXPECT_EQ(asked, c.adAsked);
             if (c.adAsked) {
                 EXPECT_EQ(server.requests().front(), "/addecision/3/");
-                Node* view = findNamed(engine.overlay(), "webview");
+                Node* view = SceneDriver(engine).find("webview", &engine.overlay());
                 ASSERT_NE(view, nullptr);
                 EXPECT_DOUBLE_EQ(view->y, 640 - 1136 * 0.171875 / 2);  // the banner at rest on the bottom
             } else {
