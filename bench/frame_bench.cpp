@@ -411,16 +411,28 @@ struct Check {
     long exactDiffer = 0;  // pixels where a way that must not change the picture changed it
     long cornerDiffer = 0;  // pixels that differ on the antialiased outlines of rounded rectangles
     long outside = 0;       // pixels that differ anywhere else
+    long rounding = 0;      // pixels a trimmed picture moved by one level in a channel, no more
     int maxDelta = 0;       // the largest difference of one channel on an outline
     int frames = 0;
 };
+
+int largestDelta(Uint32 a, Uint32 b) {
+    int d = 0;
+    for (int sh = 0; sh < 32; sh += 8)
+        d = std::max(d, std::abs(static_cast<int>((a >> sh) & 255) - static_cast<int>((b >> sh) & 255)));
+    return d;
+}
 
 // The same field twice, in step (same seed, same frames): one drawn the old way from sheets of
 // the picture alone, the other drawn the new way from sheets with the shape strip. Every 20th
 // frame is drawn by each way and compared:
 //   - the old way against the new ways that must change nothing (batches across the tree,
-//     nothing under an opaque cover, the terrain in runs, and the taller sheet textures): not
-//     one pixel may differ;
+//     nothing under an opaque cover, the terrain in runs, nearest sampling where it reads what
+//     smooth sampling reads, and the taller sheet textures): not one pixel may differ;
+//   - the old way against those and large pictures trimmed to the box of texels that show: the
+//     same texels map to the same pixels, but the rasteriser derives its interpolation from other
+//     corner points, so a texture coordinate may round the other way in its last bit: a channel
+//     may move by one level, no more;
 //   - the old way against everything new: pixels may differ only on the outlines of rounded
 //     rectangles, where the atlas antialiases the arc the fans cut hard, and where a rounded fill
 //     drawn as one quad of its picture is smoothed along its sides when it does not sit on whole
@@ -440,7 +452,10 @@ Check compareWays(Screen& screen, const std::string& res, int world) {
         std::swap(screen.sheets, oldSheets);
         Field after(screen, res, dir / "b", world);
         using Ways = qh::SdlRenderer::Ways;
-        const Ways old{false, false, false, true, false}, exact{true, false, true, true, true}, all{};
+        const Ways old{false, false, false, true, false, false, false}, exact{true, false, true, true, true, false, false};
+        Ways trimmed = exact;
+        trimmed.trim = true;
+        const Ways all{};
         std::vector<SDL_Rect> corners;
         for (int i = 0; i < 120; ++i) {
             before.keepFull();
@@ -455,6 +470,9 @@ Check compareWays(Screen& screen, const std::string& res, int world) {
             screen.drawer->setWays(exact);
             screen.drawer->drawFrame(after.engine.stage(), after.engine.letterbox());
             const std::vector<Uint32> b = readAll(screen);
+            screen.drawer->setWays(trimmed);
+            screen.drawer->drawFrame(after.engine.stage(), after.engine.letterbox());
+            const std::vector<Uint32> t = readAll(screen);
             corners.clear();
             screen.drawer->setWays(all);
             screen.drawer->setCornerLog(&corners);
@@ -470,15 +488,18 @@ Check compareWays(Screen& screen, const std::string& res, int world) {
                         onCorner[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = 1;
             for (size_t k = 0; k < a.size(); ++k) {
                 out.exactDiffer += a[k] != b[k];
+                if (a[k] != t[k]) {
+                    if (largestDelta(a[k], t[k]) > 1) ++out.exactDiffer;
+                    else ++out.rounding;
+                }
                 if (a[k] == c[k]) continue;
                 if (!onCorner[k]) {
-                    ++out.outside;
+                    // Off the outlines only the trim's rounding may show.
+                    if (largestDelta(a[k], c[k]) > 1) ++out.outside;
                     continue;
                 }
                 ++out.cornerDiffer;
-                for (int sh = 0; sh < 32; sh += 8)
-                    out.maxDelta = std::max(out.maxDelta, std::abs(static_cast<int>((a[k] >> sh) & 255) -
-                                                                   static_cast<int>((c[k] >> sh) & 255)));
+                out.maxDelta = std::max(out.maxDelta, largestDelta(a[k], c[k]));
             }
         }
         screen.drawer->setWays({});
@@ -516,7 +537,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) shotFile = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest|rounded]... [--typical 1..4] [--shot FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest|rounded|trim]... [--typical 1..4] [--shot FILE]\n", argv[0]);
             return 2;
         }
     }
@@ -532,13 +553,14 @@ int main(int argc, char** argv) {
             if (n == "runs") w.maskedRuns = false;
             if (n == "nearest") w.nearest = false;
             if (n == "rounded") w.roundedPictures = false;
+            if (n == "trim") w.trim = false;
         }
         screen.drawer->setWays(w);
     }
     if (old && screen.drawer) {
         // The old way draws from sheets of the picture alone, as it did.
         screen.sheets->setShapeStrips(false);
-        screen.drawer->setWays({false, false, false, true, false});
+        screen.drawer->setWays({false, false, false, true, false, false, false});
     }
 
     const RunResult u = run(screen, res, frames, false, hidden, world);
@@ -560,12 +582,13 @@ int main(int argc, char** argv) {
             const Check c = compareWays(screen, res, w);
             const bool ok = c.exactDiffer == 0 && c.outside == 0;
             pass = pass && ok;
-            std::printf("check %s, %d frames: %ld pixels differ where nothing may, %ld elsewhere than on rounded "
-                        "rectangles' outlines, %ld on them (largest channel difference %d): %s\n",
-                        c.field.c_str(), c.frames, c.exactDiffer, c.outside, c.cornerDiffer, c.maxDelta,
+            std::printf("check %s, %d frames: %ld pixels differ where nothing may, %ld by one level where trimmed "
+                        "pictures may round so, %ld elsewhere than on rounded rectangles' outlines, %ld on them "
+                        "(largest channel difference %d): %s\n",
+                        c.field.c_str(), c.frames, c.exactDiffer, c.rounding, c.outside, c.cornerDiffer, c.maxDelta,
                         ok ? "ok" : "FAILED");
-            std::printf("RESULT check field=%d exact=%ld outside=%ld corners=%ld maxDelta=%d frames=%d\n", w,
-                        c.exactDiffer, c.outside, c.cornerDiffer, c.maxDelta, c.frames);
+            std::printf("RESULT check field=%d exact=%ld rounding=%ld outside=%ld corners=%ld maxDelta=%d frames=%d\n", w,
+                        c.exactDiffer, c.rounding, c.outside, c.cornerDiffer, c.maxDelta, c.frames);
         }
         if (!pass) return 1;
     }

@@ -137,9 +137,11 @@ for kind, r in results("frame.txt"):
         continue
     field = "stress field" if r["field"] == "0" else f"typical frame, world {r['field']}"
     exact, outside, corners = int(r["exact"]), int(r["outside"]), int(r["corners"])
+    rounding = int(r.get("rounding", 0))
     table.append((f"pixels, new way vs old ({field}, {r['frames']} frames, frame_bench --check)",
-                  f"{exact} differ where nothing may change; {outside} elsewhere; {corners} on the outlines of rounded rectangles "
-                  f"(largest channel difference {r['maxDelta']})", "0; 0; outlines only",
+                  f"{exact} differ where nothing may change; {rounding} by one level (trimmed pictures' rounding); "
+                  f"{outside} elsewhere; {corners} on the outlines of rounded rectangles "
+                  f"(largest channel difference {r['maxDelta']})", "0; ±1 only; 0; outlines only",
                   verdict(exact == 0 and outside == 0)))
 for kind, r in results("startup.txt"):
     later = float(r["later"])

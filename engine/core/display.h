@@ -51,6 +51,9 @@ struct Sheet {
     // By frame number: every texel of the frame fully opaque. Checked when the sheet loads, for
     // frames of 64 x 64 texels or more (a background can hide everything drawn before it).
     std::vector<bool> solid;
+    // By frame, for the same frames: the box of its texels that are not wholly clear, from the
+    // frame's top-left (width 0: not looked at, or nothing in it shows).
+    std::vector<FrameRect> shows;
     std::optional<int> frameOf(std::string_view name) const { return atlas.getFrameIndex(name); }
 };
 using SheetPtr = std::shared_ptr<const Sheet>;

@@ -247,8 +247,22 @@ void SdlRenderer::frameQuad(const Sheet& sheet, int frame, double w, double h, c
         cover = left >= 0.5 && top >= 0.5 && right <= (sx1 - fr.x) - 0.5 && bottom <= (sy1 - fr.y) - 0.5;
     }
     const bool nearest = unsmoothed() && texelForPixel(m, x0, y0, x0 + w, y0 + h, sx1 - fr.x, sy1 - fr.y);
-    quad(t, m, x0, y0, x0 + w, y0 + h, static_cast<float>(fr.x) / pw, static_cast<float>(fr.y) / ph,
-         static_cast<float>(sx1) / pw, static_cast<float>(sy1) / ph, c, cover, nearest);
+    // Only the box of texels that show, and one clear texel round it (smooth sampling at the box's
+    // edge reads it): what lies outside adds nothing to any pixel, with the same mapping of texels.
+    int tx0 = 0, ty0 = 0, tx1 = sx1 - fr.x, ty1 = sy1 - fr.y;
+    if (ways_.trim && !software_ && !cover && static_cast<size_t>(frame) < sheet.shows.size()) {
+        const FrameRect& s = sheet.shows[static_cast<size_t>(frame)];
+        if (s.width > 0 && s.height > 0) {
+            tx0 = std::max(tx0, s.x - 1);
+            ty0 = std::max(ty0, s.y - 1);
+            tx1 = std::min(tx1, s.x + s.width + 1);
+            ty1 = std::min(ty1, s.y + s.height + 1);
+        }
+    }
+    const double lx = w / (sx1 - fr.x), ly = h / (sy1 - fr.y);  // local units per texel
+    quad(t, m, x0 + tx0 * lx, y0 + ty0 * ly, x0 + tx1 * lx, y0 + ty1 * ly, static_cast<float>(fr.x + tx0) / pw,
+         static_cast<float>(fr.y + ty0) / ph, static_cast<float>(fr.x + tx1) / pw, static_cast<float>(fr.y + ty1) / ph, c,
+         cover, nearest);
     // Shapes that follow take their texels from this sheet's strip, to join its batch.
     if (sheet.shapesRow >= 0)
         strip_ = ShapeSource{t, 1.0f / pw, 1.0f / ph, sheet.shapesRow, sheet.shapesRow + shapes::kStripH + 2, ph, pw,

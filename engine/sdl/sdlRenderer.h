@@ -28,6 +28,11 @@
 // - No smoothing where it changes nothing. A picture that lands upright, texel for pixel, on whole
 //   pixels (the background, the terrain's runs, upright text) and a plain fill of one colour are
 //   sampled nearest rather than bilinear: the same pixels, about half the rasteriser's work.
+// - Only what shows. A large frame that is not wholly opaque is drawn over the box of its texels
+//   that are not clear (known from its sheet's load), one clear texel round it: the texels keep
+//   their pixels, the rest added nothing. The rasteriser interpolates from other corner points
+//   then, so a texture coordinate may round the other way in its last bit: one level in a channel
+//   at most, here and there.
 // - Nothing under an opaque picture. A fully opaque frame (checked when its sheet loads) that
 //   covers the whole output, reading only its own texels, hides everything drawn before it: that
 //   is let go, and the picture itself goes without blending, which gives the same pixels.
@@ -88,6 +93,7 @@ public:
         bool maskedRuns = true;  // masked images as their visible runs (accelerated renderers only)
         bool nearest = true;     // texel-for-pixel pictures and plain fills unsmoothed (accelerated only)
         bool roundedPictures = true;  // upright rounded fills as one quad of a picture of them (with shapeAtlas)
+        bool trim = true;  // large pictures drawn only over the box of their texels that show (accelerated only)
     };
 
     SdlRenderer(RendererRef renderer, SdlText& text);

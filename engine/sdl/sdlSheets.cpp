@@ -67,6 +67,26 @@ constexpr int kSolidMinTexels = 64 * 64;
 
 // Every texel of the rectangle opaque? Pictures without alpha are; 32-bit ones are read; any
 // other kind counts as not known to be opaque.
+// The box of texels of [x0, x1) x [y0, y1) with any alpha, from (x0, y0).
+FrameRect showingRect(const SDL_Surface& s, int x0, int y0, int x1, int y1) {
+    const SDL_PixelFormat* f = s.format;
+    if (!f->Amask || f->BytesPerPixel != 4) return FrameRect{0, 0, x1 - x0, y1 - y0};
+    const int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0), cx1 = std::min(x1, s.w), cy1 = std::min(y1, s.h);
+    int bx0 = cx1, by0 = cy1, bx1 = cx0 - 1, by1 = cy0 - 1;
+    for (int y = cy0; y < cy1; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + y * s.pitch);
+        for (int x = cx0; x < cx1; ++x)
+            if (row[x] & f->Amask) {
+                bx0 = std::min(bx0, x);
+                bx1 = std::max(bx1, x);
+                by0 = std::min(by0, y);
+                by1 = std::max(by1, y);
+            }
+    }
+    if (bx1 < bx0) return FrameRect{};
+    return FrameRect{bx0 - x0, by0 - y0, bx1 - bx0 + 1, by1 - by0 + 1};
+}
+
 bool opaqueRect(const SDL_Surface& s, int x0, int y0, int x1, int y1) {
     const SDL_PixelFormat* f = s.format;
     if (!f->Amask) return true;
@@ -130,11 +150,15 @@ SheetPtr SdlSheetLoader::make(const std::string& file, Atlas atlas, SurfacePtr p
     sheet->pixelWidth = picture->w;
     sheet->pixelHeight = picture->h;
     sheet->solid.assign(static_cast<size_t>(sheet->atlas.frameCount()) + 1, false);
+    sheet->shows.assign(static_cast<size_t>(sheet->atlas.frameCount()) + 1, FrameRect{});
     if (SDL_LockSurface(picture.get()) == 0) {
         for (int f = 1; f <= sheet->atlas.frameCount(); ++f) {
             const FrameRect& r = sheet->atlas.frame(f);
-            if (r.width * r.height >= kSolidMinTexels)
+            if (r.width * r.height >= kSolidMinTexels) {
                 sheet->solid[static_cast<size_t>(f)] = opaqueRect(*picture, r.x, r.y, r.x + r.width, r.y + r.height);
+                if (!sheet->solid[static_cast<size_t>(f)])
+                    sheet->shows[static_cast<size_t>(f)] = showingRect(*picture, r.x, r.y, r.x + r.width, r.y + r.height);
+            }
         }
         SDL_UnlockSurface(picture.get());
     }

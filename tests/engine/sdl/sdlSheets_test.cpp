@@ -50,6 +50,40 @@ TEST(SdlSheetLoader, BrokenInputGivesNothingAndSaysWhy) {
     EXPECT_TRUE(logged.contains("cannot read picture"));
 }
 
+// What the renderer learns of each large frame when its sheet loads: wholly opaque (it may hide
+// what lies under it) or, if not, the box of texels that show (only that box is drawn).
+TEST(SdlSheetLoader, LargeFramesAreSolidOrKnowTheBoxThatShows) {
+    TempDir files;
+    // Three 64 x 64 frames side by side: opaque; clear but for a half-transparent box at
+    // (10, 20), 20 x 30 texels, and one faint texel at (40, 5); clear throughout.
+    writePng(files.file("graph/big.png"), 192, 64, [](int x, int y) {
+        if (x < 64) return SDL_Color{10, 20, 30, 255};
+        const int fx = x - 64;
+        if (x < 128 && ((fx >= 10 && fx < 30 && y >= 20 && y < 50) || (fx == 40 && y == 5)))
+            return SDL_Color{200, 100, 50, static_cast<Uint8>(fx == 40 ? 1 : 128)};
+        return SDL_Color{0, 0, 0, 0};
+    });
+    files.write("graph/big.json", R"({"name":"big","width":192,"height":64,"frames":[
+        {"name":"solid","x":0,"y":0,"width":64,"height":64},
+        {"name":"blob","x":64,"y":0,"width":64,"height":64},
+        {"name":"clear","x":128,"y":0,"width":64,"height":64}]})");
+    SdlSheetLoader loader(files.path.string());
+    SheetPtr s = loader.loadSheet("graph/big.png", "graph/big.json");
+    ASSERT_TRUE(s);
+    const size_t solid = static_cast<size_t>(*s->frameOf("solid")), blob = static_cast<size_t>(*s->frameOf("blob")),
+                 clear = static_cast<size_t>(*s->frameOf("clear"));
+    ASSERT_GT(s->shows.size(), std::max({solid, blob, clear}));
+    EXPECT_TRUE(s->solid[solid]);
+    EXPECT_FALSE(s->solid[blob]);
+    EXPECT_FALSE(s->solid[clear]);
+    const FrameRect& b = s->shows[blob];
+    EXPECT_EQ(b.x, 10);
+    EXPECT_EQ(b.y, 5);
+    EXPECT_EQ(b.width, 31);   // to the faint texel at 40
+    EXPECT_EQ(b.height, 45);  // from it at 5 down to the box's last row, 49
+    EXPECT_EQ(s->shows[clear].width, 0) << "nothing shows";
+}
+
 TEST(SdlSheetLoader, WithoutARendererFramesWorkAndThereIsNoTexture) {
     SheetFiles files;
     SdlSheetLoader loader(files.path.string());
