@@ -30,9 +30,9 @@ int world(const GameState& gs) { return gs.gamestyle.value_or(1); }
 }  // namespace
 
 Bear::Bear(Key, GameState& gs, const BearContext& ctx)
-    : transitionStash(std::make_unique<Transit>(gs.svc.engine)),
-      gs_(gs),
-      row_(gs, ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer) {}
+    : RowWearer(gs, ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer),
+      transitionStash(std::make_unique<Transit>(gs.svc.engine)),
+      gs_(gs) {}
 
 Bear::~Bear() {
     // Only when the body went with its layer, without rem(): the row stands in a layer of its own.
@@ -41,8 +41,6 @@ Bear::~Bear() {
 }
 
 Engine& Bear::engine() const { return gs_.svc.engine; }
-
-GroupPtr Bear::body() const { return onDisplay(disp); }
 
 void Bear::q(double d, double& x, double& y) const {
     const double a = std::atan2(startY - gs_.sY, startX - gs_.sX);
@@ -194,8 +192,6 @@ void Bear::backOff() {
     const int64_t time = walkTime / 10 - 200 + engine().random.random(200);
     moveTo(kBackOffD, time, Easing::Linear, &Bear::lunge);
 }
-
-std::optional<Tint> Bear::slotColour(int n) const { return row_.colour(n); }
 
 bool Bear::checkC(int n, const Tint& colour) const {
     if (gs_.frenzyMode) return true;

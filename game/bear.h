@@ -36,7 +36,7 @@ struct BearContext {
     GroupPtr effectsLayer;  // slot poofs and the death puffs; the row layer when not given
 };
 
-struct Bear : std::enable_shared_from_this<Bear> {
+struct Bear : RowWearer, std::enable_shared_from_this<Bear> {
     static constexpr double kScale = 0.5;
     static constexpr int64_t kWalkCycleMs = 800;
     static constexpr int64_t kConfCycleMs = 2000;
@@ -48,9 +48,6 @@ struct Bear : std::enable_shared_from_this<Bear> {
 
     enum class Phase { WalkingIn, Standing, Lunging, BackingOff, Dying, Poofed, Gone };
 
-    // One colour slot of the row (game/colourRow.h).
-    using Slot = ColourSlot;
-
     // `new(x, y, T, colours, size)`: a bear at the spawn point, already walking in for about
     // walkTime ms. colours are six names of `colors`; only the first `size` (clamped to 2..6)
     // dress the row.
@@ -58,8 +55,6 @@ struct Bear : std::enable_shared_from_this<Bear> {
                                         int64_t walkTime, const std::vector<std::string>& colours, int size);
 
     ~Bear();
-    Bear(const Bear&) = delete;
-    Bear& operator=(const Bear&) = delete;
 
     // Does slot n (1-based) carry this colour? During Frenzy every colour matches.
     bool checkC(int n, const Tint& colour) const;
@@ -76,19 +71,14 @@ struct Bear : std::enable_shared_from_this<Bear> {
     // Off the field: body and row go. Safe to call more than once.
     void rem();
 
-    GroupPtr body() const;
-    bool hasDisplay() const { return body() != nullptr; }
-    const std::vector<Slot>& slots() const { return row_.slots(); }
-    std::optional<Tint> slotColour(int n) const;
     Phase phase() const { return phase_; }
     bool isPaused() const { return paused_; }
     // Q(d): the point d from the hen house centre on the line towards the spawn point.
     void q(double d, double& x, double& y) const;
 
     // --- the record, under the game's names ---
-    std::weak_ptr<Group> disp;  // the bear: its sprite first, scaled 0.5
-    std::weak_ptr<Sprite> img;  // the sprite inside disp
-    std::weak_ptr<Group> r;     // the colour row, in its own layer
+    // (and img, the sprite inside disp; r, the colour row: RowWearer)
+    std::weak_ptr<Group>& disp = body_;  // the bear: its sprite first, scaled 0.5
     std::unique_ptr<Transit> transitionStash;
     int size = kMinSize;
     int count = 1;  // the next slot to clear
@@ -105,7 +95,6 @@ struct Bear : std::enable_shared_from_this<Bear> {
 
 private:
     Engine& engine() const;
-    Group* effects() const { return row_.effects(body()); }
     void makeRow();
     void follow();
     void moveTo(double d, int64_t time, Easing easing, void (Bear::*then)());
@@ -116,7 +105,6 @@ private:
     void resumeRoundTimers();
 
     GameState& gs_;
-    ColourRow row_;  // the slots of `r`, what they cover, where their poofs go
     Phase phase_ = Phase::WalkingIn;
     TimerId stand_ = 0;
     bool paused_ = false;

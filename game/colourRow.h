@@ -123,4 +123,34 @@ private:
     RowExtent extent_;  // what the slots cover, for keeping the row on the screen
 };
 
+// What a fox and a bear have alike as wearers of a row: a body on the field, which the display
+// tree keeps while the actor only looks at it, the animated sprite in it, and the row of colour
+// slots in a layer of its own, following the body.
+class RowWearer {
+public:
+    using Slot = ColourSlot;
+
+    // The body while it is on the field; nothing once removed.
+    GroupPtr body() const { return onDisplay(body_); }
+    bool hasDisplay() const { return body() != nullptr; }
+    const std::vector<Slot>& slots() const { return row_.slots(); }
+    // The colour the row shows in slot n, if any.
+    std::optional<Tint> slotColour(int n) const { return row_.colour(n); }
+
+    std::weak_ptr<Sprite> img;  // the animated actor, in its body
+    std::weak_ptr<Group> r;     // the colour row, in its own layer; empty once removed
+
+protected:
+    RowWearer(GameState& gs, std::weak_ptr<Group> effects) : row_(gs, std::move(effects)) {}
+    ~RowWearer() = default;
+    RowWearer(const RowWearer&) = delete;
+    RowWearer& operator=(const RowWearer&) = delete;
+
+    // Where slot poofs and the like go (ColourRow::effects).
+    Group* effects() const { return row_.effects(body()); }
+
+    std::weak_ptr<Group> body_;  // the actor's own name for it: Fox::fox, Bear::disp
+    ColourRow row_;              // the slots of `r`, what they cover, where their poofs go
+};
+
 }  // namespace qh

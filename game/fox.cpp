@@ -51,9 +51,9 @@ bool classicLook(const GameState& gs) { return classicWorld(gs) && !wearsSymbols
 }  // namespace
 
 Fox::Fox(Key, GameState& gs, const FoxContext& ctx)
-    : trans(std::make_unique<Transit>(gs.svc.engine)),
+    : RowWearer(gs, ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer),
+      trans(std::make_unique<Transit>(gs.svc.engine)),
       gs_(gs),
-      row_(gs, ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer),
       dismissGuard_(ctx.dismissGuard) {}
 
 Fox::~Fox() {
@@ -62,8 +62,6 @@ Fox::~Fox() {
 }
 
 Engine& Fox::engine() const { return gs_.svc.engine; }
-
-GroupPtr Fox::body() const { return onDisplay(fox); }
 
 std::shared_ptr<Fox> Fox::create(GameState& gs, const FoxContext& ctx, double x, double y, int64_t speed) {
     auto f = std::make_shared<Fox>(Key{}, gs, ctx);
@@ -285,8 +283,6 @@ void Fox::pulse(bool shrink) {
     };
     pulse_ = engine().tweens.to(row, std::move(p));
 }
-
-std::optional<Tint> Fox::slotColour(int n) const { return row_.colour(n); }
 
 bool Fox::checkC(int n, const Tint& colour) const {
     if (gs_.frenzyMode) return true;

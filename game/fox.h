@@ -44,7 +44,7 @@ struct FoxContext {
     std::function<void(const std::shared_ptr<MegaChicken>&)> dismissGuard;
 };
 
-struct Fox : std::enable_shared_from_this<Fox> {
+struct Fox : RowWearer, std::enable_shared_from_this<Fox> {
     static constexpr double kFieldW = 960, kFieldH = 640;
     static constexpr int64_t kStepMs = 15;      // a circling step: one per display frame
     static constexpr int64_t kEscapeMs = 1000;  // to the right edge with a hen
@@ -53,16 +53,11 @@ struct Fox : std::enable_shared_from_this<Fox> {
     static constexpr int64_t kPulseMs = 100;
     static constexpr double kGuardPointDx = 100;  // where a guard hen meets the fox
 
-    // One colour slot of the row (game/colourRow.h).
-    using Slot = ColourSlot;
-
     // `new(x, y, speed)`: a fox at the spawn point, already walking towards its circle for speed
     // ms. Its body goes into the fox layer and its (still empty) row into the row layer at once.
     static std::shared_ptr<Fox> create(GameState& gs, const FoxContext& ctx, double x, double y, int64_t speed);
 
     ~Fox();
-    Fox(const Fox&) = delete;
-    Fox& operator=(const Fox&) = delete;
 
     // Dressing, right after create: the six scarf colours (names of `colors`), then the row.
     void makeScarf(const std::vector<std::string>& colours);
@@ -83,20 +78,13 @@ struct Fox : std::enable_shared_from_this<Fox> {
     // Off the field at once: never reaches the edge, never costs a life.
     void rem();
 
-    // The body while it is on the field; nothing once removed.
-    GroupPtr body() const;
-    bool hasDisplay() const { return body() != nullptr; }
-    const std::vector<Slot>& slots() const { return row_.slots(); }
-    // The colour the row shows in slot n, if any.
-    std::optional<Tint> slotColour(int n) const;
     bool poofing() const { return poofing_; }
     // Taps can no longer reach this fox (it runs off with a hen, or from a bear): its row is faded.
     bool unhittable() const { return unhittable_; }
 
     // --- the record, under the game's names ---
-    std::weak_ptr<Group> fox;   // the body: the sprite and, once dressed, the scarf; scaled 0.4
-    std::weak_ptr<Sprite> img;  // the animated fox, first child of the body
-    std::weak_ptr<Group> r;     // the colour row, in its own layer; empty once removed
+    // (and img, the animated fox, first child of the body; r, the colour row: RowWearer)
+    std::weak_ptr<Group>& fox = body_;  // the body: the sprite and, once dressed, the scarf; scaled 0.4
     std::unique_ptr<Transit> trans;
     double startX = 0, startY = 0;
     int64_t speed = 0;
@@ -122,7 +110,6 @@ struct Fox : std::enable_shared_from_this<Fox> {
 
 private:
     Engine& engine() const;
-    Group* effects() const { return row_.effects(body()); }
     void move(const GroupPtr& b, double x, double y, int64_t time, std::function<void(Fox&)> then);
     void face(Group& b, double x, double y) const;
     int sense() const;
@@ -138,7 +125,6 @@ private:
     void fadeRow();
 
     GameState& gs_;
-    ColourRow row_;  // the slots of `r`, what they cover, where their poofs go
     std::function<void(const std::shared_ptr<MegaChicken>&)> dismissGuard_;
     std::weak_ptr<Group> scarf_;
     TweenId follow_ = 0, pulse_ = 0;
