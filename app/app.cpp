@@ -29,6 +29,7 @@ App::App(AppServices services)
 
 App::~App() {
     if (backKey_) svc_.engine.input.removeKeyListener(backKey_);
+    keyFocus_.reset();
     if (suspend_) svc_.engine.suspended.remove(suspend_);
     // The scenes hold references to this state: they go before it does.
     svc_.engine.scenes.removeAll();
@@ -127,6 +128,13 @@ void App::start() {
     if (!replaying) sharing_ = std::make_unique<Sharing>(engine, gs, svc_.config);
     engine.scenes.replaceScene(scenes::sliderScene,
                                 [this] { return sharing_ ? makeSliderScene(gs, sharing_->hooks()) : makeSliderScene(gs); });
+    // The keyboard's focus listens below everything else; in a running game every key is a
+    // colour or a slot, so it stands aside until the pause menu is up.
+    keyFocus_ = std::make_unique<KeyFocus>(engine);
+    keyFocus_->active = [this] {
+        Engine& e = svc_.engine;
+        return !(e.scenes.current() == scenes::scene && !gs.paused && !gs.koniec);
+    };
     backKey_ = engine.input.addKeyListener([this](const KeyEvent& e) { return onBackKey(gs, e); });
     // A player who turns away from a game finds it paused on return, its menu open.
     suspend_ = engine.suspended.add([this] {

@@ -6,6 +6,7 @@
 
 #include "state/gameState.h"
 #include "engine/core/input.h"
+#include "engine/core/keyFocus.h"
 
 class Save;
 
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<Sharing> sharing_;   // Facebook and Twitter rewards, made at start-up
     std::unique_ptr<Replays> replays_;
     ListenerId backKey_ = 0;
+    std::unique_ptr<KeyFocus> keyFocus_;  // arrows, Tab and Enter over whatever a finger could press
     ListenerId suspend_ = 0;
 };
 

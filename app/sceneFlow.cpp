@@ -26,7 +26,18 @@ bool onBackKey(GameState& gs, const KeyEvent& e) {
     if (!e.down) return false;               // so does the release of the back key
     Engine& engine = gs.svc.engine;
     const std::string& current = engine.scenes.current();
-    if (current == scenes::menu) {
+    if (current == scenes::scene) {
+        // On a phone the back key neither pauses nor leaves a game. On the desktop it is Escape,
+        // which a player reaches for to stop: it pauses, and from the pause menu it resumes.
+        const std::string platform = engine.system().platformName();
+        if (platform == "Android" || platform == "iPhone OS") return true;
+        if (auto* game = dynamic_cast<GameScene*>(engine.scenes.scene(scenes::scene))) {
+            if (gs.paused)
+                game->resume();
+            else
+                game->pause();
+        }
+    } else if (current == scenes::menu) {
         // One question at a time: a second press while it is up changes nothing.
         if (!engine.alerts.isOpen()) askQuit(gs);
     } else if (current == scenes::optmenu || current == scenes::scoremenu || current == scenes::gameOver ||

@@ -245,8 +245,22 @@ void GameScene::buildPauseMenu(Group& view, double oy) {
             return true;
         };
     };
-    menuButton(l.backToMenu, [this] { gameO(EndMode::Menu); });
-    menuButton(l.restart, [this] { gameO(EndMode::Restart); });
+    // Either throws the game away (it pays no grains and files no score): the player is asked
+    // first, and a reflex Enter keeps the game.
+    auto askFirst = [this](const char* message, EndMode mode) {
+        Engine& engine = gs_.svc.engine;
+        if (engine.alerts.isOpen()) return;
+        LifeToken alive = lifetime();
+        engine.alerts.show(
+            "Quillhaven", message, {"Yes", "No"},
+            [this, alive, mode](int button) {
+                if (alive.expired() || button != 1 || !gs_.paused) return;
+                gameO(mode);
+            },
+            2);
+    };
+    menuButton(l.backToMenu, [askFirst] { askFirst(kLeaveQuestion, EndMode::Menu); });
+    menuButton(l.restart, [askFirst] { askFirst(kRestartQuestion, EndMode::Restart); });
     menuButton(l.resume, [this] { resume(); });
 
     l.soundToggle = newGroup(&view);

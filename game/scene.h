@@ -109,6 +109,9 @@ public:
     static constexpr std::array<const char*, 4> kLeftKeys{"1", "2", "3", "4"};
     static constexpr std::array<const char*, 4> kRightKeys{"7", "8", "9", "0"};
     static constexpr const char* kPauseKey = "p";
+    // The pause menu's questions before "Back to menu" and "restart" (answered "Yes" / "No").
+    static constexpr const char* kLeaveQuestion = "Leave this game? It pays no grains and its score is not kept.";
+    static constexpr const char* kRestartQuestion = "Start again? This game pays no grains and its score is not kept.";
     static constexpr const char* kHintsKey = "h";  // shows or hides the key hints
     static constexpr const char* kLeftPowerKey = "5";
     static constexpr const char* kRightPowerKey = "6";

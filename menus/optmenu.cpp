@@ -250,6 +250,8 @@ void OptionsScene::toggleKeyHints() {
 
 void OptionsScene::enter() {
     removePreviousScene(gs_);
+    if (!overlayKeys_)
+        overlayKeys_ = gs_.svc.engine.input.addKeyListener([this](const KeyEvent& e) { return onOverlayKey(e); });
     sound_.count = countOf(gs_.soundVolume);
     music_.count = countOf(gs_.musicVolume);
     showFilled(sound_);
@@ -345,6 +347,7 @@ void OptionsScene::showNetworkScreen(bool achievements) {
     auto hint = newText(panel.get(), "Tap to close", kW / 2, 560, "system", 18, 0, 0, TextAlign::Center);
     hint->setFillColor(90, 90, 90);
     std::weak_ptr<Group> weak = panel;
+    networkPanel_ = panel;
     shade->onTap = [weak](const TapEvent&) {
         if (auto p = weak.lock()) p->removeSelf();
         return true;
@@ -434,10 +437,33 @@ void OptionsScene::storeVolumes() {
     });
 }
 
-void OptionsScene::exit() { storeVolumes(); }
+bool OptionsScene::onOverlayKey(const KeyEvent& e) {
+    const bool closes = e.keyName == "back" || e.keyName == "enter" || e.keyName == "space";
+    if (!closes || e.alt || e.ctrl) return false;
+    // The network's screen opens over the credits' button row, the credits over everything.
+    if (auto panel = networkPanel_.lock(); panel && !panel->removed()) {
+        if (e.down) panel->removeSelf();
+        return true;
+    }
+    if (credits_.lock() && creditsOpen_) {
+        if (e.down) closeCredits();
+        return true;
+    }
+    return false;
+}
+
+void OptionsScene::exit() {
+    storeVolumes();
+    if (overlayKeys_) gs_.svc.engine.input.removeKeyListener(overlayKeys_);
+    overlayKeys_ = 0;
+}
 
 // A scene torn down without leaving (the end of the run) keeps the volumes too.
-void OptionsScene::destroy() { storeVolumes(); }
+void OptionsScene::destroy() {
+    storeVolumes();
+    if (overlayKeys_) gs_.svc.engine.input.removeKeyListener(overlayKeys_);
+    overlayKeys_ = 0;
+}
 
 std::unique_ptr<Scene> makeOptionsScene(GameState& gs, OptionsHooks hooks) {
     return std::make_unique<OptionsScene>(gs, std::move(hooks));

@@ -23,6 +23,7 @@
 
 #include "state/gameState.h"
 #include "engine/core/display.h"
+#include "engine/core/input.h"
 #include "engine/core/scenes.h"
 
 namespace qh {
@@ -100,6 +101,11 @@ private:
     bool creditsOpen_ = false;
     bool closing_ = false;
     std::weak_ptr<Group> credits_;
+    std::weak_ptr<Group> networkPanel_;
+    // Escape (and Enter) close what lies over the screen, the topmost first, before the back
+    // key may leave it.
+    ListenerId overlayKeys_ = 0;
+    bool onOverlayKey(const KeyEvent& e);
     bool stored_ = false;
     bool hintsOn_ = false;
     struct Switch {

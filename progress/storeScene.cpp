@@ -219,7 +219,11 @@ void StoreScene::levelUp() {
     PowerEntry* p = entry(selected_);
     if (!p || !isUnlocked(*p) || p->level >= kMaxLevel) return;
     const int price = levelUpPrice(*p);
-    if (gs_.cash - price < 0) return;  // no message: the cost is on screen
+    if (gs_.cash - price < 0) {
+        // A tap that cannot buy says why, with what is missing.
+        notEnoughGrains(gs_, "level", price, lifetime());
+        return;
+    }
     gs_.cash -= price;
     p->level += 1;
     gs_.store([id = selected_, cash = gs_.cash, level = p->level](nlohmann::json& rec) {
@@ -234,6 +238,12 @@ void StoreScene::levelUp() {
 void StoreScene::askUnlock() {
     const PowerEntry* p = entry(selected_);
     if (!p || isUnlocked(*p)) return;
+    // Asking to spend what the player does not have would be a question with no yes: say first
+    // how many grains are missing.
+    if (gs_.cash < unlockPrice(*p)) {
+        notEnoughGrains(gs_, "power-up", unlockPrice(*p), lifetime());
+        return;
+    }
     LifeToken alive = lifetime();
     const std::string id = selected_;
     gs_.svc.engine.alerts.show(

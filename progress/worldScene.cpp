@@ -280,6 +280,11 @@ void WorldScene::onPlay() {
 void WorldScene::askUnlock(int n) {
     if (n < 2 || n > 4 || gs_.IsUnlocked(n)) return;
     const int price = unlockPrice(n);
+    // Too few grains: the shortfall at once, not a question whose "Yes" can only fail.
+    if (gs_.cash < price) {
+        notEnoughGrains(gs_, "theme", price, lifetime());
+        return;
+    }
     LifeToken alive = lifetime();
     gs_.svc.engine.alerts.show(kWorldNames[static_cast<size_t>(n - 1)],
                                "Would you like to spend " + std::to_string(price) + " grains to unlock this theme?",

@@ -108,6 +108,24 @@ TEST(BackKeyTest, AnswerInEveryScene) {
     }
 }
 
+TEST(BackKeyTest, EscapePausesAndResumesAGameOnTheDesktopOnlyAndNeverLeavesIt) {
+    for (const char* platform : {"Linux", "Android", "iPhone OS"}) {
+        SCOPED_TRACE(platform);
+        FlowFixture f;
+        f.system.platform = platform;
+        f.engine.scenes.gotoScene("scene");
+        f.engine.advance(1);
+        const bool desktop = platform == std::string("Linux");
+        EXPECT_TRUE(onBackKey(f.gs, {"back", true}));
+        f.engine.advance(1500);
+        EXPECT_EQ(f.engine.scenes.current(), "scene");
+        EXPECT_EQ(f.gs.paused, desktop);
+        EXPECT_TRUE(onBackKey(f.gs, {"back", true}));
+        EXPECT_FALSE(f.gs.paused);
+        EXPECT_FALSE(f.engine.alerts.isOpen());
+    }
+}
+
 TEST(BackKeyTest, MenuAsksBeforeQuittingAndFreeGrainsGoesBackWhereItCameFrom) {
     FlowFixture f;
     onBackKey(f.gs, {"back", true});

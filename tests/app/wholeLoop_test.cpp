@@ -16,6 +16,7 @@
 #include "app/sceneFlow.h"
 #include "engine/core/engine.h"
 #include "game/autoplay.h"
+#include "game/scene.h"
 #include "state/achiev.h"
 #include "state/gameState.h"
 #include "tests/support/appRun.h"
@@ -242,11 +243,7 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
         EXPECT_EQ(find("nextBtn"), nullptr);
         EXPECT_TRUE(tap("centre"));
         ASSERT_NE(engine().alerts.top(), nullptr);
-        EXPECT_EQ(engine().alerts.top()->title, "Steampunk");
-        engine().alerts.answer(2);  // Yes
-        engine().advance(1);
-        ASSERT_NE(engine().alerts.top(), nullptr);
-        EXPECT_EQ(engine().alerts.top()->title, "Not enough grains!");
+        EXPECT_EQ(engine().alerts.top()->title, "Not enough grains!") << "the shortfall first, no question to spend";
         EXPECT_EQ(engine().alerts.top()->message, "This theme costs 1000 grains. \n You need 900 more grains.");
         engine().alerts.answer(2);  // Get More
         engine().advance(1);
@@ -286,11 +283,7 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
         EXPECT_TRUE(tap("board:Nuke"));
         EXPECT_TRUE(tap("unlock"));
         ASSERT_NE(engine().alerts.top(), nullptr);
-        EXPECT_EQ(engine().alerts.top()->title, "Nuke");
-        engine().alerts.answer(2);  // Yes
-        engine().advance(1);
-        ASSERT_NE(engine().alerts.top(), nullptr);
-        EXPECT_EQ(engine().alerts.top()->title, "Not enough grains!");
+        EXPECT_EQ(engine().alerts.top()->title, "Not enough grains!") << "the shortfall first, no question to spend";
         EXPECT_EQ(engine().alerts.top()->message, "This power-up costs 1000 grains. \n You need 900 more grains.");
         engine().alerts.answer(2);  // Get More
         engine().advance(1);
@@ -315,15 +308,29 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
     expectAlone();
     EXPECT_EQ(gs().lifes, 3);
     {
-        SCOPED_TRACE("the back key in a game does nothing");
+        SCOPED_TRACE("Escape on the desktop pauses a game and resumes it, and never leaves it");
         backKey();
         engine().advance(1500);
         EXPECT_EQ(current(), scenes::scene);
+        EXPECT_TRUE(gs().paused);
+        backKey();
         EXPECT_FALSE(gs().paused);
     }
     EXPECT_TRUE(tap("pauseB"));
     EXPECT_TRUE(gs().paused);
+    {
+        SCOPED_TRACE("leaving is asked first; \"No\" keeps the paused game");
+        EXPECT_TRUE(tap("Back to menu"));
+        ASSERT_TRUE(engine().alerts.isOpen());
+        EXPECT_EQ(engine().alerts.top()->message, GameScene::kLeaveQuestion);
+        engine().alerts.answer(2);
+        engine().advance(1500);
+        EXPECT_EQ(current(), scenes::scene);
+        EXPECT_TRUE(gs().paused);
+        EXPECT_FALSE(gs().koniec);
+    }
     EXPECT_TRUE(tap("Back to menu"));
+    EXPECT_TRUE(engine().alerts.answer(1));
     EXPECT_FALSE(hasText(kLoading));
     engine().advance(1050);
     EXPECT_EQ(current(), scenes::menu) << "scene --Back to menu--> menu, 1000 ms later";
@@ -337,6 +344,9 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
     gs().lifes = 2;  // a mark the fresh game must wipe
     EXPECT_TRUE(tap("pauseB"));
     EXPECT_TRUE(tap("restart"));
+    ASSERT_TRUE(engine().alerts.isOpen());
+    EXPECT_EQ(engine().alerts.top()->message, GameScene::kRestartQuestion);
+    EXPECT_TRUE(engine().alerts.answer(1));
     engine().advance(1050);
     EXPECT_EQ(current(), scenes::scene) << "through the relay scene, back to a game";
     EXPECT_EQ(engine().scenes.previous(), scenes::tempScene);
@@ -471,6 +481,9 @@ TEST_F(WholeLoop, FirstRunThenLaterRun) {
     tapThroughCurtain("play", scenes::scene);
     EXPECT_TRUE(tap("pauseB"));
     EXPECT_TRUE(tap("restart"));
+    ASSERT_TRUE(engine().alerts.isOpen());
+    EXPECT_EQ(engine().alerts.top()->message, GameScene::kRestartQuestion);
+    EXPECT_TRUE(engine().alerts.answer(1));
     engine().advance(1050);
     EXPECT_EQ(current(), scenes::scene);
     playAndLose(20000);

@@ -703,6 +703,40 @@ TEST(GameSceneEnd, TheLastLifeCancelsTheSurvivalTimers) {
     EXPECT_FALSE(f.queued("QuickShooter"));
 }
 
+TEST(GameSceneEnd, PauseMenuExitsAskFirstAndAReflexEnterKeepsTheGame) {
+    struct Case {
+        const char* label;
+        double y;
+        const char* question;
+    };
+    for (const Case& c : {Case{"Back to menu", 403, GameScene::kLeaveQuestion},
+                          Case{"restart", 303, GameScene::kRestartQuestion}}) {
+        SCOPED_TRACE(c.label);
+        SceneFixture f;
+        f.start();
+        f.gs.lifes = kPlentyOfLives;
+        f.runTo(5000);
+        f.tap(200, 30);
+        ASSERT_TRUE(f.gs.paused);
+        for (const char* answer : {"enter", "back", "no"}) {
+            SCOPED_TRACE(answer);
+            f.tap(463, c.y);
+            ASSERT_TRUE(f.engine.alerts.isOpen());
+            EXPECT_EQ(f.engine.alerts.top()->message, c.question);
+            EXPECT_EQ(f.engine.alerts.top()->buttons, (std::vector<std::string>{"Yes", "No"}));
+            if (answer == std::string("no"))
+                f.engine.alerts.answer(2);
+            else
+                f.engine.key(KeyEvent{answer});
+            EXPECT_FALSE(f.engine.alerts.isOpen());
+            f.runTo(f.engine.now() + 1500);
+            EXPECT_FALSE(f.gs.koniec);
+            EXPECT_TRUE(f.gs.paused);
+            EXPECT_EQ(f.engine.scenes.current(), scenes::scene);
+        }
+    }
+}
+
 TEST(GameSceneEnd, PauseMenuExitsLeaveASecondLater) {
     struct Case {
         const char* label;
@@ -724,6 +758,9 @@ TEST(GameSceneEnd, PauseMenuExitsLeaveASecondLater) {
         f.tap(200, 30);
         ASSERT_TRUE(f.gs.paused);
         f.tap(463, c.y);
+        ASSERT_TRUE(f.engine.alerts.isOpen()) << "the game is not thrown away without asking";
+        EXPECT_FALSE(f.gs.koniec);
+        f.engine.alerts.answer(1);
         EXPECT_TRUE(f.gs.koniec);
         // Paused and ended: neither the play button nor the key resumes it.
         f.tap(200, 30);

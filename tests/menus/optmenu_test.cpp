@@ -277,6 +277,21 @@ TEST(OptionsCredits, SlidesDownOnceAndBackUpOnATap) {
     EXPECT_FALSE(f.scene().creditsOpen());
     f.tap("Credits");
     EXPECT_TRUE(f.scene().creditsOpen()) << "the button works again";
+
+    // Escape closes the credits, the topmost thing, and is not left to leave the screen; once
+    // they are gone it goes on to the back key's rule.
+    f.engine.advance(1040);
+    EXPECT_TRUE(f.engine.key(KeyEvent{"back"}));
+    f.engine.advance(1040);
+    EXPECT_FALSE(f.scene().creditsOpen());
+    EXPECT_EQ(f.find("credits"), nullptr);
+    EXPECT_FALSE(f.engine.key(KeyEvent{"back"}));
+    // Enter closes them too: the panel has nothing else to press.
+    f.tap("Credits");
+    f.engine.advance(1040);
+    EXPECT_TRUE(f.engine.key(KeyEvent{"enter"}));
+    f.engine.advance(1040);
+    EXPECT_FALSE(f.scene().creditsOpen());
 }
 
 TEST(OptionsScreen, PlusAndMinusSitFurtherOutInTheCemetery) {

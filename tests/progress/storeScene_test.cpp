@@ -68,10 +68,15 @@ TEST(ShopScene, StartingBalanceRaisesTimeStopTwiceAndUnlocksNothing) {
     // Every purchase is in the file the moment it is made.
     EXPECT_EQ(s.stored()["cash"], 40);
     EXPECT_EQ(s.stored()["powers"]["BulletTime"]["level"], 3);
-    s.tapOn("levelUp");  // 60 with 40 left: nothing, and no word about it
+    s.tapOn("levelUp");  // 60 with 40 left: nothing bought, and the player is told why
     EXPECT_EQ(s.gs.cash, 40);
     EXPECT_EQ(s.gs.powers["BulletTime"].level, 3);
-    EXPECT_FALSE(s.engine.alerts.isOpen());
+    ASSERT_TRUE(s.engine.alerts.isOpen());
+    EXPECT_EQ(s.engine.alerts.top()->title, "Not enough grains!");
+    EXPECT_EQ(s.engine.alerts.top()->message, "This level costs 60 grains. \n You need 20 more grains.");
+    EXPECT_EQ(s.engine.alerts.top()->buttons, (std::vector<std::string>{"Exit", "Get More"}));
+    s.engine.alerts.answer(1);
+    EXPECT_EQ(s.gs.powers["BulletTime"].level, 3);
 
     struct Locked {
         const char* id;
@@ -85,13 +90,10 @@ TEST(ShopScene, StartingBalanceRaisesTimeStopTwiceAndUnlocksNothing) {
         s.pick(l.id);
         EXPECT_EQ(s.text("cost"), "COST " + std::to_string(l.price));
         EXPECT_FALSE(s.shown("levelUp"));
+        // Too few grains: the shortfall comes at once, with no question to spend them first.
         s.tapOn("unlock");
         ASSERT_NE(s.engine.alerts.top(), nullptr);
-        EXPECT_EQ(s.engine.alerts.top()->title, l.caption);
-        EXPECT_EQ(s.engine.alerts.top()->message,
-                  "Would you like to spend " + std::to_string(l.price) + " grains to unlock this power-up?");
-        s.engine.alerts.answer(2);
-        ASSERT_NE(s.engine.alerts.top(), nullptr);
+        EXPECT_EQ(s.engine.alerts.openCount(), 1u);
         EXPECT_EQ(s.engine.alerts.top()->title, "Not enough grains!");
         EXPECT_EQ(s.engine.alerts.top()->message, "This power-up costs " + std::to_string(l.price) +
                                                       " grains. \n You need " + std::to_string(l.price - 40) +

@@ -116,14 +116,15 @@ TEST(WorldScene, UnlockingSteampunkWithJustEnoughOrOneShort) {
         SCOPED_TRACE(cash);
         Worlds w(cash, 2);
         w.tapOn("centre");
-        const AlertInfo* ask = w.engine.alerts.top();
-        ASSERT_NE(ask, nullptr);
-        EXPECT_EQ(ask->title, "Steampunk");
-        EXPECT_EQ(ask->message, "Would you like to spend 1000 grains to unlock this theme?");
-        EXPECT_EQ(ask->buttons, (std::vector<std::string>{"No", "Yes"}));
-        w.engine.alerts.answer(2);
-        w.engine.advance(50);
         if (cash == 1000) {
+            // Enough grains: the player is asked before they are spent.
+            const AlertInfo* ask = w.engine.alerts.top();
+            ASSERT_NE(ask, nullptr);
+            EXPECT_EQ(ask->title, "Steampunk");
+            EXPECT_EQ(ask->message, "Would you like to spend 1000 grains to unlock this theme?");
+            EXPECT_EQ(ask->buttons, (std::vector<std::string>{"No", "Yes"}));
+            w.engine.alerts.answer(2);
+            w.engine.advance(50);
             EXPECT_FALSE(w.engine.alerts.isOpen());
             EXPECT_TRUE(w.gs.IsUnlocked(2));
             EXPECT_EQ(w.gs.cash, 0);
@@ -137,8 +138,10 @@ TEST(WorldScene, UnlockingSteampunkWithJustEnoughOrOneShort) {
             EXPECT_FALSE(w.shown("locker"));
             EXPECT_EQ(w.stored()["gamestyle"], 1);
         } else {
+            // One short: told at once what is missing, never asked to spend what is not there.
             const AlertInfo* poor = w.engine.alerts.top();
             ASSERT_NE(poor, nullptr);
+            EXPECT_EQ(w.engine.alerts.openCount(), 1u);
             EXPECT_EQ(poor->title, "Not enough grains!");
             EXPECT_EQ(poor->message, "This theme costs 1000 grains. \n You need 1 more grains.");
             EXPECT_EQ(poor->buttons, (std::vector<std::string>{"Exit", "Get More"}));
@@ -168,13 +171,19 @@ TEST(WorldScene, AnsweringYesTwiceChargesOnce) {
 }
 
 TEST(WorldScene, NoAndExitChangeNothing) {
+    {
+        Worlds rich(3000, 4);
+        rich.tapOn("locker");
+        ASSERT_NE(rich.engine.alerts.top(), nullptr);
+        EXPECT_EQ(rich.engine.alerts.top()->title, "Cemetery");
+        rich.engine.alerts.answer(1);
+        EXPECT_FALSE(rich.engine.alerts.isOpen());
+        EXPECT_EQ(rich.gs.cash, 3000);
+        EXPECT_FALSE(rich.gs.IsUnlocked(4));
+    }
     Worlds w(100, 4);
-    w.tapOn("locker");
-    EXPECT_EQ(w.engine.alerts.top()->title, "Cemetery");
-    w.engine.alerts.answer(1);
-    EXPECT_FALSE(w.engine.alerts.isOpen());
     w.tapOn("centre");
-    w.engine.alerts.answer(2);
+    ASSERT_NE(w.engine.alerts.top(), nullptr);
     EXPECT_EQ(w.engine.alerts.top()->message, "This theme costs 3000 grains. \n You need 2900 more grains.");
     w.engine.alerts.answer(1);
     w.engine.advance(1000);
