@@ -383,7 +383,13 @@ void OptionsScene::openCredits() {
         const bool left = i < split;
         const std::string& line = lines[i];
         const bool head = !line.empty() && line.back() == ':';
-        text(line, left ? kCreditsX : kW / 2 - 10, y, kCreditsSize, head ? heading : body);
+        auto t = text(line, left ? kCreditsX : kW / 2 - 10, y, kCreditsSize, head ? heading : body);
+        // A line longer than its column (the store's address) is set smaller, never into the
+        // next column.
+        const double column = left ? kW / 2 - 30 - kCreditsX : kW - (kW / 2 - 10) - 20 - lb.ox;
+        double w = 0, h = 0;
+        gs_.svc.engine.metrics().measure(t->font, t->fontSize, t->text, 0, w, h);
+        if (w > column) t->fontSize = kCreditsSize * column / w;
         y += left ? kCreditsLine : kCreditsLine * 1.08;
     }
     auto hint = newText(panel.get(), "Tap anywhere to close", kW / 2, std::min(kH - 26, kH - lb.oy - 26), gs_.font2, 20,

@@ -193,7 +193,8 @@ void KeyFocus::placeRing(const Control& c) {
 }
 
 void KeyFocus::refresh() {
-    const bool on = keyboard_ && (!active || active());
+    // An alert moves its own choice with the same keys and shows it: a second mark would lie.
+    const bool on = keyboard_ && (!active || active()) && !engine_.alerts.isOpen();
     if (!on) {
         if (ring_) ring_->visible = false;
         return;

@@ -9,7 +9,8 @@
 //
 // The ring shows once a navigation key is pressed and goes when the player taps or clicks: a
 // mouse player never sees it. The first key after it went only shows it again (on the control
-// nearest the screen's centre) and presses nothing.
+// nearest the screen's centre) and presses nothing. While an alert is up the ring hides: the
+// alert takes these keys first and marks its own choice.
 
 #include <functional>
 #include <memory>

@@ -146,6 +146,22 @@ TEST(KeyFocus, AVeilPutsWhatIsUnderItOutOfReachUntilItGoes) {
     EXPECT_EQ(names, (std::vector<std::string>{"under", "card", "ok"}));
 }
 
+TEST(KeyFocus, AnAlertMarksItsOwnChoiceAndTheRingWaits) {
+    Keypad f;
+    f.key("up");
+    ASSERT_EQ(f.focused(), "mid");
+    int answer = -1;
+    f.engine.alerts.show("Title", "Message", {"Yes", "No"}, [&answer](int b) { answer = b; }, 2);
+    f.engine.advance(40);
+    EXPECT_FALSE(f.focus.ringShown());
+    f.key("left");
+    f.key("enter");
+    EXPECT_EQ(answer, 1) << "the alert had the keys";
+    EXPECT_TRUE(f.log.empty());
+    f.engine.advance(40);
+    EXPECT_EQ(f.focused(), "mid") << "back where it was";
+}
+
 TEST(KeyFocus, TheMouseHidesTheRingAndARunningGameKeepsItsKeys) {
     Keypad f;
     f.key("right");
