@@ -112,6 +112,7 @@ void App::start() {
     engine.scenes.replaceScene(scenes::optmenu, [this] {
         OptionsHooks hooks;
         hooks.signInAgain = [this] {
+            signInAsked_ = true;
             if (signIn_) signIn_->initAgain();
         };
         return makeOptionsScene(gs, hooks);
@@ -144,7 +145,13 @@ void App::start() {
     });
 
     // 14. The game network.
-    signIn_ = std::make_unique<GameNetworkSignIn>(svc_.gamenet, [this](int status) { gs.loggedInStatus = status; });
+    signIn_ = std::make_unique<GameNetworkSignIn>(svc_.gamenet, [this](int status) {
+        gs.loggedInStatus = status;
+        // Only a sign-in the player asked for speaks up: the one at start-up fails quietly.
+        if (status == GameNetworkSignIn::kLoginFailed && signInAsked_)
+            svc_.engine.alerts.show("Game Center", kSignInFailed, {"OK"}, [](int) {});
+        if (status == GameNetworkSignIn::kLoginFailed || status == GameNetworkSignIn::kSignedIn) signInAsked_ = false;
+    });
     if (!replaying) signIn_->start();
 
     // 15-16. The sound question on a first start, otherwise straight to the menu.

@@ -31,6 +31,9 @@ struct AppServices {
     GameNetwork& gamenet;
 };
 
+// Said when a sign-in to the game network the player asked for did not work.
+inline constexpr const char* kSignInFailed = "Could not sign in to Game Center. Please try again later.";
+
 class App {
 public:
     explicit App(AppServices services);
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<Sharing> sharing_;   // Facebook and Twitter rewards, made at start-up
     std::unique_ptr<Replays> replays_;
     ListenerId backKey_ = 0;
+    bool signInAsked_ = false;  // the player asked for a sign-in from the options screen
     std::unique_ptr<KeyFocus> keyFocus_;  // arrows, Tab and Enter over whatever a finger could press
     ListenerId suspend_ = 0;
 };

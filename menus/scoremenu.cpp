@@ -45,8 +45,11 @@ void ScoreMenuScene::create(Group& view) {
         title->xScale = 1.2;
     }
 
-    // Read once: the list on show is the one of this visit.
-    const auto& scores = getScore(gs_);
+    // Read once: the list on show is the one of this visit. A game that scored nothing is no
+    // high score: it is left off the list rather than fill a row.
+    std::vector<ScoreEntry> scores;
+    for (const ScoreEntry& e : getScore(gs_))
+        if (e.score > 0) scores.push_back(e);
     // A row whose game kept its replay can be watched again (and made into a video) from here.
     Replays* replays = replaysOf(gs_);
     std::vector<std::string> taken;
@@ -54,6 +57,9 @@ void ScoreMenuScene::create(Group& view) {
     worldShift(gs_.gamestyle.value_or(1), dx, dy);
     const Tint& c = gs_.fontColor;
     const TextMetrics& metrics = gs_.svc.engine.metrics();
+    // Every date is drawn at one size: the largest that keeps each clear of its own score.
+    double dateScale = 1;
+    std::vector<std::pair<std::shared_ptr<Text>, std::shared_ptr<Text>>> rows;  // score, date
     for (int i = 1; i <= kRows; ++i) {
         const double rowY = kFirstRowY + kRowStep * (i - 1);
         double boardLeft = cx, boardRight = cx;
@@ -91,11 +97,22 @@ void ScoreMenuScene::create(Group& view) {
         score->contentSize(metrics, sw, sh);
         date->contentSize(metrics, dw, dh);
         const double room = date->x - (score->x + sw + kColumnGap);
-        if (dw > 0 && dw > room) date->xScale = date->yScale = std::max(kMinDateScale, room / dw);
+        if (dw > 0 && dw > room) dateScale = std::min(dateScale, std::max(kMinDateScale, room / dw));
+        rows.emplace_back(score, date);
         if (entry && replays)
             if (auto file = replays->replayFor(entry->score, entry->date, &taken))
                 addReplayControls(gs_, view, *file, boardRight + kReplayGap + kReplayWidth / 2, rowY, scenes::scoremenu,
                                   "watch", "row" + std::to_string(i) + ".");
+    }
+
+    // A score so long that even the smallest date would meet it is set smaller itself.
+    for (const auto& [score, date] : rows) {
+        date->xScale = date->yScale = dateScale;
+        double sw = 0, sh = 0, dw = 0, dh = 0;
+        score->contentSize(metrics, sw, sh);
+        date->contentSize(metrics, dw, dh);
+        const double room = date->x - dw * dateScale - kColumnGap - score->x;
+        if (sw > room && room > 0) score->xScale = score->yScale = room / sw;
     }
 
     if (auto back = newImage(&view, gs_.sheet, "Back")) {

@@ -44,7 +44,9 @@ SlideViewStore::SlideViewStore(GameState& gs, std::vector<GroupPtr> cards, NodeP
         group_->insert(card);
         // The first page stands in its places; every later card waits off to the right, each a
         // place further out.
-        card->x = i < kPerPage ? placeX(static_cast<int>(i)) : 0.9 * kWidth + 0.2 * kWidth * static_cast<double>(i);
+        const int firstPage = static_cast<int>(std::min<size_t>(cards_.size(), kPerPage));
+        card->x = i < kPerPage ? placeX(static_cast<int>(i), firstPage)
+                               : 0.9 * kWidth + 0.2 * kWidth * static_cast<double>(i);
         card->y = cardY_;
     }
     PagingArrows arrows = newPagingArrows(
@@ -141,7 +143,8 @@ void SlideViewStore::turn(int to) {
     const bool forward = to > page_;
     for (int i : onPage(page_)) slide(i, forward ? -0.3 * kWidth : 1.4 * kWidth, kTurnMs, Easing::OutExpo);
     int k = 0;
-    for (int i : onPage(to)) slide(i, placeX(k++), kTurnMs, Easing::OutExpo);
+    const std::vector<int> next = onPage(to);
+    for (int i : next) slide(i, placeX(k++, static_cast<int>(next.size())), kTurnMs, Easing::OutExpo);
     page_ = to;
     showArrows();
 }
@@ -149,8 +152,9 @@ void SlideViewStore::turn(int to) {
 void SlideViewStore::springBack() {
     finishSlide();
     int k = 0;
-    for (int i : onPage(page_)) {
-        slide(i, placeX(k), k == 2 ? kSpringRightMs : kSpringMs, Easing::Linear);
+    const std::vector<int> shown = onPage(page_);
+    for (int i : shown) {
+        slide(i, placeX(k, static_cast<int>(shown.size())), k == 2 ? kSpringRightMs : kSpringMs, Easing::Linear);
         ++k;
     }
 }

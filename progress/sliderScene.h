@@ -54,6 +54,9 @@ public:
     GroupPtr group() const { return group_; }
     // x of the k-th place of the shown page (0, 1, 2): 0.2, 0.5 and 0.8 of the width.
     static double placeX(int k) { return (0.2 + 0.3 * k) * kWidth; }
+    // The same for a page of n cards: a page that is not full stands in the middle, its cards
+    // as far apart as on a full one (two cards: 0.35 and 0.65).
+    static double placeX(int k, int n) { return (0.5 + 0.3 * (k - (n - 1) / 2.0)) * kWidth; }
 
 private:
     struct Move {

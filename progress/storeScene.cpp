@@ -1,4 +1,6 @@
 #include "progress/storeScene.h"
+
+#include <algorithm>
 #include "state/cover.h"
 
 #include "state/sceneNames.h"
@@ -69,12 +71,18 @@ void StoreScene::create(Group& view) {
         });
     }
 
-    // The row of seven boards.
+    // The row of seven boards, the selected one lit from behind.
+    selectedMark_ = newRoundedRect(&view, 0, 0, 10, 10, 5);
+    selectedMark_->name = "selectedMark";
+    selectedMark_->setFillColor(255, 226, 120, 230);
+    selectedMark_->setStrokeColor(255, 250, 215, 255);
+    selectedMark_->strokeWidth = 3;
     for (size_t i = 0; i < kShopItems.size(); ++i) {
         const ShopItem& it = kShopItems[i];
         const double x = 135 + 115 * static_cast<double>(i), y = 135;
         auto board = place(&view, shop, it.round ? "circleBoard" : "mediumBoard", x, y);
         if (board) board->name = std::string("board:") + it.id;
+        rowBoards_[i] = board;
         rowIcons_[i] = place(&view, shop, it.icon, x, y);
         if (const PowerEntry* p = entry(it.id); p && rowIcons_[i]) rowIcons_[i]->alpha = p->active;
         const std::string id = it.id;
@@ -120,8 +128,14 @@ void StoreScene::create(Group& view) {
     auto rightBoard = place(slots_.get(), shop, "smallBoard", 720, 527);
     if (leftBoard) leftBoard->name = "leftSlot";
     if (rightBoard) rightBoard->name = "rightSlot";
-    leftHand_ = place(slots_.get(), shop, "leftHand", 240, 527);
-    rightHand_ = place(slots_.get(), shop, "rightHand", 720, 527);
+    // Each board shows the power-up it holds; the hand in its outer corner says whether that is
+    // the selected one (thumb up) or where a tap would put it (open hand).
+    leftIcon_ = place(slots_.get(), shop, "bulletTimeIcon", 240, 527);
+    rightIcon_ = place(slots_.get(), shop, "bulletTimeIcon", 720, 527);
+    if (leftIcon_) leftIcon_->name = "leftSlotIcon";
+    if (rightIcon_) rightIcon_->name = "rightSlotIcon";
+    leftHand_ = place(slots_.get(), shop, "leftHand", 240 - kSlotHandDx, 527 + kSlotHandDy);
+    rightHand_ = place(slots_.get(), shop, "rightHand", 720 + kSlotHandDx, 527 + kSlotHandDy);
     if (leftHand_) leftHand_->name = "leftSlotHand";
     if (rightHand_) rightHand_->name = "rightSlotHand";
     for (const auto& img : {leftBoard, leftText}) onTap(img, [this] { assignSlot(false); });
@@ -177,6 +191,15 @@ void StoreScene::select(const std::string& id, bool firstView) {
     setFrame(icon_, it->icon);
     drawPips(p->level);
     selected_ = id;
+    for (size_t i = 0; i < kShopItems.size(); ++i) {
+        const auto& board = rowBoards_[i];
+        if (!board || id != kShopItems[i].id) continue;
+        selectedMark_->x = board->x;
+        selectedMark_->y = board->y;
+        selectedMark_->width = board->width + 14;
+        selectedMark_->height = board->height + 14;
+        selectedMark_->cornerRadius = kShopItems[i].round ? selectedMark_->width / 2 : 14;
+    }
     slots_->visible = it->slotted;
     if (it->slotted) drawHands();
     caption_->text = p->name;
@@ -197,6 +220,22 @@ void StoreScene::drawPips(int level) {
 }
 
 void StoreScene::drawHands() {
+    // The slots' own power-ups, each held to its board's size.
+    for (auto [icon, id] : {std::pair{leftIcon_, gs_.slot.left}, std::pair{rightIcon_, gs_.slot.right}}) {
+        if (!icon) continue;
+        const ShopItem* held = item(id);
+        icon->visible = held != nullptr;
+        if (!held) continue;
+        setFrame(icon, held->icon);
+        if (icon->sheet) {
+            const FrameRect& f = icon->sheet->atlas.frame(icon->frame);
+            icon->width = f.width;
+            icon->height = f.height;
+            const double s = std::min(1.0, kSlotIconSize / std::max<double>(1, std::max(f.width, f.height)));
+            icon->width *= s;
+            icon->height *= s;
+        }
+    }
     if (!leftHand_ || !rightHand_) return;
     // The hands point at where the selected power-up rides.
     if (gs_.slot.left == selected_) {
@@ -212,6 +251,12 @@ void StoreScene::drawHands() {
         setFrame(rightHand_, "rightHand");
         leftHand_->xScale = -1;
         rightHand_->xScale = 1;
+    }
+    for (const auto& hand : {leftHand_, rightHand_}) {
+        if (!hand->sheet) continue;
+        const FrameRect& f = hand->sheet->atlas.frame(hand->frame);
+        hand->width = f.width * kSlotHandScale;
+        hand->height = f.height * kSlotHandScale;
     }
 }
 

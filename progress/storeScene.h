@@ -78,7 +78,15 @@ private:
     std::array<std::shared_ptr<Image>, kMaxLevel> pips_{};
     GroupPtr slots_;  // both slot boards, their labels and hands: hidden for the passive ones
     std::shared_ptr<Image> leftHand_, rightHand_;
+    // What rides in each slot, drawn on its board, and the mark behind the selected board.
+    std::shared_ptr<Image> leftIcon_, rightIcon_;
+    std::shared_ptr<Shape> selectedMark_;
+    std::array<std::shared_ptr<Image>, kShopItems.size()> rowBoards_{};
 };
+
+// The slot boards: the held power-up's icon at most this size in the middle, the hand at half
+// size on the board's outer lower corner.
+inline constexpr double kSlotIconSize = 62, kSlotHandDx = 40, kSlotHandDy = 28, kSlotHandScale = 0.5;
 
 inline constexpr int64_t kFirstVisitHintMs = 1000;
 inline constexpr const char* kFirstVisitHint = "Choose your weapons wisely!";

@@ -41,7 +41,11 @@ void Fb::onEvent(const facebook::Event& e) {
         pay();
         return;
     }
-    // A cancelled or failed login without an error: the player simply did not go on.
+    if (e.type == facebook::Event::Type::Session && e.phase == "loginFailed") {
+        alerts.show("Facebook", kFbSignInFailed, {"OK"}, [](int) {});
+        return;
+    }
+    // A cancelled login: the player simply did not go on.
 }
 
 void Fb::pay() {

@@ -25,6 +25,8 @@ inline constexpr const char* kFbPath = "me/photos";
 inline constexpr const char* kFbMessage = "Quillhaven : Yardwatch ! Can you beat my high score? ";
 inline constexpr const char* kFbImage = "Icon-72@2x.png";
 inline constexpr int kFbReward = 100;
+// A sign-in that came back without working and without the service's own words.
+inline constexpr const char* kFbSignInFailed = "The sign-in to Facebook did not work. Nothing was posted.";
 
 class Fb {
 public:

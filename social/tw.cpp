@@ -33,7 +33,10 @@ void Tw::postTo() {
         if (!alive.expired()) onSuccess();
     };
     r.onUserCancel = [] { log("Twitter: the player did not authorize the game; nothing posted"); };
-    r.onFail = [] { log("Twitter: the tweet did not go out"); };
+    r.onFail = [this, alive] {
+        log("Twitter: the tweet did not go out");
+        if (!alive.expired()) gs_.svc.engine.alerts.show("Twitter", kTwFailed, {"OK"}, [](int) {});
+    };
     r.onBusy = [] { log("Twitter: still busy with the last request"); };
     TF.tweet(r);
 }

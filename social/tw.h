@@ -22,6 +22,8 @@ struct TwConfig {
 };
 
 inline constexpr int kTwReward = 100;
+// The tweet did not go out: the service or the browser could not be reached, or it refused.
+inline constexpr const char* kTwFailed = "Could not post to Twitter. Nothing was sent; please try again later.";
 
 // The six messages, without the store link that follows each.
 inline constexpr std::array<const char*, 6> komunikaty{

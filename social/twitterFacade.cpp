@@ -309,7 +309,18 @@ bool TwitterFacade::onPopupEvent(const web::UrlEvent& event) {
         });
     };
     if (event.type == web::UrlEvent::Type::Closed) {
-        cancelled();
+        if (event.failed) {
+            log("Twitter authorization: the browser could not be reached");
+            const TwitterCallback fail = pending_ ? pending_->args.onFail : nullptr;
+            endAuthorization();
+            schedule([this, fail] {
+                busy = false;
+                pending_.reset();
+                if (fail) fail();
+            });
+        } else {
+            cancelled();
+        }
         return false;
     }
 

@@ -6,6 +6,9 @@
 #   tools/screenshots.sh            builds build/release (as ./run.sh does) and writes docs/screenshots/
 #   QH_BUILD=DIR tools/screenshots.sh                 builds and uses that build folder instead
 #   QH_BIN=path/to/quillhaven tools/screenshots.sh    uses that executable, building nothing
+#
+# Then every scene in every world at two window shapes (a phone's 1136 x 640 and the wide
+# 1600 x 600) into docs/screenshots/<shape>/world-<n>/<scene>.png, to look them over by eye.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${QH_BIN:-}
@@ -37,4 +40,20 @@ shot menu --data-dir "$data/menu" --at 2500
 for world in 1 2 3 4; do
   shot "world-$world" --data-dir "$data/w$world" --scene scene --world "$world" --autoplay \
     --autoplay-reaction 1500 --at 40000
+done
+
+# Every scene in every world at two shapes: the menu two and a half seconds in (its fox gone),
+# the others as they stand a second after they were opened.
+for size in 1136x640 1600x600; do
+  for world in 1 2 3 4; do
+    mkdir -p "$out/$size/world-$world"
+    for scene in menu worldScene storeScene scene gameOver optmenu scoremenu sliderScene; do
+      "$bin" --headless --answer-alerts 1 --at 100 --data-dir "$data/$size-$world-$scene" >/dev/null 2>&1
+      SDL_AUDIODRIVER=dummy "$bin" --headless --answer-alerts 1 --window "$size" --seed 7 \
+        --data-dir "$data/$size-$world-$scene" --world "$world" --scene "$scene" --at 3500 \
+        --screenshot "$out/$size/world-$world/$scene.png" >"$data/$size-$world-$scene.log" 2>&1 ||
+        { cat "$data/$size-$world-$scene.log"; exit 1; }
+    done
+    echo "screenshots: $out/$size/world-$world/"
+  done
 done

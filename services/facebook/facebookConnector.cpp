@@ -216,7 +216,10 @@ bool Connector::atRedirect(const std::string& url) const {
 bool Connector::onPopupEvent(const web::UrlEvent& e, unsigned attempt) {
     if (attempt != attempt_ || !awaiting_) return false;
     if (e.type == web::UrlEvent::Type::Closed) {
-        endLogin("loginCancelled", "the login was closed");
+        if (e.failed)
+            endLogin("loginFailed", "the browser could not be reached", kNoBrowser);
+        else
+            endLogin("loginCancelled", "the login was closed");
         return false;
     }
     if (atRedirect(e.url)) {
@@ -243,14 +246,14 @@ bool Connector::onPopupEvent(const web::UrlEvent& e, unsigned attempt) {
     return false;
 }
 
-void Connector::endLogin(const std::string& phase, const std::string& why) {
+void Connector::endLogin(const std::string& phase, const std::string& why, const std::string& toPlayer) {
     awaiting_ = false;
     if (loginTimer_) engine_.timers.cancel(loginTimer_);
     loginTimer_ = 0;
     state_.clear();
     verifier_.clear();
     log("Facebook login: " + phase + " (" + why + ")");
-    deliverLater(Event{Event::Type::Session, phase, false, {}});
+    deliverLater(Event{Event::Type::Session, phase, !toPlayer.empty(), toPlayer});
 }
 
 void Connector::exchange(const std::string& code, unsigned attempt) {

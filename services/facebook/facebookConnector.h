@@ -46,6 +46,9 @@ struct Event {
 };
 using Listener = std::function<void(const Event&)>;
 
+// What a player is told when the sign-in page could not be shown at all.
+inline constexpr const char* kNoBrowser = "The browser could not be opened for the Facebook sign-in.";
+
 // One parameter of a Graph request. A file parameter is sent as a file part of a multipart body
 // (value: its path), with the content type given.
 struct Param {
@@ -94,7 +97,7 @@ public:
 
 private:
     bool onPopupEvent(const web::UrlEvent& e, unsigned attempt);
-    void endLogin(const std::string& phase, const std::string& why);
+    void endLogin(const std::string& phase, const std::string& why, const std::string& toPlayer = {});
     void exchange(const std::string& code, unsigned attempt);
     void deliver(Event e);
     void deliverTo(Listener listener, const Event& e);

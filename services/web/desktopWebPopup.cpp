@@ -119,7 +119,7 @@ void DesktopWebPopup::show(const std::string& url, UrlEventHandler onUrlEvent) {
         log("ERROR: cannot wait for the browser on " + given_ +
             " (it must be http://127.0.0.1:PORT/... or http://localhost:PORT/..., with a free port)");
         open_ = false;
-        if (handler) handler(UrlEvent{UrlEvent::Type::Closed, {}});
+        if (handler) handler(UrlEvent{UrlEvent::Type::Closed, {}, true});
         return;
     }
     if (!handler || !handler(UrlEvent{UrlEvent::Type::Loading, url})) return;

@@ -17,6 +17,8 @@ struct UrlEvent {
     };
     Type type = Type::Loading;
     std::string url;
+    // Closed: it never showed (no browser to send, no port to wait on), so no player closed it.
+    bool failed = false;
 };
 
 // Runs on the main thread. For Loading, returns true to let the pop-up load the address and

@@ -91,6 +91,31 @@ TEST(HighScoresTest, ShowsTheSixBestWithTiesAndTheirFilingDates) {
     EXPECT_EQ(f.named("score7"), nullptr) << "the seventh-best is never shown";
 }
 
+TEST(HighScoresTest, GamesThatScoredNothingAreLeftOffAndEveryDateHasOneSizeClearOfItsScore) {
+    for (int world : {1, 4}) {  // Cemetery's rank and score sit further right
+        SCOPED_TRACE(world);
+        ScoreFixture f(world);
+        for (int64_t s : {0, 0, 800, 0, 12345678, 7, 0}) addScore(f.gs, s);
+        f.go(scenes::scoremenu);
+        const char* scores[] = {" 12345678", " 800", " 7", " ", " ", " "};
+        double scale = -1;
+        for (int i = 1; i <= 6; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(f.text("score", i)->text, scores[i - 1]);
+            auto date = f.text("date", i);
+            if (scale < 0) scale = date->xScale;
+            EXPECT_DOUBLE_EQ(date->xScale, scale) << "one size for every date";
+            EXPECT_DOUBLE_EQ(date->yScale, scale);
+            if (date->text.empty()) continue;
+            auto score = f.text("score", i);
+            const Bounds sb = score->localBounds(f.engine.metrics()), db = date->localBounds(f.engine.metrics());
+            EXPECT_GE(date->x + db.xMin * date->xScale, score->x + sb.xMax * score->xScale + 12 - 1e-9)
+                << "the date never touches the score";
+        }
+        EXPECT_LT(scale, 1.0) << "eight digits leave less room than a date at full size";
+    }
+}
+
 TEST(HighScoresTest, TheListOnShowIsTheOneOfTheVisit) {
     ScoreFixture f;
     addScore(f.gs, 10);

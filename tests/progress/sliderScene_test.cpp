@@ -198,8 +198,9 @@ TEST(FreeGrains, TwoCardsOnOnePageInEveryWorld) {
         ASSERT_NE(tw, nullptr);
         EXPECT_EQ(fb->width * fb->xScale, 93 * 1.2);
         EXPECT_EQ(tw->width * tw->xScale, 95 * 1.2);
-        EXPECT_EQ(s.xOf("card:Facebook"), 192);
-        EXPECT_EQ(s.xOf("card:Twitter"), 480);
+        // Two cards stand in the middle of the screen, not in the first two of three places.
+        EXPECT_EQ(s.xOf("card:Facebook"), 336);
+        EXPECT_EQ(s.xOf("card:Twitter"), 624);
         EXPECT_FALSE(s.shown("leftArrow"));
         EXPECT_FALSE(s.shown("rightArrow"));
         EXPECT_EQ(s.text("cashText"), "100");
@@ -212,14 +213,14 @@ TEST(FreeGrains, ASwipeDragsTheCardsAFifthAndTheySpringBack) {
     Engine& e = s.engine;
     e.touch(TouchPhase::Began, 1, 700, 600);
     for (int x = 650; x >= 200; x -= 50) e.touch(TouchPhase::Moved, 1, x, 600);
-    EXPECT_DOUBLE_EQ(s.xOf("card:Facebook"), 192 - 500 * 0.2);
-    EXPECT_DOUBLE_EQ(s.xOf("card:Twitter"), 480 - 500 * 0.2);
+    EXPECT_DOUBLE_EQ(s.xOf("card:Facebook"), 336 - 500 * 0.2);
+    EXPECT_DOUBLE_EQ(s.xOf("card:Twitter"), 624 - 500 * 0.2);
     e.touch(TouchPhase::Ended, 1, 200, 600);  // far past the threshold, but there is no next page
     e.advance(200);
-    EXPECT_LT(s.xOf("card:Twitter"), 480);
+    EXPECT_LT(s.xOf("card:Twitter"), 624);
     e.advance(250);
-    EXPECT_DOUBLE_EQ(s.xOf("card:Facebook"), 192);
-    EXPECT_DOUBLE_EQ(s.xOf("card:Twitter"), 480);
+    EXPECT_DOUBLE_EQ(s.xOf("card:Facebook"), 336);
+    EXPECT_DOUBLE_EQ(s.xOf("card:Twitter"), 624);
     EXPECT_EQ(s.engine.scenes.current(), scenes::sliderScene);
     EXPECT_EQ(dynamic_cast<SliderScene*>(e.scenes.scene(scenes::sliderScene))->carousel()->page(), 1);
 }
@@ -321,6 +322,18 @@ struct Carousel {
 
 constexpr double W = SlideViewStore::kWidth;
 
+TEST(FreeGrainsCarousel, APageThatIsNotFullStandsInTheMiddle) {
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        Carousel c(n);
+        if (n == 1) c.expectXs({0.5 * W});
+        if (n == 2) c.expectXs({0.35 * W, 0.65 * W});
+        c.drag(-60);  // not far enough: they spring back to the same places
+        c.s.engine.advance(450);
+        if (n == 2) c.expectXs({0.35 * W, 0.65 * W});
+    }
+}
+
 TEST(FreeGrainsCarousel, PagesOfThreeWithTheThresholdAndBothEnds) {
     Carousel c(7);
     EXPECT_EQ(c.view->pages(), 3);
@@ -344,14 +357,14 @@ TEST(FreeGrainsCarousel, PagesOfThreeWithTheThresholdAndBothEnds) {
     c.tapArrow("rightArrow");
     c.s.engine.advance(450);
     EXPECT_EQ(c.view->page(), 3);
-    EXPECT_DOUBLE_EQ(c.cards[6]->x, 0.2 * W);
+    EXPECT_DOUBLE_EQ(c.cards[6]->x, 0.5 * W) << "a lone card on the last page stands in the middle";
     EXPECT_DOUBLE_EQ(c.cards[3]->x, -0.3 * W);
     EXPECT_FALSE(c.arrow("rightArrow"));
 
     c.drag(-400);  // no page after the last: back
     c.s.engine.advance(450);
     EXPECT_EQ(c.view->page(), 3);
-    EXPECT_DOUBLE_EQ(c.cards[6]->x, 0.2 * W);
+    EXPECT_DOUBLE_EQ(c.cards[6]->x, 0.5 * W);
 
     c.drag(121);
     c.s.engine.advance(450);

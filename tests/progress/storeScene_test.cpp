@@ -173,6 +173,48 @@ TEST(ShopScene, HandsShowWhereTheSelectedPowerUpRides) {
     }
 }
 
+TEST(ShopScene, SlotBoardsShowWhatTheyHoldAndTheSelectedBoardIsLit) {
+    Shop s;
+    auto icon = [&s](const char* name) {
+        auto* img = dynamic_cast<Image*>(s.find(name));
+        if (!img || !img->visible) return std::string("<none>");
+        return img->sheet->atlas.frameName(img->frame);
+    };
+    auto iconOf = [](const std::string& id) {
+        for (const auto& it : kShopItems)
+            if (id == it.id) return std::string(it.icon);
+        return std::string("?");
+    };
+    auto* mark = s.find("selectedMark");
+    ASSERT_NE(mark, nullptr);
+    struct Step {
+        const char* pick;
+        const char* slot;  // tapped after picking; nullptr: none
+    };
+    for (const Step& st : {Step{"BulletTime", nullptr}, Step{"GooseSquadron", "leftSlot"}, Step{"BulletTime", "leftSlot"},
+                           Step{"CDD", nullptr}}) {
+        SCOPED_TRACE(st.pick);
+        s.pick(st.pick);
+        if (st.slot) s.tapOn(st.slot);
+        EXPECT_EQ(icon("leftSlotIcon"), iconOf(s.gs.slot.left));
+        EXPECT_EQ(icon("rightSlotIcon"), iconOf(s.gs.slot.right));
+        EXPECT_NE(s.gs.slot.left, s.gs.slot.right);
+        // The light stands behind the selected board, and only that one.
+        Node* board = s.find(std::string("board:") + st.pick);
+        ASSERT_NE(board, nullptr);
+        EXPECT_DOUBLE_EQ(mark->x, board->x);
+        EXPECT_DOUBLE_EQ(mark->y, board->y);
+        EXPECT_TRUE(mark->visible);
+        EXPECT_LT(mark->parent()->indexOf(mark), board->parent()->indexOf(board)) << "under the board, not over it";
+        // Each icon fits inside its board.
+        for (const char* name : {"leftSlotIcon", "rightSlotIcon"}) {
+            auto* img = dynamic_cast<Image*>(s.find(name));
+            ASSERT_NE(img, nullptr);
+            EXPECT_LE(std::max(img->width, img->height), kSlotIconSize);
+        }
+    }
+}
+
 TEST(ShopScene, SlotsSwapAndNeverHoldTheSamePowerUp) {
     Shop s;
     s.pick("GooseSquadron");

@@ -69,6 +69,32 @@ struct FbFixture : World {
     }
 };
 
+// A pop-up that cannot be shown at all: no browser to send the player to.
+struct NoBrowser : web::WebPopup {
+    void show(const std::string&, web::UrlEventHandler onUrlEvent) override {
+        if (onUrlEvent) onUrlEvent(web::UrlEvent{web::UrlEvent::Type::Closed, {}, true});
+    }
+    void close() override {}
+    bool isOpen() const override { return false; }
+};
+
+TEST(FacebookReward, ABrowserThatCannotBeReachedIsToldAndPaysNothing) {
+    FbFixture f;
+    f.go("balance");
+    NoBrowser none;
+    facebook::Connector connector{f.engine, none, f.http,
+                                  facebook::Service{f.fake.base(), f.fake.base(), kRedirect, 2000, 5000}};
+    Fb fb{f.gs, connector, FbConfig{kApp, kLink, std::string(QH_SOURCE_DIR) + "/Icon-72@2x.png"}};
+    fb.postScreen();
+    f.engine.advance(100);
+    ASSERT_TRUE(f.engine.alerts.isOpen()) << "the tap does not end in silence";
+    EXPECT_EQ(f.engine.alerts.top()->title, "ERROR");
+    EXPECT_EQ(f.engine.alerts.top()->message, facebook::kNoBrowser);
+    f.engine.alerts.answer(1);
+    EXPECT_EQ(f.gs.cash, 100);
+    EXPECT_FALSE(f.gs.fblogged);
+}
+
 TEST(FacebookReward, FirstUploadPaysOnceAndTheNextPaysNothing) {
     FbFixture f;
     f.go("balance");

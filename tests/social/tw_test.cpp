@@ -146,6 +146,13 @@ TEST(TwitterReward, WhatPaysNothing) {
         EXPECT_FALSE(f.gs.twitted.has_value());
         EXPECT_EQ(f.stored(), before);
         EXPECT_EQ(f.scene().balance.text->text, "100");
+        // A refusal is told; the player's own no and a reward paid before are not.
+        if (c.what == Refused) {
+            ASSERT_TRUE(f.engine.alerts.isOpen());
+            EXPECT_EQ(f.engine.alerts.top()->title, "Twitter");
+            EXPECT_EQ(f.engine.alerts.top()->message, kTwFailed);
+            f.engine.alerts.answer(1);
+        }
         EXPECT_FALSE(f.engine.alerts.isOpen());
         // twitted is still absent, so the next tap tries again (authorized or not).
         f.svc.clearSeen();
