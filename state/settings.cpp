@@ -14,9 +14,6 @@ namespace {
 
 void logLine(const std::string& line) { std::cerr << line << '\n'; }
 
-// Empty maps come back from the file as [] (see save.cpp), so [] counts as an empty record.
-bool isRecord(const json& v) { return v.is_object() || (v.is_array() && v.empty()); }
-
 PowerEntry entry(const char* name, const char* desc, const char* hand, std::optional<int> coolDown,
                  double active, int cost) {
     PowerEntry e;
@@ -122,7 +119,7 @@ public:
     // Returns the nested record, or nullptr when it is missing or of the wrong type.
     const json* record(const json& obj, const char* key, const std::string& at) {
         const json* v = find(obj, key);
-        if (v && !isRecord(*v)) {
+        if (v && !isSettingsRecord(*v)) {
             wrong(at + key, "a record", *v, "its default");
             return nullptr;
         }
@@ -227,7 +224,7 @@ json toJson(const Settings& s) {
 //   entry takes that id's catalogue value, or the plain PowerEntry default for unknown ids.
 std::optional<Settings> settingsFromJson(const json& stored, std::vector<std::string>* repaired) {
     try {
-        if (!isRecord(stored)) {
+        if (!isSettingsRecord(stored)) {
             logLine("settings: the stored record is a " + std::string(stored.type_name()) +
                     ", not a record; settings not loaded");
             return std::nullopt;
@@ -247,7 +244,7 @@ std::optional<Settings> settingsFromJson(const json& stored, std::vector<std::st
                 for (const auto& [id, value] : powers->items()) {
                     const std::string at = "powers." + id + ".";
                     const auto known = defaults.powers.find(id);
-                    if (!isRecord(value)) {
+                    if (!isSettingsRecord(value)) {
                         // A catalogue entry comes back whole; an unknown one has nothing to fall back on.
                         r.wrong("powers." + id, "a record", value,
                                 known != defaults.powers.end() ? "the catalogue's entry" : "nothing");
@@ -329,3 +326,4 @@ json repairedRecord(const json& stored, const Settings& settings) {
     return out;
 }
 
+bool isSettingsRecord(const json& v) { return v.is_object() || (v.is_array() && v.empty()); }

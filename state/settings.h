@@ -96,6 +96,10 @@ nlohmann::json toJson(const Settings& settings);
 inline constexpr int kMaxCash = 1'000'000'000;
 inline constexpr int kMaxCount = 1'000'000'000;
 
+// Whether a stored value can stand for a record: an object, or [] (empty maps come back from
+// the file as [], see save.cpp).
+bool isSettingsRecord(const nlohmann::json& v);
+
 // Reads a stored record. Missing fields are filled in (see the definition for which value). A
 // field of the wrong type or out of range costs that field alone: it takes its default, or the
 // nearest value in range, with one log line that names it; `repaired`, when given, lists those

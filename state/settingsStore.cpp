@@ -10,9 +10,6 @@ namespace {
 
 void logLine(const std::string& line) { std::cerr << line << '\n'; }
 
-// Empty maps come back from the file as [] (see save.cpp), so [] counts as an empty record.
-bool isRecord(const json& v) { return v.is_object() || (v.is_array() && v.empty()); }
-
 }  // namespace
 
 bool writeBack(Save& save, const json& currentRecord, const std::function<void(json&)>& change) {
@@ -25,7 +22,7 @@ bool writeBack(Save& save, const json& currentRecord, const std::function<void(j
             // defaults would throw away all the player's grains and power-ups instead. Whatever
             // is left of the damaged file is moved aside first, never overwritten.
             save.keepAside(settingsFile);
-            if (isRecord(currentRecord)) {
+            if (isSettingsRecord(currentRecord)) {
                 record = currentRecord;
             } else {
                 logLine("settings: no current record to rebuild settings.json from, using the defaults");
