@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "app/app.h"
+#include "app/openOverlay.h"
 #include "state/replays.h"
 #include "app/report.h"
 #include "app/sceneFlow.h"
@@ -137,6 +138,24 @@ int main(int argc, char** argv) {
         std::puts("quillhaven " QH_VERSION);
         return 0;
     }
+    const qh::OpenableOverlay* overlay = nullptr;
+    if (!options.open.empty()) {
+        if (options.open == "list") {
+            std::fputs(("--open takes:\n" + qh::overlayList()).c_str(), stdout);
+            return 0;
+        }
+        overlay = qh::findOverlay(options.open);
+        if (!overlay) {
+            std::fprintf(stderr, "quillhaven: --open knows no \"%s\" (quillhaven --open list names them)\n",
+                         options.open.c_str());
+            return 2;
+        }
+        if (!options.scene.empty() && options.scene != overlay->scene) {
+            std::fprintf(stderr, "quillhaven: --open %s opens over the scene %s, not over --scene %s\n",
+                         overlay->name, overlay->scene, options.scene.c_str());
+            return 2;
+        }
+    }
 
     std::string why;
     const std::string dataDir = dataFolder(options, why);
@@ -225,9 +244,9 @@ int main(int argc, char** argv) {
         app.gs.gamestyle = options.world;
         app.gs.changeGameStyle();
     }
-    if (!options.scene.empty()) {
+    if (!options.scene.empty() || overlay) {
         // Start-up as usual (the sound question included), then straight to the asked scene.
-        const std::string target = options.scene;
+        const std::string target = overlay ? std::string(overlay->scene) : options.scene;
         if (!engine.scenes.hasScene(target)) {
             std::fprintf(stderr, "quillhaven: --scene wants the name of one of the game's scenes, not \"%s\"\n",
                          target.c_str());
@@ -261,7 +280,31 @@ int main(int argc, char** argv) {
             });
         }
     }
-    const int rc = platform.run(engine);
+    std::unique_ptr<qh::OverlayOpener> opener;
+    bool openFailed = false;
+    if (overlay)
+        opener = std::make_unique<qh::OverlayOpener>(app.gs, *overlay, [&](const std::string& why) {
+            std::fprintf(stderr, "quillhaven: --open %s: %s\n", overlay->name, why.c_str());
+            openFailed = true;
+            engine.system().exitApp();
+        });
+    int rc = platform.run(engine);
+    if (opener && !openFailed && !opener->done()) {
+        std::fprintf(stderr,
+                     "quillhaven: --open %s: the run ended before it was open (it opens %lld ms after its scene "
+                     "comes up, in steps of %lld ms); give a later --at\n",
+                     overlay->name, static_cast<long long>(qh::OverlayOpener::kSettleMs),
+                     static_cast<long long>(qh::OverlayOpener::kStepMs));
+        openFailed = true;
+    }
+    if (openFailed) {
+        // A picture without what it was taken for would only mislead.
+        if (!options.screenshot.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(options.screenshot, ec);
+        }
+        rc = rc ? rc : 1;
+    }
     if (!options.report.empty() && !qh::writeReport(app.gs, options.report)) return rc ? rc : 1;
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "progress/cash.h"
 
+#include "state/achiev.h"
 #include "state/sceneNames.h"
 #include "engine/core/engine.h"
 
@@ -45,6 +46,13 @@ BalanceDisplay newBalance(GameState& gs, Group& view) {
     b.text->name = "cashText";
     b.text->setFillColor(90, 50, 20);
     return b;
+}
+
+void hostBannersTopRight(GameState& gs, const GroupPtr& layer) {
+    // Half the banner's board (420 units squeezed to 0.7 across) and its room from the corner.
+    constexpr double kHalfW = 420 * 0.7 / 2, kInset = 8;
+    const Letterbox& lb = gs.svc.engine.letterbox();
+    setBannerHost(gs, BannerHost{layer, lb.ox + lb.whW - kHalfW - kInset, lb.oy + kInset, 1});
 }
 
 std::string notEnoughMessage(const std::string& what, int price, int cash) {

@@ -30,6 +30,12 @@ struct BalanceDisplay {
 };
 BalanceDisplay newBalance(GameState& gs, Group& view);
 
+// The balance holds the top-left corner, where the achievements' banners slide in elsewhere: the
+// free-grains screen and the world selection take them in `layer` at the real top-right corner
+// instead, which nothing else takes there. (The shop has no free corner: its banners keep their
+// usual path.) Undone by setBannerHost(gs, {}) when the scene goes.
+void hostBannersTopRight(GameState& gs, const GroupPtr& layer);
+
 // "This theme costs 1000 grains. \n You need 1 more grains." — `what` is "theme" or "power-up".
 std::string notEnoughMessage(const std::string& what, int price, int cash);
 

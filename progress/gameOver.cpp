@@ -209,31 +209,30 @@ void GameOverScene::showReward() {
     if (gs_.svc.gamenet) gs_.svc.gamenet->setHighScore(GameNetwork::kHighScore, gs_.score);
 }
 
+void GameOverScene::askToRate() {
+    GameState& gs = gs_;
+    const std::string url = rateUrl_;
+    auto rated = [&gs] {
+        gs.rated = true;
+        gs.store([](nlohmann::json& rec) { rec["rated"] = true; });
+    };
+    // The answer keeps only what outlives the scene: the prompt may be answered after it has gone.
+    gs.svc.engine.alerts.show("Rate Quillhaven",
+                              "If you enjoy using Quillhaven, would you mind taking a moment to rate it? ",
+                              {"Rate Quillhaven", "Remind me later", "No, thank you"}, [&gs, url, rated](int button) {
+                                  if (button == kRateNow) {
+                                      gs.svc.engine.system().openUrl(url);
+                                      rated();
+                                  } else if (button == kNoThanks) {
+                                      rated();
+                                  }
+                              });
+}
+
 void GameOverScene::afterReward() {
     Engine& engine = gs_.svc.engine;
     if (gs_.gameplayed > 1 && !gs_.rated) {
-        GameState& gs = gs_;
-        std::string url = rateUrl_;
-        engine.timers.performWithDelay(
-            kRatePromptDelayMs,
-            [&gs, url](const TimerEvent&) {
-                auto rated = [&gs] {
-                    gs.rated = true;
-                    gs.store([](nlohmann::json& rec) { rec["rated"] = true; });
-                };
-                gs.svc.engine.alerts.show(
-                    "Rate Quillhaven",
-                    "If you enjoy using Quillhaven, would you mind taking a moment to rate it? ",
-                    {"Rate Quillhaven", "Remind me later", "No, thank you"}, [&gs, url, rated](int button) {
-                        if (button == kRateNow) {
-                            gs.svc.engine.system().openUrl(url);
-                            rated();
-                        } else if (button == kNoThanks) {
-                            rated();
-                        }
-                    });
-            },
-            1, lifetime());
+        engine.timers.performWithDelay(kRatePromptDelayMs, [this](const TimerEvent&) { askToRate(); }, 1, lifetime());
         return;
     }
     if (ads_.initCloud) ads_.initCloud(kAdGame);

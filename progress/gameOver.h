@@ -47,6 +47,9 @@ public:
     void destroy() override;
 
     int64_t grains() const { return grains_; }
+    // The rate prompt, as the scene asks it a moment after the reward once the player has played
+    // more than one game and never rated.
+    void askToRate();
 
 private:
     void pay();

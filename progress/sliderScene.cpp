@@ -252,6 +252,8 @@ void SliderScene::create(Group& view) {
     carousel_ = std::make_unique<SlideViewStore>(gs_, std::move(cards), background, 0, 0, view);
 
     balance_ = newBalance(gs_, view);
+    banners_ = newGroup(&view);
+    banners_->name = "banners";
 
     if (auto back = newImage(&view, gs_.shopSheet, "backBtn")) {
         back->name = "backBtn";
@@ -271,6 +273,7 @@ void SliderScene::enter() {
     // into it) goes back to the world selection.
     if (from_.empty() || from_ == scenes::sliderScene) from_ = scenes::worldScene;
     removePreviousScene(gs_);
+    hostBannersTopRight(gs_, banners_);
 
     if (!gs_.isFirstShop) return;
     gs_.isFirstShop = false;
@@ -320,6 +323,7 @@ void SliderScene::saveVisit() {
 }
 
 void SliderScene::exit() {
+    setBannerHost(gs_, BannerHost{});
     saveVisit();
     if (balance_.group && !balance_.group->removed()) balance_.group->removeSelf();
     if (carousel_) carousel_->cleanUp();

@@ -123,6 +123,7 @@ private:
     Group* view_ = nullptr;
     std::unique_ptr<SlideViewStore> carousel_;
     BalanceDisplay balance_;
+    GroupPtr banners_;  // the achievements' banners while this screen is up
     std::string from_;
 };
 

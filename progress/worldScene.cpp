@@ -1,4 +1,5 @@
 #include "progress/worldScene.h"
+#include "state/achiev.h"
 #include "state/cover.h"
 
 #include <array>
@@ -187,6 +188,8 @@ void WorldScene::create(Group& view) {
         std::move(titles));
 
     balance_ = newBalance(gs_, view);
+    banners_ = newGroup(&view);
+    banners_->name = "banners";
 
     // The middle of the page chooses (or offers) the world; it is not drawn but takes taps.
     auto centre = newRect(&view, 480, 320, 400, 200);
@@ -253,7 +256,12 @@ void WorldScene::create(Group& view) {
     slides_->jumpToImage(gs_.gamestyle.value_or(1));
 }
 
-void WorldScene::enter() { removePreviousScene(gs_); }
+void WorldScene::enter() {
+    removePreviousScene(gs_);
+    hostBannersTopRight(gs_, banners_);
+}
+
+void WorldScene::exit() { setBannerHost(gs_, BannerHost{}); }
 
 void WorldScene::updateCash() { balance_.show(gs_.cash); }
 

@@ -72,6 +72,7 @@ public:
     explicit WorldScene(GameState& gs) : gs_(gs) {}
     void create(Group& view) override;
     void enter() override;
+    void exit() override;
     void updateCash() override;
 
     // The price in grains of world n (2 to 4).
@@ -90,6 +91,7 @@ private:
     Group* view_ = nullptr;
     std::unique_ptr<SlideView> slides_;
     BalanceDisplay balance_;
+    GroupPtr banners_;  // the achievements' banners while this screen is up
     std::shared_ptr<Image> locker_, unlocker_, nextBtn_;
 };
 

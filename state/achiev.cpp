@@ -205,13 +205,15 @@ void Achiev::onShow(const std::string& key) {
                        static_cast<uint8_t>(gs_.fontColor.b));
     // The game network draws its own banner on Android; ours still runs, unseen, to keep time.
     g->visible = gs_.device != "Android";
-    g->x = kBannerFromX;
-    g->y = kBannerY;
+    const Letterbox& lb = engine.letterbox();
+    const double gone = lb.ox - boardW - 10;
+    g->x = gone;
+    g->y = lb.oy + kBannerY;
     banner_ = g;
 
     TweenParams in;
     in.time = kSlideMs;
-    in.x = kBannerAtX;
+    in.x = lb.ox + kBannerAtX;
     if (hosted) {
         // In a game: still, at the host's place and size, fading in and out on the same clock.
         g->scale(host_.scale, host_.scale);
@@ -228,14 +230,14 @@ void Achiev::onShow(const std::string& key) {
     std::weak_ptr<Group> weak = g;
     engine.timers.performWithDelay(
         kSlideMs + kStayMs,
-        [&engine, weak, hosted](const TimerEvent&) {
+        [&engine, weak, hosted, gone](const TimerEvent&) {
             if (auto b = weak.lock()) {
                 TweenParams out;
                 out.time = kSlideMs;
                 if (hosted)
                     out.alpha = 0;
                 else
-                    out.x = kBannerOutX;
+                    out.x = gone;
                 engine.tweens.to(b, out);
             }
         },

@@ -64,10 +64,13 @@ public:
     static constexpr const char* kFile = "achievements.json";
     static constexpr size_t kMaxScores = kMaxScoreEntries;
 
-    // The banner's path: in along y = -40 from x = -100 to x = 70, a stay, and out to x = -350.
+    // The banner's path, from the real screen's top-left corner: in along y = -40 from wholly
+    // off the screen to x = 70, a stay, and out to wholly off again. (On the content area's own
+    // corner a wide window would show it pop up in the middle of the screen, and lie on what
+    // the scene shows at its top.)
     static constexpr int64_t kSlideMs = 1000, kStayMs = 2500;
     static constexpr int64_t kBannerMs = kSlideMs + kStayMs + kSlideMs;
-    static constexpr double kBannerY = -40, kBannerFromX = -100, kBannerAtX = 70, kBannerOutX = -350;
+    static constexpr double kBannerY = -40, kBannerAtX = 70;
     // After the view's "Back", its flag stays up this long, so the tap that closed it cannot
     // also land on the button of the scene below.
     static constexpr int64_t kViewFlagMs = 100;

@@ -28,6 +28,8 @@ PACKAGES=(
   # game data generator: vector art, synthesised sound, MP3 encoding, bundled fonts
   python3 python3-cairo python3-numpy lame
   fonts-dejavu-core fonts-leckerli-one fonts-sil-gentiumplus
+  # tools/screenshots.sh: the pictures of docs/screenshots in 256 colours, a third of the size
+  pngquant
 )
 
 SUDO=""

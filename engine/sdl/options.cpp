@@ -131,6 +131,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             }
         } else if (name == "--scene") {
             if (!value(o.scene)) return r;
+        } else if (name == "--open") {
+            if (!value(o.open)) return r;
         } else if (name == "--world") {
             if (!value(v)) return r;
             if (!readNumber(v, o.world, 1, 4)) {
@@ -211,6 +213,8 @@ std::string usage(const std::string& program) {
            "  --ad-server URL      address of the ad server for this run (ad_server_base in quillhaven.conf)\n"
            "  --answer-alerts K    answer every alert with its K-th button half a second after it opens\n"
            "  --scene NAME         after start-up go straight to this scene\n"
+           "  --open WHAT          then open one of its dialogs or overlays (for screenshots; --open list\n"
+           "                       names them, with the scene each opens over)\n"
            "  --world N            play in world N (1 to 4)\n"
            "  --autoplay           a bot plays (with --autoplay-reaction MS and --autoplay-errors P)\n"
            "  --report FILE        write a JSON summary of the run when it ends\n"

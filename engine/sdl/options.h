@@ -20,6 +20,7 @@ struct Options {
     int windowW = 960, windowH = 640;
     int answerAlerts = 0;            // 0 = alerts wait for the player
     std::string scene;               // start-up as usual, then straight to this scene
+    std::string open;                // a dialog or overlay to open over its scene, "" = none
     int world = 0;                   // 0 = the stored world
     bool autoplay = false;           // a bot plays through the same input path as a player
     int autoplayReactionMs = 450;    // how long the bot takes to see a fox and tap

@@ -58,14 +58,26 @@ void key(AppRun& r, const std::string& k) {
 
 bool tapNamed(AppRun& r, const std::string& name) { return hardening::Screen(r.engine).tapNamed(name); }
 
+// A banner needs an achievement not yet shown: the stocked folder has them all, so they are
+// taken back for a moment, and given back once this one is on its way (no other comes after it).
+void banner(AppRun& r) {
+    GameState& gs = r.gs();
+    ASSERT_TRUE(gs.achiev);
+    resetAll(gs);
+    showAchiev(gs, "Hunter");
+    unlockAll(gs);
+    ASSERT_TRUE(gs.achiev->bannerOnScreen());
+}
+
 std::vector<Step> steps() {
     return {
         {scenes::menu, "", nullptr},
         {scenes::menu, "the fox's welcome",
          [](AppRun& r) { showFox(r.gs(), scenes::menu, 1, 1, MenuScene::kWelcome); }},
         {scenes::menu, "the quit question", [](AppRun& r) { askQuit(r.gs()); }},
-        {scenes::menu, "an achievement banner", [](AppRun& r) { showAchiev(r.gs(), "Hunter"); }},
+        {scenes::menu, "an achievement banner", banner},
         {scenes::worldScene, "", nullptr},
+        {scenes::worldScene, "an achievement banner", banner},
         {scenes::worldScene, "the last page", [](AppRun& r) {
              for (int i = 0; i < 3; ++i) {
                  key(r, "right");
@@ -91,6 +103,8 @@ std::vector<Step> steps() {
         {scenes::optmenu, "the game network's question", [](AppRun& r) { tapNamed(r, "Connect to game center"); }},
         {scenes::scoremenu, "", nullptr},
         {scenes::sliderScene, "", nullptr},
+        {scenes::sliderScene, "an achievement banner", banner},
+        {scenes::controls, "", nullptr},
         {scenes::sliderScene, "the gift's question",
          [](AppRun& r) { showFox(r.gs(), scenes::sliderScene, 1, 2, kGiftText, [] {}); }},
     };
@@ -143,6 +157,14 @@ TEST_P(LayoutCheck, EveryScreenAndOverlayFitsAtEveryShape) {
                 checker.stacked.insert({"frame \"muteB\"", "frame \"unmuteB\""});
                 checker.stacked.insert({"frame \"unmuteB\"", "frame \"muteB\""});
                 for (const auto& problem : checker.check()) found.push_back(where + problem);
+                // A banner says something and goes; it must not hide the balance the player reads.
+                if (GroupPtr b = gs.achiev ? gs.achiev->banner() : nullptr)
+                    if (Node* balance = hardening::Screen(run.engine).named("balance")) {
+                        const auto bb = checker.extent(*b), kb = checker.extent(*balance);
+                        if (bb && kb && bb->meets(*kb, 1))
+                            found.push_back(where + "the banner at " + layout::str(*bb) + " lies on the balance at " +
+                                            layout::str(*kb));
+                    }
                 // The world pages beside the current one wait wholly off the screen.
                 if (step.scene == scenes::worldScene)
                     if (Node* slides = hardening::Screen(run.engine).named("slideView"))
@@ -154,6 +176,8 @@ TEST_P(LayoutCheck, EveryScreenAndOverlayFitsAtEveryShape) {
                                                 " shows while another page is the current one");
                         }
                 if (run.engine.scenes.current() == scenes::scene) key(run, "p");  // leave no game paused midway
+                // A banner slides on over the next scene: each step starts without one.
+                for (int i = 0; i < 100 && gs.achiev && gs.achiev->bannerOnScreen(); ++i) run.engine.advance(100);
             }
         }
         while (run.engine.alerts.isOpen()) run.engine.alerts.answer(0);

@@ -5,6 +5,8 @@
 
 #include "app/app.h"
 #include "app_fixture.h"
+#include "hardening/hardening_fixture.h"
+#include "services/gamenet/gameNetworkSignIn.h"
 #include "engine/core/log.h"
 #include "services/analytics/analytics.h"
 #include "services/config/config.h"
@@ -149,6 +151,53 @@ TEST(StartUpTest, GameNetworkSignInStates) {
             for (const auto& want : c.lines)
                 if (l == want) seen.push_back(l);
         EXPECT_EQ(seen, c.lines);
+    }
+}
+
+// The whole game on its real sheets, its network made to refuse every login by the documents
+// folder's configuration: the sign-in at start-up fails quietly, and one the player asks for
+// from the options (an answer to the network's question while not signed in) says that it
+// failed, every time it is asked. A network that signs in says nothing and shows its screen.
+TEST(StartUpTest, ASignInThePlayerAskedForSaysWhenItFailed) {
+    for (const bool fail : {true, false}) {
+        SCOPED_TRACE(fail ? "the network refuses" : "the network signs in");
+        auto docs = hardening::freshDir("signin");
+        if (fail) hardening::writeFile(docs / "quillhaven.conf", "gamenet_fail_login = true\n");
+        {
+            hardening::AppRun run(docs, 7);
+            hardening::Screen screen(run.engine);
+            run.app.start();
+            for (int i = 0; i < 5 && run.engine.alerts.isOpen(); ++i) run.engine.alerts.answer(1);  // sounds
+            run.engine.advance(2000);
+            // A refused sign-in at start-up says nothing of it.
+            EXPECT_EQ(run.gs().loggedInStatus, fail ? GameNetworkSignIn::kLoginFailed : GameNetworkSignIn::kSignedIn);
+            EXPECT_FALSE(run.engine.alerts.isOpen());
+            run.engine.scenes.gotoScene(scenes::optmenu);
+            run.engine.advance(2000);
+            ASSERT_EQ(run.current(), scenes::optmenu);
+            for (int ask = 0; ask < 2; ++ask) {
+                ASSERT_TRUE(screen.tapNamed("Connect to game center"));
+                ASSERT_TRUE(run.engine.alerts.isOpen());
+                ASSERT_EQ(run.engine.alerts.top()->title, "Game Center");
+                run.engine.alerts.answer(1);  // "Achievements": not signed in, it signs in first
+                run.engine.advance(1000);
+                if (!fail) {
+                    EXPECT_FALSE(run.engine.alerts.isOpen()) << "signed in, the network's own screen opens";
+                    EXPECT_NE(screen.named("network achievements"), nullptr);
+                    break;
+                }
+                ASSERT_TRUE(run.engine.alerts.isOpen()) << "ask " << ask << ": the failure went unsaid";
+                EXPECT_EQ(run.engine.alerts.top()->title, "Game Center");
+                EXPECT_EQ(run.engine.alerts.top()->message, kSignInFailed);
+                EXPECT_EQ(run.engine.alerts.top()->buttons, (std::vector<std::string>{"OK"}));
+                EXPECT_EQ(run.gs().loggedInStatus, GameNetworkSignIn::kLoginFailed);
+                run.engine.alerts.answer(1);
+                run.engine.advance(500);
+                EXPECT_FALSE(run.engine.alerts.isOpen());
+                EXPECT_EQ(run.current(), scenes::optmenu);
+            }
+        }
+        std::filesystem::remove_all(docs);
     }
 }
 
