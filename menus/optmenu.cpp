@@ -334,10 +334,15 @@ void OptionsScene::showNetworkScreen(bool achievements) {
         lines.push_back(best ? "Your best: " + std::to_string(*best) : "No score on the board yet.");
     }
     const size_t shown = std::min<size_t>(lines.size(), 18);
+    // A line longer than the card is (a long description) is set smaller, never past its edges.
+    constexpr double kLineRoom = 620 - 2 * 24, kMinSize = 11;
     for (size_t i = 0; i < shown; ++i) {
         auto t = newText(panel.get(), lines[i], kW / 2, 150 + 22 * static_cast<double>(i), "system", 18, 0, 0,
                          TextAlign::Center);
         t->setFillColor(40, 40, 40);
+        double w = 0, h = 0;
+        gs_.svc.engine.metrics().measure(t->font, t->fontSize, t->text, 0, w, h);
+        if (w > kLineRoom) t->fontSize = std::max(kMinSize, std::floor(t->fontSize * kLineRoom / w));
     }
     if (lines.size() > shown) {
         auto more = newText(panel.get(), "... and " + std::to_string(lines.size() - shown) + " more", kW / 2,

@@ -83,8 +83,11 @@ for size in 1136x640 1600x600; do
       scene=$("$bin" --open list | awk -v w="$what" '$1 == w { print $3 }' | tr -d :)
       env=()
       [ "$what" = sign-in-failed ] && env=(QUILLHAVEN_GAMENET_FAIL_LOGIN=true)
+      # A banner stays two and a half seconds once in; everything else stays until answered.
+      at=6000
+      [ "$what" = banner ] && at=3500
       env "${env[@]}" SDL_AUDIODRIVER=dummy "$bin" --headless --window "$size" --seed 7 --answer-alerts 1 \
-        --data-dir "$d" --world "$world" --open "$what" --at 6000 --screenshot "$dir/$scene-$what.png" \
+        --data-dir "$d" --world "$world" --open "$what" --at "$at" --screenshot "$dir/$scene-$what.png" \
         >"$d.log" 2>&1 || { cat "$d.log"; exit 1; }
     done
     echo "screenshots: $dir/"

@@ -14,6 +14,7 @@
 #include "app/sceneFlow.h"
 #include "engine/sdl/sdlText.h"
 #include "hardening/hardening_fixture.h"
+#include "services/gamenet/gameNetwork.h"
 #include "state/achiev.h"
 #include "menus/menu.h"
 #include "menus/optmenu.h"
@@ -42,6 +43,9 @@ void stock(GameState& gs) {
         for (int64_t s : {98765432LL, 1234567LL, 450LL, 12LL}) gs.achiev->addScore(s);
         gs.achiev->unlockAll();
         gs.achiev->saveAll();
+        // The network's own list as long as it gets: every achievement on its record too.
+        if (gs.svc.gamenet)
+            for (const auto& [key, a] : gs.achiev->record().achievements) gs.svc.gamenet->unlockAchievement(a.id);
     }
 }
 
@@ -67,6 +71,14 @@ void banner(AppRun& r) {
     showAchiev(gs, "Hunter");
     unlockAll(gs);
     ASSERT_TRUE(gs.achiev->bannerOnScreen());
+}
+
+// The network's question answered: signed in (the stocked player is), its screen opens.
+void networkScreen(AppRun& r, int button) {
+    ASSERT_TRUE(tapNamed(r, "Connect to game center"));
+    ASSERT_TRUE(r.engine.alerts.isOpen());
+    r.engine.alerts.answer(button);
+    ASSERT_TRUE(hardening::Screen(r.engine).named(button == 1 ? "network achievements" : "network leaderboard"));
 }
 
 std::vector<Step> steps() {
@@ -101,6 +113,8 @@ std::vector<Step> steps() {
         {scenes::optmenu, "the credits", [](AppRun& r) { tapNamed(r, "Credits"); }},
         {scenes::optmenu, "the achievements view", [](AppRun& r) { tapNamed(r, "achievementButton"); }},
         {scenes::optmenu, "the game network's question", [](AppRun& r) { tapNamed(r, "Connect to game center"); }},
+        {scenes::optmenu, "the game network's achievements", [](AppRun& r) { networkScreen(r, 1); }},
+        {scenes::optmenu, "the game network's high score", [](AppRun& r) { networkScreen(r, 2); }},
         {scenes::scoremenu, "", nullptr},
         {scenes::sliderScene, "", nullptr},
         {scenes::sliderScene, "an achievement banner", banner},

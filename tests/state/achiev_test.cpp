@@ -390,17 +390,18 @@ TEST(AchievBannerTest, TwoEarnedAtOnceShowOneAfterTheOtherEachForFourAndAHalfSec
     ASSERT_TRUE(b);
     EXPECT_EQ(b->parent(), &f.engine.overlay());
     EXPECT_TRUE(b->visible);
-    EXPECT_DOUBLE_EQ(b->x, -100);
+    // From wholly off the screen's left edge (the board is 294 wide) to 70 and back out.
+    EXPECT_DOUBLE_EQ(b->x, -304);
     EXPECT_DOUBLE_EQ(b->y, -40);
 
     f.engine.advance(500);
-    EXPECT_NEAR(b->x, -15, 1e-9);
+    EXPECT_NEAR(b->x, -117, 1e-9);
     f.engine.advance(500);
     EXPECT_DOUBLE_EQ(b->x, 70);
     f.engine.advance(2500);  // 3500: the stay is over
     EXPECT_DOUBLE_EQ(b->x, 70);
     f.engine.advance(500);
-    EXPECT_NEAR(b->x, -140, 1e-9);
+    EXPECT_NEAR(b->x, -117, 1e-9);
     EXPECT_DOUBLE_EQ(b->y, -40);
     f.engine.advance(499);  // 4499
     EXPECT_EQ(a.banner(), b);
@@ -496,6 +497,31 @@ TEST(AchievBannerTest, ABannerTakenOffTheScreenBySomeoneElseStillLetsTheQueueGoO
     f.engine.advance(4500);
     EXPECT_TRUE(f.net.isUnlocked("Daddy"));
     EXPECT_EQ(f.bannerText(), entry(a, "Printer").description);
+}
+
+// On a window wider or taller than the content area the banner keeps to the real screen's
+// top-left corner: it comes in from beyond the real edge (never popping up inside the screen) and
+// rests 70 from it, its top on the real top edge.
+TEST(AchievBannerTest, OnAnyWindowItSlidesAlongTheRealScreensTopLeftCorner) {
+    struct Case {
+        int w, h;
+    };
+    for (const Case c : {Case{1600, 600}, Case{800, 800}, Case{1136, 640}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        AchievFixture f;
+        f.engine.setWindowSize(c.w, c.h);
+        const Letterbox& lb = f.engine.letterbox();
+        Achiev& a = f.achiev();
+        a.showAchiev("DieHard");
+        auto b = a.banner();
+        ASSERT_TRUE(b);
+        EXPECT_DOUBLE_EQ(b->x, lb.ox - 294 - 10) << "wholly beyond the real left edge";
+        f.engine.advance(Achiev::kSlideMs);
+        EXPECT_DOUBLE_EQ(b->x, lb.ox + 70);
+        EXPECT_DOUBLE_EQ(b->y, lb.oy - 40);
+        f.engine.advance(Achiev::kStayMs + Achiev::kSlideMs / 2);
+        EXPECT_NEAR(b->x, (lb.ox + 70 + lb.ox - 304) / 2, 1e-9) << "half way out, the way it came";
+    }
 }
 
 TEST(AchievBannerTest, AtRestTheBoardLiesOnScreenWithItsPictureAndTextInside) {
