@@ -10,7 +10,8 @@ struct Ink {
 Ink inkOf(int world) {
     switch (world) {
         case 2: return {{255, 246, 216, 255}, {58, 35, 14, 255}};
-        case 3: return {{255, 255, 255, 255}, {31, 58, 92, 255}};
+        // Winter's boards are pale ice: dark blue letters lit white, as its own menu boards are.
+        case 3: return {{31, 58, 92, 255}, {255, 255, 255, 255}};
         case 4: return {{232, 247, 223, 255}, {20, 26, 36, 255}};
         default: return {{255, 244, 220, 255}, {74, 42, 16, 255}};
     }
