@@ -333,20 +333,31 @@ void OptionsScene::showNetworkScreen(bool achievements) {
         auto best = net->highScore(GameNetwork::kHighScore);
         lines.push_back(best ? "Your best: " + std::to_string(*best) : "No score on the board yet.");
     }
-    const size_t shown = std::min<size_t>(lines.size(), 18);
-    // A line longer than the card is (a long description) is set smaller, never past its edges.
-    constexpr double kLineRoom = 620 - 2 * 24, kMinSize = 11;
-    for (size_t i = 0; i < shown; ++i) {
-        auto t = newText(panel.get(), lines[i], kW / 2, 150 + 22 * static_cast<double>(i), "system", 18, 0, 0,
-                         TextAlign::Center);
-        t->setFillColor(40, 40, 40);
+    // Line under line from the heading down to the closing hint; a line wider than the card (a
+    // long description) wraps onto a second one, and what no longer fits is counted instead.
+    constexpr double kLineRoom = 620 - 2 * 24, kFirstTop = 139, kLastBottom = 546, kLineGap = 0;
+    const TextMetrics& metrics = gs_.svc.engine.metrics();
+    auto heightOf = [&metrics](const std::string& s) {
         double w = 0, h = 0;
-        gs_.svc.engine.metrics().measure(t->font, t->fontSize, t->text, 0, w, h);
-        if (w > kLineRoom) t->fontSize = std::max(kMinSize, std::floor(t->fontSize * kLineRoom / w));
+        metrics.measure("system", 18, s, kLineRoom, w, h);
+        return h;
+    };
+    double top = kFirstTop;
+    size_t shown = 0;
+    for (; shown < lines.size(); ++shown) {
+        const double h = heightOf(lines[shown]);
+        // The last line that fits leaves room for the count of those after it.
+        const double after = shown + 1 < lines.size() ? heightOf("... and 99 more") + kLineGap : 0;
+        if (top + h + after > kLastBottom) break;
+        auto t = newText(panel.get(), lines[shown], kW / 2, top, "system", 18, kLineRoom, 0, TextAlign::Center);
+        t->anchorY = 0;
+        t->setFillColor(40, 40, 40);
+        top += h + kLineGap;
     }
-    if (lines.size() > shown) {
-        auto more = newText(panel.get(), "... and " + std::to_string(lines.size() - shown) + " more", kW / 2,
-                            150 + 22 * static_cast<double>(shown), "system", 18, 0, 0, TextAlign::Center);
+    if (shown < lines.size()) {
+        auto more = newText(panel.get(), "... and " + std::to_string(lines.size() - shown) + " more", kW / 2, top,
+                            "system", 18, 0, 0, TextAlign::Center);
+        more->anchorY = 0;
         more->setFillColor(40, 40, 40);
     }
     auto hint = newText(panel.get(), "Tap to close", kW / 2, 560, "system", 18, 0, 0, TextAlign::Center);
