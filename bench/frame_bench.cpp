@@ -23,6 +23,7 @@
 //   ./frame_bench --update-only                                 (no window needed)
 //   ./frame_bench --frames 600                                  (shorter)
 //   ./frame_bench --typical 3 --old                             (Winter as the bot meets it, drawn the old way)
+//   ./frame_bench --typical 1 --changed 32                      (how much of each frame changes)
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -303,6 +304,38 @@ __attribute__((noinline)) void drawAndWait(Screen& screen, Field& field, Clock::
     tf = Clock::now();
 }
 
+std::vector<Uint32> readAll(Screen& screen);
+
+// With --changed N, how much of the picture changes from one frame to the next: the share of the
+// N x N tiles with a pixel that differs from the frame before, and the share of the pixels. Drawing
+// only those tiles over a kept picture (dirty rectangles) could save at most the rest; the full read
+// of each frame makes the timings of such a run meaningless, so it is for this figure alone.
+int changedTile = 0;
+struct Changed {
+    std::vector<double> tiles, pixels;  // shares 0..1, one per measured frame
+    std::vector<Uint32> previous;
+};
+
+void countChanged(Changed& c, const std::vector<Uint32>& now, int w, int h) {
+    if (c.previous.size() == now.size()) {
+        const int t = changedTile, cols = (w + t - 1) / t, rows = (h + t - 1) / t;
+        std::vector<char> dirty(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+        long px = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t k = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
+                if (now[k] == c.previous[k]) continue;
+                ++px;
+                dirty[static_cast<size_t>(y / t) * static_cast<size_t>(cols) + static_cast<size_t>(x / t)] = 1;
+            }
+        long tiles = 0;
+        for (char d : dirty) tiles += d;
+        c.tiles.push_back(static_cast<double>(tiles) / static_cast<double>(dirty.size()));
+        c.pixels.push_back(static_cast<double>(px) / (static_cast<double>(w) * h));
+    }
+    c.previous = now;
+}
+
 struct RunResult {
     Percentiles update, total;
     Percentiles submit, finish, present, cpu;  // the parts of drawing: the tree walk and SDL's
@@ -311,6 +344,7 @@ struct RunResult {
     double pixels = 0, nearestPixels = 0;
     int covered = 0, wave = 0;
     size_t nodes = 0, tweens = 0, timers = 0, sprites = 0;  // means over the measured frames
+    Percentiles changedTiles, changedPixels;               // with --changed
 };
 
 size_t countNodes(const qh::Node& n) {
@@ -328,6 +362,7 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
     {
         Field field(screen, res, dir, world);
         std::vector<double> update, total, submit, finish, present, cpu;
+        Changed changed;
         out.wave = field.gs.waveCount;
         update.reserve(static_cast<size_t>(frames));
         total.reserve(static_cast<size_t>(frames));
@@ -342,6 +377,11 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
             auto ts = t1, tf = t1;
             if (draw) {
                 drawAndWait(screen, field, ts, tf);
+                if (changedTile > 0 && i >= 0) {
+                    int w = 0, h = 0;
+                    SDL_GetRendererOutputSize(screen.renderer.get(), &w, &h);
+                    countChanged(changed, readAll(screen), w, h);
+                }
                 SDL_RenderPresent(screen.renderer.get());
                 SDL_Event ev;
                 while (SDL_PollEvent(&ev)) {
@@ -383,6 +423,8 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
         out.finish = percentiles(finish);
         out.present = percentiles(present);
         out.cpu = percentiles(cpu);
+        out.changedTiles = percentiles(changed.tiles);
+        out.changedPixels = percentiles(changed.pixels);
         out.foxes = field.live(field.gs.foxes);
         out.skunks = static_cast<int>(field.gs.skunks.size());
         out.geese = static_cast<int>(field.gs.gooses.size());
@@ -536,8 +578,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--typical") && i + 1 < argc) world = std::clamp(std::atoi(argv[++i]), 1, 4);
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) shotFile = argv[++i];
+        else if (!std::strcmp(argv[i], "--changed") && i + 1 < argc) changedTile = std::max(1, std::atoi(argv[++i]));
         else {
-            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest|rounded|trim]... [--typical 1..4] [--shot FILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest|rounded|trim]... [--typical 1..4] [--shot FILE] [--changed TILE]\n", argv[0]);
             return 2;
         }
     }
@@ -601,6 +644,15 @@ int main(int argc, char** argv) {
     std::printf("renderer: %s, %d objects in %d draw calls in the last frame (%d left out under an opaque "
                 "cover), %.0f thousand pixels of triangles (%.0f thousand sampled unsmoothed)\n",
                 screen.rendererName.c_str(), d.objects, d.drawCalls, d.covered, d.pixels / 1000, d.nearestPixels / 1000);
+    if (changedTile > 0) {
+        std::printf("changed from the frame before, %d-pixel tiles: p50 %.1f %%, p99 %.1f %%, mean %.1f %% of the tiles; "
+                    "p50 %.1f %%, mean %.1f %% of the pixels (timings of this run include reading every frame)\n",
+                    changedTile, 100 * d.changedTiles.p50, 100 * d.changedTiles.p99, 100 * d.changedTiles.mean,
+                    100 * d.changedPixels.p50, 100 * d.changedPixels.mean);
+        std::printf("RESULT frame.changed tile=%d tiles50=%.4f tiles99=%.4f tilesMean=%.4f pixels50=%.4f pixelsMean=%.4f\n",
+                    changedTile, d.changedTiles.p50, d.changedTiles.p99, d.changedTiles.mean, d.changedPixels.p50,
+                    d.changedPixels.mean);
+    }
     std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f cpu50=%.4f cpu99=%.4f calls=%d kpx=%.0f kpxNearest=%.0f renderer=%s "
                 "field=%s way=%s threads=%s\n",
                 d.total.p50, d.total.p99, d.total.worst, d.cpu.p50, d.cpu.p99, d.drawCalls, d.pixels / 1000,
