@@ -17,7 +17,9 @@
 //
 // --old draws the way the renderer drew before it batched across the tree, drew shapes from
 // textures and left out what an opaque picture covers; --check draws frames of the stress field
-// and of a typical frame of each world both ways and compares them pixel by pixel (see check()).
+// and of a typical frame of each world both ways and compares them pixel by pixel (see
+// compareWays()), and checks the kept picture against a whole redraw in every frame (see
+// compareKept()). --without kept draws every frame whole, straight into the window.
 //
 //   xvfb-run -s "-screen 0 1280x800x24" ./frame_bench          (both runs)
 //   ./frame_bench --update-only                                 (no window needed)
@@ -311,6 +313,7 @@ std::vector<Uint32> readAll(Screen& screen);
 // only those tiles over a kept picture (dirty rectangles) could save at most the rest; the full read
 // of each frame makes the timings of such a run meaningless, so it is for this figure alone.
 int changedTile = 0;
+bool frameLog = false;  // --frame-log: each drawn frame's CPU time and what the kept picture redrew, on stderr
 struct Changed {
     std::vector<double> tiles, pixels;  // shares 0..1, one per measured frame
     std::vector<Uint32> previous;
@@ -345,6 +348,7 @@ struct RunResult {
     int covered = 0, wave = 0;
     size_t nodes = 0, tweens = 0, timers = 0, sprites = 0;  // means over the measured frames
     Percentiles changedTiles, changedPixels;               // with --changed
+    double redrawn = 0;  // mean share of the kept picture's tiles drawn again (0 without one)
 };
 
 size_t countNodes(const qh::Node& n) {
@@ -377,6 +381,8 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
             auto ts = t1, tf = t1;
             if (draw) {
                 drawAndWait(screen, field, ts, tf);
+                if (i >= 0 && screen.drawer->stats().tiles > 0)
+                    out.redrawn += static_cast<double>(screen.drawer->stats().redrawnTiles) / screen.drawer->stats().tiles;
                 if (changedTile > 0 && i >= 0) {
                     int w = 0, h = 0;
                     SDL_GetRendererOutputSize(screen.renderer.get(), &w, &h);
@@ -390,6 +396,10 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
             const auto t2 = Clock::now();
             const double c1 = cpuMs();
             if (i >= 0) cpu.push_back(c1 - c0);
+            if (draw && i >= 0 && frameLog)
+                std::fprintf(stderr, "frame %d cpu %.2f redrawn %d/%d rects %d calls %d\n", i, c1 - c0,
+                             screen.drawer->stats().redrawnTiles, screen.drawer->stats().tiles,
+                             screen.drawer->stats().redrawRects, screen.drawer->stats().drawCalls);
             if (draw && i >= 0) {
                 submit.push_back(ms(ts - t1));
                 finish.push_back(ms(tf - ts));
@@ -423,6 +433,7 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
         out.finish = percentiles(finish);
         out.present = percentiles(present);
         out.cpu = percentiles(cpu);
+        if (frames > 0) out.redrawn /= frames;
         out.changedTiles = percentiles(changed.tiles);
         out.changedPixels = percentiles(changed.pixels);
         out.foxes = field.live(field.gs.foxes);
@@ -494,10 +505,12 @@ Check compareWays(Screen& screen, const std::string& res, int world) {
         std::swap(screen.sheets, oldSheets);
         Field after(screen, res, dir / "b", world);
         using Ways = qh::SdlRenderer::Ways;
-        const Ways old{false, false, false, true, false, false, false}, exact{true, false, true, true, true, false, false};
+        const Ways old{false, false, false, true, false, false, false, false},
+            exact{true, false, true, true, true, false, false, false};
         Ways trimmed = exact;
         trimmed.trim = true;
-        const Ways all{};
+        Ways all{};
+        all.kept = false;  // into the window, as the old way: the kept picture has a check of its own
         std::vector<SDL_Rect> corners;
         for (int i = 0; i < 120; ++i) {
             before.keepFull();
@@ -550,6 +563,62 @@ Check compareWays(Screen& screen, const std::string& res, int world) {
     return out;
 }
 
+// The kept picture, every frame of 120: drawn with only its changed tiles redrawn, and drawn
+// whole into a picture of its own, the two must not differ by a pixel. Every 20th frame the whole
+// picture is also compared with the frame drawn straight into the window: a target texture is
+// drawn upside down and turned back, and mirroring the points in floats may round an interpolated
+// coordinate the other way in its last bit, so a channel may move by a level or two, no more.
+struct KeptCheck {
+    long differ = 0;        // changed tiles redrawn vs the whole picture: must be 0
+    long windowDiffer = 0;  // the whole picture vs the window
+    long unexplained = 0;   // of them, by more than two levels in a channel
+    int windowMaxDelta = 0;
+    double redrawn = 0;     // mean share of the tiles redrawn
+    int frames = 0;
+};
+
+KeptCheck compareKept(Screen& screen, const std::string& res, int world) {
+    const auto dir = std::filesystem::temp_directory_path() / ("qh_frame_kept_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    KeptCheck out;
+    {
+        Field field(screen, res, dir, world);
+        qh::SdlRenderer changed(screen.renderer, *screen.text), whole(screen.renderer, *screen.text);
+        qh::SdlRenderer::Ways straight;
+        straight.kept = false;
+        double redrawn = 0;
+        for (int i = 0; i < 120; ++i) {
+            field.keepFull();
+            field.engine.advanceToNextFrame();
+            ++out.frames;
+            changed.drawFrame(field.engine.stage(), field.engine.letterbox());
+            const std::vector<Uint32> a = readAll(screen);
+            if (changed.stats().tiles) redrawn += static_cast<double>(changed.stats().redrawnTiles) / changed.stats().tiles;
+            whole.redrawAll();
+            whole.drawFrame(field.engine.stage(), field.engine.letterbox());
+            const std::vector<Uint32> b = readAll(screen);
+            for (size_t k = 0; k < a.size(); ++k) out.differ += a[k] != b[k];
+            if (i % 20 != 19) continue;
+            screen.drawer->setWays(straight);
+            screen.drawer->drawFrame(field.engine.stage(), field.engine.letterbox());
+            screen.drawer->setWays({});
+            const std::vector<Uint32> c = readAll(screen);
+            for (size_t k = 0; k < b.size(); ++k) {
+                if (b[k] == c[k]) continue;
+                ++out.windowDiffer;
+                out.windowMaxDelta = std::max(out.windowMaxDelta, largestDelta(b[k], c[k]));
+                // Explained by rounding: the points are mirrored on the way in (y becomes the height
+                // minus y, in floats), so an interpolated coordinate may round the other way in its
+                // last bit, by one level in a channel for each layer that does so.
+                if (largestDelta(b[k], c[k]) > 2) ++out.unexplained;
+            }
+        }
+        out.redrawn = redrawn / std::max(1, out.frames);
+    }
+    std::filesystem::remove_all(dir);
+    return out;
+}
+
 void print(const char* what, const Percentiles& p, double target) {
     std::printf("%-14s %9.3f %9.3f %9.3f %9.3f %9.1f  %s\n", what, p.p50, p.p99, p.worst, p.mean, target,
                 p.p99 <= target ? "ok" : "OVER");
@@ -579,8 +648,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) shotFile = argv[++i];
         else if (!std::strcmp(argv[i], "--changed") && i + 1 < argc) changedTile = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--frame-log")) frameLog = true;
         else {
-            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest|rounded|trim]... [--typical 1..4] [--shot FILE] [--changed TILE]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest|rounded|trim|kept]... [--typical 1..4] [--shot FILE] [--changed TILE] [--frame-log]\n", argv[0]);
             return 2;
         }
     }
@@ -597,13 +667,14 @@ int main(int argc, char** argv) {
             if (n == "nearest") w.nearest = false;
             if (n == "rounded") w.roundedPictures = false;
             if (n == "trim") w.trim = false;
+            if (n == "kept") w.kept = false;
         }
         screen.drawer->setWays(w);
     }
     if (old && screen.drawer) {
         // The old way draws from sheets of the picture alone, as it did.
         screen.sheets->setShapeStrips(false);
-        screen.drawer->setWays({false, false, false, true, false, false, false});
+        screen.drawer->setWays({false, false, false, true, false, false, false, false});
     }
 
     const RunResult u = run(screen, res, frames, false, hidden, world);
@@ -633,6 +704,20 @@ int main(int argc, char** argv) {
             std::printf("RESULT check field=%d exact=%ld rounding=%ld outside=%ld corners=%ld maxDelta=%d frames=%d\n", w,
                         c.exactDiffer, c.rounding, c.outside, c.cornerDiffer, c.maxDelta, c.frames);
         }
+        for (int w = 0; w <= 4; ++w) {
+            const KeptCheck k = compareKept(screen, res, w);
+            const bool ok = k.differ == 0 && k.unexplained == 0;
+            pass = pass && ok;
+            std::printf("check kept picture, %s, %d frames: %ld pixels differ between redrawing the changed tiles "
+                        "and redrawing all (%.1f %% of the tiles redrawn on average); %ld differ between the whole "
+                        "picture and the window in %d frames (largest channel difference %d), %ld of them by more than two "
+                        "levels: %s\n",
+                        w == 0 ? "stress field" : ("typical frame, world " + std::to_string(w)).c_str(), k.frames,
+                        k.differ, 100 * k.redrawn, k.windowDiffer, k.frames / 20, k.windowMaxDelta, k.unexplained,
+                        ok ? "ok" : "FAILED");
+            std::printf("RESULT keptcheck field=%d differ=%ld redrawn=%.4f window=%ld windowMaxDelta=%d unexplained=%ld frames=%d\n",
+                        w, k.differ, k.redrawn, k.windowDiffer, k.windowMaxDelta, k.unexplained, k.frames);
+        }
         if (!pass) return 1;
     }
     print("update+draw", d.total, 8.0);
@@ -644,6 +729,7 @@ int main(int argc, char** argv) {
     std::printf("renderer: %s, %d objects in %d draw calls in the last frame (%d left out under an opaque "
                 "cover), %.0f thousand pixels of triangles (%.0f thousand sampled unsmoothed)\n",
                 screen.rendererName.c_str(), d.objects, d.drawCalls, d.covered, d.pixels / 1000, d.nearestPixels / 1000);
+    std::printf("kept picture: %.1f %% of its tiles drawn again per frame on average\n", 100 * d.redrawn);
     if (changedTile > 0) {
         std::printf("changed from the frame before, %d-pixel tiles: p50 %.1f %%, p99 %.1f %%, mean %.1f %% of the tiles; "
                     "p50 %.1f %%, mean %.1f %% of the pixels (timings of this run include reading every frame)\n",
@@ -653,10 +739,10 @@ int main(int argc, char** argv) {
                     changedTile, d.changedTiles.p50, d.changedTiles.p99, d.changedTiles.mean, d.changedPixels.p50,
                     d.changedPixels.mean);
     }
-    std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f cpu50=%.4f cpu99=%.4f calls=%d kpx=%.0f kpxNearest=%.0f renderer=%s "
+    std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f cpu50=%.4f cpu99=%.4f calls=%d kpx=%.0f kpxNearest=%.0f redrawn=%.3f renderer=%s "
                 "field=%s way=%s threads=%s\n",
                 d.total.p50, d.total.p99, d.total.worst, d.cpu.p50, d.cpu.p99, d.drawCalls, d.pixels / 1000,
-                d.nearestPixels / 1000, screen.rendererName.c_str(), world == 0 ? "stress" : ("typical" + std::to_string(world)).c_str(),
+                d.nearestPixels / 1000, d.redrawn, screen.rendererName.c_str(), world == 0 ? "stress" : ("typical" + std::to_string(world)).c_str(),
                 old ? "old" : "new", std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "all");
     return 0;
 }

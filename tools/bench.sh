@@ -143,6 +143,15 @@ for kind, r in results("frame.txt"):
                   f"{outside} elsewhere; {corners} on the outlines of rounded rectangles "
                   f"(largest channel difference {r['maxDelta']})", "0; ±1 only; 0; outlines only",
                   verdict(exact == 0 and outside == 0)))
+for kind, r in results("frame.txt"):
+    if kind != "keptcheck":
+        continue
+    field = "stress field" if r["field"] == "0" else f"typical frame, world {r['field']}"
+    differ, unexplained = int(r["differ"]), int(r["unexplained"])
+    table.append((f"pixels, kept picture ({field}, {r['frames']} frames, frame_bench --check)",
+                  f"{differ} differ between redrawing the changed tiles ({100 * float(r['redrawn']):.1f} % of them) and "
+                  f"redrawing all; against the window {r['window']} (largest channel difference {r['windowMaxDelta']})",
+                  "0; ±2 only", verdict(differ == 0 and unexplained == 0)))
 for kind, r in results("startup.txt"):
     later = float(r["later"])
     table.append(("start-up: process start to first drawn menu frame",

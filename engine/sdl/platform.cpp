@@ -307,6 +307,12 @@ void Platform::handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dir
         case SDL_QUIT:
             quit = true;
             return;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The picture the renderer keeps between frames may be gone: the next one is drawn whole.
+            if (drawer_) drawer_->redrawAll();
+            dirty = true;
+            return;
         case SDL_WINDOWEVENT:
             switch (ev.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:

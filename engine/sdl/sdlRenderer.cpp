@@ -1,9 +1,13 @@
 #include "engine/sdl/sdlRenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <numbers>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "engine/sdl/shapeAtlas.h"
@@ -29,6 +33,17 @@ constexpr int kMaskTile = 32;
 // Linear filtering reads the texels next to where a pixel lands: a tile is empty only when these
 // are transparent too.
 constexpr int kMaskTileMargin = 2;
+// The kept picture's tiles: small enough that a walking fox redraws little more than itself,
+// large enough that the hashing per object stays cheap.
+constexpr int kKeptTile = 32;
+// Changed tiles are redrawn clipped to at most this many rectangles (each one is a pass over
+// the batches that reach into it); more than half the tiles changed, and the frame is redrawn whole.
+constexpr size_t kMaxRedrawRects = 8;
+static_assert(sizeof(SDL_Vertex) == 20, "an SDL_Vertex is hashed as five 32-bit words");
+
+// Textures are told apart by a number of their own rather than by address: a texture made where
+// a freed one was must not pass for it. Shared by every renderer, so numbers never repeat.
+std::atomic<uintptr_t> textureSerials{1};
 
 SDL_Color vertexColor(Color c, double alpha) {
     const double a = std::clamp(alpha * c.a, 0.0, 255.0);
@@ -134,6 +149,15 @@ void SdlRenderer::begin() {
 
 void SdlRenderer::finish() {
     submit();
+    if (copyKept_) {
+        // The kept picture into the window, texel for pixel, turned the right way up.
+        SDL_Renderer* r = renderer_.get();
+        SDL_SetRenderTarget(r, nullptr);
+        SDL_RenderCopyEx(r, kept_.get(), nullptr, nullptr, 0, nullptr, SDL_FLIP_VERTICAL);
+        ++stats_.drawCalls;
+    }
+    copyKept_ = false;
+    keeping_ = false;
     text_.endFrame();
     std::erase_if(rounded_, [](const auto& kv) { return !kv.second.page && kv.second.owner.expired(); });
     std::erase_if(masked_, [this](const auto& kv) {
@@ -144,8 +168,13 @@ void SdlRenderer::finish() {
 void SdlRenderer::drawFrame(Node& stage, const Letterbox& lb) {
     begin();
     SDL_Renderer* r = renderer_.get();
-    SDL_SetRenderDrawColor(r, kBandBottom.r, kBandBottom.g, kBandBottom.b, 255);
-    SDL_RenderClear(r);
+    // Nothing reaches SDL's queue before submit(): there it is known where the frame goes.
+    keeping_ = ways_.kept && !software_ && !keptFailed_;
+    if (keeping_) startTiles();
+    else {
+        SDL_SetRenderDrawColor(r, kBandBottom.r, kBandBottom.g, kBandBottom.b, 255);
+        SDL_RenderClear(r);
+    }
     // The bands: one soft vertical gradient over the whole window; the stage covers the middle.
     if (lb.offsetX > 0.5 || lb.offsetY > 0.5) {
         const float w = static_cast<float>(outW_), h = static_cast<float>(outH_);
@@ -729,6 +758,8 @@ bool SdlRenderer::roundedQuad(const ShapeSource& src, const Affine& m, double x0
         }
         pics.shelfX += tw;
         pics.shelfH = std::max(pics.shelfH, th);
+        // The kept picture needs nothing here: the new texels lie in rows nothing drawn so far reads
+        // (every picture keeps clear texels of its own round it), so no kept tile changes by them.
         at = pics.at.emplace(key, box).first;
     }
     const SDL_Rect& box = at->second;
@@ -766,6 +797,7 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover, bool nearest) {
         minY = std::min(minY, v.position.y);
         maxY = std::max(maxY, v.position.y);
     }
+    if (keeping_) noteItem(t, cover, nearest, minX, minY, maxX, maxY);
     if (cover) {
         // Everything so far lies under it: let it go, and draw this one without blending.
         for (size_t b = 0; b < usedBatches_; ++b) stats_.covered += batches_[b].objects;
@@ -805,12 +837,22 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover, bool nearest) {
         b.opaque = cover;
         b.nearest = nearest;
         b.objects = 0;
+        b.x0 = minX;
+        b.y0 = minY;
+        b.x1 = maxX;
+        b.y1 = maxY;
         b.verts.clear();
         b.indices.clear();
+        b.items.clear();
         chosen = static_cast<int>(usedBatches_++);
     }
     Batch& b = batches_[static_cast<size_t>(chosen)];
+    b.x0 = std::min(b.x0, minX);
+    b.y0 = std::min(b.y0, minY);
+    b.x1 = std::max(b.x1, maxX);
+    b.y1 = std::max(b.y1, maxY);
     const int base = static_cast<int>(b.verts.size());
+    b.items.push_back({static_cast<int>(b.indices.size()), static_cast<int>(itemIndices_.size()), minX, minY, maxX, maxY});
     b.verts.insert(b.verts.end(), itemVerts_.begin(), itemVerts_.end());
     for (int i : itemIndices_) b.indices.push_back(base + i);
     ++b.objects;
@@ -820,46 +862,9 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover, bool nearest) {
 
 void SdlRenderer::submit() {
     SDL_Renderer* r = renderer_.get();
-
-    int clipNow = -1;
     for (size_t i = 0; i < usedBatches_; ++i) {
-        Batch& b = batches_[i];
+        const Batch& b = batches_[i];
         if (b.indices.empty()) continue;
-        if (b.clip != clipNow) {
-            clipNow = b.clip;
-            SDL_RenderSetClipRect(r, clipNow >= 0 && clips_[static_cast<size_t>(clipNow)]
-                                         ? &*clips_[static_cast<size_t>(clipNow)]
-                                         : nullptr);
-        }
-        // SDL takes the blend mode into the queued command, so it can be put back at once.
-        if (b.opaque) {
-            if (b.texture)
-                SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_NONE);
-            else
-                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-        }
-        // The filter is the texture's own and SDL sets it at once, not in the queue: what is queued
-        // goes first, and this batch is drawn before the filter is put back.
-        SDL_ScaleMode mode = SDL_ScaleModeNearest;
-        const bool unsmooth = b.nearest && b.texture && SDL_GetTextureScaleMode(b.texture, &mode) == 0 &&
-                              mode != SDL_ScaleModeNearest;
-        if (unsmooth) {
-            SDL_RenderFlush(r);
-            SDL_SetTextureScaleMode(b.texture, SDL_ScaleModeNearest);
-        }
-        SDL_RenderGeometry(r, b.texture, b.verts.data(), static_cast<int>(b.verts.size()), b.indices.data(),
-                           static_cast<int>(b.indices.size()));
-        if (unsmooth) {
-            SDL_RenderFlush(r);
-            SDL_SetTextureScaleMode(b.texture, mode);
-        }
-        if (b.opaque) {
-            if (b.texture)
-                SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
-            else
-                SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
-        }
-        ++stats_.drawCalls;
         stats_.triangles += static_cast<int>(b.indices.size() / 3);
         double area = 0;
         for (size_t k = 0; k + 2 < b.indices.size(); k += 3) {
@@ -871,8 +876,309 @@ void SdlRenderer::submit() {
         stats_.pixels += area;
         if (b.nearest) stats_.nearestPixels += area;
     }
-    if (clipNow >= 0) SDL_RenderSetClipRect(r, nullptr);
+    if (!keeping_) {
+        int clipNow = -1;
+        for (size_t i = 0; i < usedBatches_; ++i) drawBatch(i, nullptr, clipNow);
+        if (clipNow >= 0) SDL_RenderSetClipRect(r, nullptr);
+        usedBatches_ = 0;
+        return;
+    }
+    planRedraw();
+    auto straight = [&] {
+        SDL_SetRenderDrawColor(r, kBandBottom.r, kBandBottom.g, kBandBottom.b, 255);
+        SDL_RenderClear(r);
+        int clipNow = -1;
+        for (size_t i = 0; i < usedBatches_; ++i) drawBatch(i, nullptr, clipNow);
+        if (clipNow >= 0) SDL_RenderSetClipRect(r, nullptr);
+        usedBatches_ = 0;
+    };
+    // Most of the picture changed: straight into the window, as without a kept picture (the copy
+    // would only add to it); the next quieter frame draws the kept picture whole again.
+    if (stats_.keptMode == 0) {
+        keptValid_ = false;
+        straight();
+        return;
+    }
+    if (!keepPicture()) {
+        keptValid_ = false;
+        stats_.keptMode = 0;
+        straight();
+        return;
+    }
+    keptValid_ = true;
+    copyKept_ = true;
+    // SDL draws into a target texture with its rows the other way up from the window. So that the
+    // rasteriser meets every triangle exactly where it meets it in the window (edges through pixel
+    // centres, the rounding of texture coordinates), everything goes in upside down, rectangles
+    // too, and the copy into the window turns it back.
+    const float h = static_cast<float>(outH_);
+    for (size_t i = 0; i < usedBatches_; ++i) {
+        Batch& b = batches_[i];
+        for (SDL_Vertex& v : b.verts) v.position.y = h - v.position.y;
+        std::tie(b.y0, b.y1) = std::pair{h - b.y1, h - b.y0};
+        for (Batch::Item& it : b.items) std::tie(it.y0, it.y1) = std::pair{h - it.y1, h - it.y0};
+    }
+    for (auto& c : clips_)
+        if (c) c->y = outH_ - c->y - c->h;
+    if (stats_.keptMode == 1) {
+        straight();
+        return;
+    }
+    for (SDL_Rect& q : redraw_) q.y = outH_ - q.y - q.h;
+    for (const SDL_Rect& area : redraw_) {
+        // Cleared as the whole frame would be, then everything that reaches into it drawn again.
+        SDL_RenderSetClipRect(r, &area);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, kBandBottom.r, kBandBottom.g, kBandBottom.b, 255);
+        SDL_RenderFillRect(r, &area);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+        int clipNow = -1;
+        for (size_t i = 0; i < usedBatches_; ++i) drawBatch(i, &area, clipNow);
+    }
+    SDL_RenderSetClipRect(r, nullptr);
     usedBatches_ = 0;
+}
+
+// One batch; with an area, only its part inside (clipNow is then the batch clip set within it).
+void SdlRenderer::drawBatch(size_t i, const SDL_Rect* area, int& clipNow) {
+    SDL_Renderer* r = renderer_.get();
+    Batch& b = batches_[i];
+    if (b.indices.empty()) return;
+    const std::optional<SDL_Rect>* own = b.clip >= 0 ? &clips_[static_cast<size_t>(b.clip)] : nullptr;
+    auto reaches = [area](float x0, float y0, float x1, float y1) {
+        return x1 + kCellSlack >= area->x && x0 - kCellSlack <= area->x + area->w && y1 + kCellSlack >= area->y &&
+               y0 - kCellSlack <= area->y + area->h;
+    };
+    const std::vector<int>* indices = &b.indices;
+    if (area) {
+        if (!reaches(b.x0, b.y0, b.x1, b.y1)) return;
+        SDL_Rect inside = *area;
+        if (own && *own && !SDL_IntersectRect(area, &**own, &inside)) return;
+        // Only the objects that reach into the rectangle: the rest would be clipped away whole.
+        someIndices_.clear();
+        for (const Batch::Item& it : b.items)
+            if (reaches(it.x0, it.y0, it.x1, it.y1))
+                someIndices_.insert(someIndices_.end(), b.indices.begin() + it.first, b.indices.begin() + it.first + it.count);
+        if (someIndices_.empty()) return;
+        if (someIndices_.size() < b.indices.size()) indices = &someIndices_;
+        if (b.clip != clipNow) {
+            clipNow = b.clip;
+            SDL_RenderSetClipRect(r, &inside);
+        }
+    } else if (b.clip != clipNow) {
+        clipNow = b.clip;
+        SDL_RenderSetClipRect(r, own && *own ? &**own : nullptr);
+    }
+    // SDL takes the blend mode into the queued command, so it can be put back at once.
+    if (b.opaque) {
+        if (b.texture)
+            SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_NONE);
+        else
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+    }
+    // The filter is the texture's own and SDL sets it at once, not in the queue: what is queued
+    // goes first, and this batch is drawn before the filter is put back.
+    SDL_ScaleMode mode = SDL_ScaleModeNearest;
+    const bool unsmooth = b.nearest && b.texture && SDL_GetTextureScaleMode(b.texture, &mode) == 0 &&
+                          mode != SDL_ScaleModeNearest;
+    if (unsmooth) {
+        SDL_RenderFlush(r);
+        SDL_SetTextureScaleMode(b.texture, SDL_ScaleModeNearest);
+    }
+    SDL_RenderGeometry(r, b.texture, b.verts.data(), static_cast<int>(b.verts.size()), indices->data(),
+                       static_cast<int>(indices->size()));
+    if (unsmooth) {
+        SDL_RenderFlush(r);
+        SDL_SetTextureScaleMode(b.texture, mode);
+    }
+    if (b.opaque) {
+        if (b.texture)
+            SDL_SetTextureBlendMode(b.texture, SDL_BLENDMODE_BLEND);
+        else
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    }
+    ++stats_.drawCalls;
+}
+
+// --- the kept picture ------------------------------------------------------------------------
+
+bool SdlRenderer::keepPicture() {
+    if (keptFailed_ || outW_ <= 0 || outH_ <= 0) return false;
+    SDL_Renderer* r = renderer_.get();
+    if (!kept_ || keptW_ != outW_ || keptH_ != outH_) {
+        kept_.reset();  // the old one goes first: both at once may not fit
+        kept_.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, outW_, outH_));
+        keptValid_ = false;
+        if (!kept_) {
+            keptFailed_ = true;
+            log(std::string("no kept picture; every frame is drawn whole: ") + SDL_GetError());
+            return false;
+        }
+        keptW_ = outW_;
+        keptH_ = outH_;
+        SDL_SetTextureBlendMode(kept_.get(), SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(kept_.get(), SDL_ScaleModeNearest);
+    }
+    if (SDL_SetRenderTarget(r, kept_.get()) != 0) {
+        keptFailed_ = true;
+        kept_.reset();
+        log(std::string("cannot draw into the kept picture; every frame is drawn whole: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+void SdlRenderer::startTiles() {
+    tileCols_ = (outW_ + kKeptTile - 1) / kKeptTile;
+    tileRows_ = (outH_ + kKeptTile - 1) / kKeptTile;
+    tiles_.assign(static_cast<size_t>(tileCols_) * static_cast<size_t>(tileRows_), 0);
+}
+
+uint64_t SdlRenderer::textureSerial(SDL_Texture* t) {
+    if (!t) return 0;
+    auto serial = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(t));
+    if (!serial) {
+        serial = textureSerials.fetch_add(1);
+        SDL_SetTextureUserData(t, reinterpret_cast<void*>(serial));
+    }
+    int access = SDL_TEXTUREACCESS_STATIC;
+    if (SDL_QueryTexture(t, nullptr, &access, nullptr, nullptr) == 0 && access == SDL_TEXTUREACCESS_STREAMING)
+        return serial ^ (static_cast<uint64_t>(frame_) << 32);  // may have been written since
+    return serial;
+}
+
+void SdlRenderer::noteItem(SDL_Texture* t, bool cover, bool nearest, float minX, float minY, float maxX, float maxY) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    auto mix = [&h](uint64_t v) {
+        h = (h ^ v) * 0x100000001b3ULL;
+        h ^= h >> 29;
+    };
+    mix(textureSerial(t));
+    mix((cover ? 1u : 0u) | (nearest ? 2u : 0u));
+    // A pixel is drawn when its centre lies inside, so the box of the points, a pixel wider, holds
+    // every pixel the item can change (smooth sampling reads beyond it, but draws nothing there).
+    int x0 = static_cast<int>(std::floor(minX)) - 1, y0 = static_cast<int>(std::floor(minY)) - 1;
+    int x1 = static_cast<int>(std::ceil(maxX)) + 1, y1 = static_cast<int>(std::ceil(maxY)) + 1;
+    if (clipIndex_ >= 0 && clips_[static_cast<size_t>(clipIndex_)]) {
+        const SDL_Rect& c = *clips_[static_cast<size_t>(clipIndex_)];
+        mix((static_cast<uint64_t>(static_cast<uint32_t>(c.x)) << 32) | static_cast<uint32_t>(c.y));
+        mix((static_cast<uint64_t>(static_cast<uint32_t>(c.w)) << 32) | static_cast<uint32_t>(c.h));
+        x0 = std::max(x0, c.x);
+        y0 = std::max(y0, c.y);
+        x1 = std::min(x1, c.x + c.w);
+        y1 = std::min(y1, c.y + c.h);
+    }
+    for (const SDL_Vertex& v : itemVerts_) {
+        uint32_t w[5];
+        std::memcpy(w, &v, sizeof w);
+        mix((static_cast<uint64_t>(w[0]) << 32) | w[1]);
+        mix((static_cast<uint64_t>(w[2]) << 32) | w[3]);
+        mix(w[4]);
+    }
+    for (int i : itemIndices_) mix(static_cast<uint32_t>(i));
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, outW_);
+    y1 = std::min(y1, outH_);
+    if (x1 <= x0 || y1 <= y0) return;
+    // Folded in order: the same objects in another order may give other pixels.
+    for (int ty = y0 / kKeptTile; ty <= (y1 - 1) / kKeptTile; ++ty)
+        for (int tx = x0 / kKeptTile; tx <= (x1 - 1) / kKeptTile; ++tx) {
+            uint64_t& th = tiles_[static_cast<size_t>(ty) * static_cast<size_t>(tileCols_) + static_cast<size_t>(tx)];
+            th = (th ^ h) * 0x9e3779b97f4a7c15ULL;
+            th ^= th >> 31;
+        }
+}
+
+std::vector<SDL_Rect> SdlRenderer::rectsOfTiles(const std::vector<char>& changed, int cols, int rows, int tile, int w,
+                                                int h, size_t maxRects) {
+    std::vector<SDL_Rect> out;
+    maxRects = std::max<size_t>(maxRects, 1);
+    // Runs of changed tiles in each row, a run joined to the one right above it when they line up
+    // (in tiles here, in pixels below).
+    for (int ty = 0; ty < rows; ++ty)
+        for (int tx = 0; tx < cols;) {
+            if (!changed[static_cast<size_t>(ty) * static_cast<size_t>(cols) + static_cast<size_t>(tx)]) {
+                ++tx;
+                continue;
+            }
+            const int from = tx;
+            while (tx < cols && changed[static_cast<size_t>(ty) * static_cast<size_t>(cols) + static_cast<size_t>(tx)])
+                ++tx;
+            auto above = std::find_if(out.begin(), out.end(), [&](const SDL_Rect& q) {
+                return q.x == from && q.w == tx - from && q.y + q.h == ty;
+            });
+            if (above != out.end())
+                ++above->h;
+            else
+                out.push_back(SDL_Rect{from, ty, tx - from, 1});
+        }
+    for (SDL_Rect& q : out) {
+        q.x *= tile;
+        q.y *= tile;
+        q.w = std::min(q.w * tile, w - q.x);
+        q.h = std::min(q.h * tile, h - q.y);
+    }
+    // Too many: the two whose joint box adds the least are joined, again and again (a rectangle
+    // may then overlap another: each is cleared before it is drawn, so overlaps come out right).
+    auto areaOf = [](const SDL_Rect& q) { return static_cast<long>(q.w) * q.h; };
+    if (out.size() > 8 * maxRects) {
+        SDL_Rect box = out[0];
+        for (const SDL_Rect& q : out) SDL_UnionRect(&box, &q, &box);
+        out.assign(1, box);
+    }
+    while (out.size() > maxRects) {
+        size_t bi = 0, bj = 1;
+        long best = std::numeric_limits<long>::max();
+        for (size_t i = 0; i < out.size(); ++i)
+            for (size_t j = i + 1; j < out.size(); ++j) {
+                SDL_Rect u;
+                SDL_UnionRect(&out[i], &out[j], &u);
+                const long extra = areaOf(u) - areaOf(out[i]) - areaOf(out[j]);
+                if (extra < best) {
+                    best = extra;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        SDL_UnionRect(&out[bi], &out[bj], &out[bi]);
+        out.erase(out.begin() + static_cast<long>(bj));
+    }
+    return out;
+}
+
+void SdlRenderer::planRedraw() {
+    redraw_.clear();
+    const size_t n = tiles_.size();
+    const bool comparable = !forceAll_ && lastTiles_.size() == n && lastTileCols_ == tileCols_ && keptWays_ == ways_;
+    std::vector<char>& changed = changedTiles_;
+    changed.assign(n, 1);
+    size_t count = n;
+    if (comparable) {
+        count = 0;
+        for (size_t k = 0; k < n; ++k) count += (changed[k] = tiles_[k] != lastTiles_[k]);
+    }
+    lastTiles_.swap(tiles_);
+    lastTileCols_ = tileCols_;
+    keptWays_ = ways_;
+    forceAll_ = false;
+    stats_.tiles = static_cast<int>(n);
+    stats_.redrawnTiles = static_cast<int>(count);
+    if (2 * count > n) {
+        stats_.keptMode = 0;
+        stats_.redrawnTiles = static_cast<int>(n);
+        return;
+    }
+    if (!keptValid_ || !kept_ || keptW_ != outW_ || keptH_ != outH_) {
+        stats_.keptMode = 1;
+        stats_.redrawnTiles = static_cast<int>(n);
+        stats_.redrawRects = 1;
+        return;
+    }
+    stats_.keptMode = 2;
+    if (count == 0) return;
+    redraw_ = rectsOfTiles(changed, tileCols_, tileRows_, kKeptTile, outW_, outH_, kMaxRedrawRects);
+    stats_.redrawRects = static_cast<int>(redraw_.size());
 }
 
 void SdlRenderer::setClip(const std::optional<SDL_Rect>& clip) {

@@ -33,6 +33,14 @@
 //   their pixels, the rest added nothing. The rasteriser interpolates from other corner points
 //   then, so a texture coordinate may round the other way in its last bit: one level in a channel
 //   at most, here and there.
+// - Only what changed. On an accelerated renderer a whole frame (drawFrame) is drawn into a
+//   picture kept from the frame before, then copied into the window. Each object sent adds a
+//   hash of what it is (its texture, its points, colours and texture coordinates, its clip, how
+//   it blends) to every 32-pixel tile its box touches, in drawing order; a tile whose hash is
+//   the one of the frame before shows what it showed then, so only the changed tiles are cleared
+//   and drawn again, clipped to a few rectangles round them. A texture SDL lets change in place
+//   (streaming) counts as changed in every frame. The pixels of the changed tiles are the ones a
+//   whole redraw gives there; the copy into the window costs about as much as one opaque layer.
 // - Nothing under an opaque picture. A fully opaque frame (checked when its sheet loads) that
 //   covers the whole output, reading only its own texels, hides everything drawn before it: that
 //   is let go, and the picture itself goes without blending, which gives the same pixels.
@@ -84,6 +92,10 @@ public:
         int covered = 0;     // leaves left out under an opaque picture over the whole output
         double pixels = 0;   // area of every triangle sent, in output pixels: what the rasteriser fills
         double nearestPixels = 0;  // of them, sampled without smoothing (texel for pixel, or one colour)
+        int tiles = 0;          // with a kept picture: its 32-pixel tiles,
+        int redrawnTiles = 0;   // of them drawn again in this frame,
+        int redrawRects = 0;    // in that many clip rectangles
+        int keptMode = 0;       // 0: drawn straight into the window, 1: the kept picture drawn whole, 2: in part
     };
     // Each way of drawing less can be switched off, to draw the old way and compare the pictures.
     struct Ways {
@@ -94,6 +106,8 @@ public:
         bool nearest = true;     // texel-for-pixel pictures and plain fills unsmoothed (accelerated only)
         bool roundedPictures = true;  // upright rounded fills as one quad of a picture of them (with shapeAtlas)
         bool trim = true;  // large pictures drawn only over the box of their texels that show (accelerated only)
+        bool kept = true;  // a kept picture, only its changed tiles redrawn (accelerated only, drawFrame only)
+        bool operator==(const Ways&) const = default;
     };
 
     SdlRenderer(RendererRef renderer, SdlText& text);
@@ -106,6 +120,15 @@ public:
     void drawFrame(Node& stage, const Letterbox& lb);
     // A tree with a given transform to output pixels, without clearing (benchmarks, previews).
     void drawTree(Node& root, const Affine& toPixels, double textScale = 1);
+
+    // Nothing kept is trusted: the next frame is drawn whole (after the renderer lost its targets).
+    void redrawAll() { keptValid_ = false; }
+
+    // The rectangles that hold every changed tile (changed: cols x rows, row by row) of an output
+    // of w x h pixels in tiles of tile pixels: runs of tiles, joined downwards where they line
+    // up, then joined two by two where that adds least until at most maxRects are left.
+    static std::vector<SDL_Rect> rectsOfTiles(const std::vector<char>& changed, int cols, int rows, int tile, int w,
+                                              int h, size_t maxRects);
 
     const Stats& stats() const { return stats_; }
     void setWays(const Ways& w) { ways_ = w; }
@@ -160,6 +183,14 @@ private:
     void roundedFill(const Affine& m, double x0, double y0, double x1, double y1, double r, SDL_Color c);
     void commit(SDL_Texture* t, bool cover, bool nearest = false);
     void submit();
+    void drawBatch(size_t i, const SDL_Rect* area, int& clipNow);
+    // The kept picture: made or resized and set as the target for this frame; false when it
+    // cannot be (then the frame is drawn into the window as a whole).
+    bool keepPicture();
+    void startTiles();
+    void noteItem(SDL_Texture* t, bool cover, bool nearest, float minX, float minY, float maxX, float maxY);
+    uint64_t textureSerial(SDL_Texture* t);
+    void planRedraw();  // from the tiles' hashes: the rectangles to draw again
     void setClip(const std::optional<SDL_Rect>& clip);
     bool atlasShapes() const { return ways_.shapeAtlas && !software_; }
     // Where shapes take their texels: a sheet's strip or the renderer's own page (texture null:
@@ -197,6 +228,12 @@ private:
         bool opaque = false;  // drawn without blending
         bool nearest = false;  // sampled without smoothing
         int objects = 0;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box of its points on screen
+        struct Item {
+            int first, count;  // its indices
+            float x0, y0, x1, y1;
+        };
+        std::vector<Item> items;  // so that a rectangle redrawn takes only what reaches into it
         std::vector<SDL_Vertex> verts;
         std::vector<int> indices;
     };
@@ -224,6 +261,20 @@ private:
     int64_t frame_ = 0;
     std::unordered_map<const Node*, Masked> masked_;
     std::vector<Pt> scratchA_, scratchB_;
+
+    bool keeping_ = false;     // this frame's tiles are hashed (a whole frame, accelerated)
+    bool copyKept_ = false;    // this frame went into kept_, which the window is to show
+    TexturePtr kept_;
+    int keptW_ = 0, keptH_ = 0;
+    bool keptValid_ = false;   // kept_ holds the last frame
+    bool keptFailed_ = false;  // the renderer cannot make one: frames are drawn whole
+    bool forceAll_ = false;    // every tile counts as changed in this frame
+    Ways keptWays_;            // the ways the last frame was drawn with
+    int tileCols_ = 0, tileRows_ = 0, lastTileCols_ = 0;
+    std::vector<uint64_t> tiles_, lastTiles_;
+    std::vector<char> changedTiles_;
+    std::vector<SDL_Rect> redraw_;
+    std::vector<int> someIndices_;
 };
 
 }  // namespace qh

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/log.h"
 #include "sdl_fixture.h"
 
@@ -521,4 +524,62 @@ TEST(SdlRenderer, ObjectsOffScreenAreNotDrawn) {
 }
 
 }  // namespace
+}  // namespace qh::test
+
+namespace qh::test {
+
+// The kept picture redraws the changed tiles within a few rectangles: every changed tile must lie
+// inside one of them (a tile left out would show what it showed a frame before), there are never
+// more than asked for, none reaches outside the output, and lined-up tiles make one rectangle.
+TEST(SdlRenderer, RedrawRectanglesHoldEveryChangedTileAndNoMoreThanAskedFor) {
+    constexpr int kTile = 32, kW = 950, kH = 630;  // the last column and row of tiles are partial
+    constexpr int kCols = (kW + kTile - 1) / kTile, kRows = (kH + kTile - 1) / kTile;
+    auto grid = [] { return std::vector<char>(static_cast<size_t>(kCols) * kRows, 0); };
+    auto at = [](std::vector<char>& g, int c, int r) -> char& { return g[static_cast<size_t>(r) * kCols + static_cast<size_t>(c)]; };
+
+    EXPECT_TRUE(SdlRenderer::rectsOfTiles(grid(), kCols, kRows, kTile, kW, kH, 8).empty());
+
+    std::vector<char> block = grid();  // a 3 x 2 block in the bottom-right corner: one rectangle, cut at the edge
+    for (int r = kRows - 2; r < kRows; ++r)
+        for (int c = kCols - 3; c < kCols; ++c) at(block, c, r) = 1;
+    const auto one = SdlRenderer::rectsOfTiles(block, kCols, kRows, kTile, kW, kH, 8);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].x, (kCols - 3) * kTile);
+    EXPECT_EQ(one[0].y, (kRows - 2) * kTile);
+    EXPECT_EQ(one[0].x + one[0].w, kW);
+    EXPECT_EQ(one[0].y + one[0].h, kH);
+
+    struct Case {
+        unsigned seed;
+        int percent;  // of the tiles changed
+        size_t maxRects;
+    };
+    for (const Case& k : {Case{1, 2, 8}, Case{2, 10, 8}, Case{3, 30, 8}, Case{4, 45, 8}, Case{5, 10, 1}, Case{6, 5, 3}}) {
+        SCOPED_TRACE(k.seed);
+        std::vector<char> g = grid();
+        unsigned x = k.seed * 2654435761u;
+        for (char& t : g) {
+            x = x * 1103515245u + 12345u;
+            t = static_cast<int>((x >> 16) % 100) < k.percent;
+        }
+        const auto rects = SdlRenderer::rectsOfTiles(g, kCols, kRows, kTile, kW, kH, k.maxRects);
+        EXPECT_LE(rects.size(), k.maxRects);
+        for (const SDL_Rect& q : rects) {
+            EXPECT_GE(q.x, 0);
+            EXPECT_GE(q.y, 0);
+            EXPECT_LE(q.x + q.w, kW);
+            EXPECT_LE(q.y + q.h, kH);
+        }
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kCols; ++c) {
+                if (!at(g, c, r)) continue;
+                const SDL_Rect tile{c * kTile, r * kTile, std::min(kTile, kW - c * kTile), std::min(kTile, kH - r * kTile)};
+                const bool held = std::any_of(rects.begin(), rects.end(), [&](const SDL_Rect& q) {
+                    return q.x <= tile.x && q.y <= tile.y && q.x + q.w >= tile.x + tile.w && q.y + q.h >= tile.y + tile.h;
+                });
+                EXPECT_TRUE(held) << "tile " << c << "," << r;
+            }
+    }
+}
+
 }  // namespace qh::test
