@@ -91,10 +91,12 @@ std::vector<Step> steps() {
         {scenes::worldScene, "", nullptr},
         {scenes::worldScene, "an achievement banner", banner},
         {scenes::worldScene, "the last page", [](AppRun& r) {
+             // The paging arrow, as a finger turns the pages (the arrow keys move the focus ring).
              for (int i = 0; i < 3; ++i) {
-                 key(r, "right");
+                 tapNamed(r, "rightArrow");  // none on the last page
                  r.engine.advance(900);
              }
+             EXPECT_EQ(r.gs().gamestyle.value_or(0), 4) << "on the last page";
          }},
         {scenes::worldScene, "not enough grains",
          [](AppRun& r) { notEnoughGrains(r.gs(), "theme", 1000, {}); }},
