@@ -397,9 +397,10 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
             const double c1 = cpuMs();
             if (i >= 0) cpu.push_back(c1 - c0);
             if (draw && i >= 0 && frameLog)
-                std::fprintf(stderr, "frame %d cpu %.2f redrawn %d/%d rects %d calls %d\n", i, c1 - c0,
+                std::fprintf(stderr, "frame %d cpu %.2f redrawn %d/%d tiles, %d rects of %.0f kpx, calls %d\n", i, c1 - c0,
                              screen.drawer->stats().redrawnTiles, screen.drawer->stats().tiles,
-                             screen.drawer->stats().redrawRects, screen.drawer->stats().drawCalls);
+                             screen.drawer->stats().redrawRects, screen.drawer->stats().redrawPixels / 1000,
+                             screen.drawer->stats().drawCalls);
             if (draw && i >= 0) {
                 submit.push_back(ms(ts - t1));
                 finish.push_back(ms(tf - ts));

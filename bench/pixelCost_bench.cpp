@@ -388,6 +388,13 @@ public:
                     for (int i = 0; i < layers; ++i) SDL_RenderCopy(r_, kept, nullptr, nullptr);
                     finish();
                 });
+                // Turned over on the way, as the renderer copies its kept picture (drawn upside down).
+                measure("sdl - none nearest kept picture copied turned over", window, [&](int layers) {
+                    clear();
+                    for (int i = 0; i < layers; ++i)
+                        SDL_RenderCopyEx(r_, kept, nullptr, nullptr, 0, nullptr, SDL_FLIP_VERTICAL);
+                    finish();
+                });
                 // The same copy as a framebuffer blit, which need not run a shader per pixel.
                 GLint keptFbo = 0;
                 SDL_SetRenderTarget(r_, kept);

@@ -1178,6 +1178,7 @@ void SdlRenderer::planRedraw() {
     stats_.keptMode = 2;
     if (count == 0) return;
     redraw_ = rectsOfTiles(changed, tileCols_, tileRows_, kKeptTile, outW_, outH_, kMaxRedrawRects);
+    for (const SDL_Rect& q : redraw_) stats_.redrawPixels += static_cast<double>(q.w) * q.h;
     stats_.redrawRects = static_cast<int>(redraw_.size());
 }
 

@@ -94,7 +94,8 @@ public:
         double nearestPixels = 0;  // of them, sampled without smoothing (texel for pixel, or one colour)
         int tiles = 0;          // with a kept picture: its 32-pixel tiles,
         int redrawnTiles = 0;   // of them drawn again in this frame,
-        int redrawRects = 0;    // in that many clip rectangles
+        int redrawRects = 0;    // in that many clip rectangles,
+        double redrawPixels = 0;  // of that many pixels in all (overlaps counted twice)
         int keptMode = 0;       // 0: drawn straight into the window, 1: the kept picture drawn whole, 2: in part
     };
     // Each way of drawing less can be switched off, to draw the old way and compare the pictures.
