@@ -40,7 +40,11 @@
 //   the one of the frame before shows what it showed then, so only the changed tiles are cleared
 //   and drawn again, clipped to a few rectangles round them. A texture SDL lets change in place
 //   (streaming) counts as changed in every frame. The pixels of the changed tiles are the ones a
-//   whole redraw gives there; the copy into the window costs about as much as one opaque layer.
+//   whole redraw gives there. The copy into the window costs about as much as one opaque layer,
+//   so a frame in which more than half the tiles changed goes straight into the window instead.
+//   SDL draws a target texture with its rows the other way up; the kept picture is drawn upside
+//   down and turned back by the copy, so the rasteriser meets each triangle where it meets it
+//   in the window (a float's last bit aside: a level or two in a channel, here and there).
 // - Nothing under an opaque picture. A fully opaque frame (checked when its sheet loads) that
 //   covers the whole output, reading only its own texels, hides everything drawn before it: that
 //   is let go, and the picture itself goes without blending, which gives the same pixels.
