@@ -59,6 +59,15 @@ struct DesktopGame {
         net = std::make_unique<GameNetwork>(engine->timers, GameNetworkOptions::fromConfig(*config, docs));
         app = std::make_unique<App>(AppServices{*engine, platform->sheets(), *save, *config, *analytics, *net});
     }
+    // Starts the app, waits for the menu and goes into a game; null if the game scene never came.
+    GameScene* startAGame() {
+        app->start();
+        engine->advance(1000);
+        if (engine->scenes.current() != scenes::menu) return nullptr;
+        engine->scenes.gotoScene(scenes::scene);
+        while (engine->scenes.current() != scenes::scene && engine->now() < 10000) engine->advanceToNextFrame();
+        return dynamic_cast<GameScene*>(engine->scenes.scene(scenes::scene));
+    }
     ~DesktopGame() {
         app.reset();  // the scenes go before the state and the engine they point into
         net.reset();
@@ -123,12 +132,7 @@ SDL_Event finger(Uint32 type, SDL_FingerID id, double x, double y) {
 
 TEST(DesktopPlay, KeysPadButtonsTriggersAndFingersPlayARealGame) {
     DesktopGame d;
-    d.app->start();
-    d.engine->advance(1000);
-    ASSERT_EQ(d.engine->scenes.current(), scenes::menu);
-    d.engine->scenes.gotoScene(scenes::scene);
-    while (d.engine->scenes.current() != scenes::scene && d.engine->now() < 10000) d.engine->advanceToNextFrame();
-    auto* game = dynamic_cast<GameScene*>(d.engine->scenes.scene(scenes::scene));
+    GameScene* game = d.startAGame();
     ASSERT_NE(game, nullptr);
     // The test alone puts foxes on the field.
     d.engine->timers.pause(d.app->gs.foxTimer);
@@ -212,12 +216,7 @@ TEST(DesktopPlay, KeysPadButtonsTriggersAndFingersPlayARealGame) {
 // same result, and the game binary checks the file headless to the same result too.
 TEST(DesktopPlay, AGamePlayedThroughSdlEventsIsKeptAndWatchedAgainToTheSameResult) {
     DesktopGame d;
-    d.app->start();
-    d.engine->advance(1000);
-    ASSERT_EQ(d.engine->scenes.current(), scenes::menu);
-    d.engine->scenes.gotoScene(scenes::scene);
-    while (d.engine->scenes.current() != scenes::scene && d.engine->now() < 10000) d.engine->advanceToNextFrame();
-    auto* game = dynamic_cast<GameScene*>(d.engine->scenes.scene(scenes::scene));
+    GameScene* game = d.startAGame();
     ASSERT_NE(game, nullptr);
     const SDL_Keycode keys[] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_7, SDLK_8, SDLK_9, SDLK_0};
     int step = 0;
