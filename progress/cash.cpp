@@ -49,10 +49,9 @@ BalanceDisplay newBalance(GameState& gs, Group& view) {
 }
 
 void hostBannersTopRight(GameState& gs, const GroupPtr& layer) {
-    // Half the banner's board (420 units squeezed to 0.7 across) and its room from the corner.
-    constexpr double kHalfW = 420 * 0.7 / 2, kInset = 8;
+    constexpr double kInset = 8;  // the banner's room from the corner
     const Letterbox& lb = gs.svc.engine.letterbox();
-    setBannerHost(gs, BannerHost{layer, lb.ox + lb.whW - kHalfW - kInset, lb.oy + kInset, 1});
+    setBannerHost(gs, BannerHost{layer, lb.ox + lb.whW - kInset, lb.oy + kInset, 1, true});
 }
 
 std::string notEnoughMessage(const std::string& what, int price, int cash) {

@@ -217,7 +217,7 @@ void Achiev::onShow(const std::string& key) {
     if (hosted) {
         // In a game: still, at the host's place and size, fading in and out on the same clock.
         g->scale(host_.scale, host_.scale);
-        g->x = host_.x - cx * host_.scale;
+        g->x = host_.x - (host_.fromRight ? 2 * cx : cx) * host_.scale;
         g->y = host_.y + kBannerY * host_.scale;
         g->alpha = 0;
         in = TweenParams{};

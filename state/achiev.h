@@ -55,8 +55,9 @@ using AchievPanelMaker =
 // top-left corner as always.
 struct BannerHost {
     std::weak_ptr<Group> layer;
-    double x = 0, y = 0;  // the top centre of the board
+    double x = 0, y = 0;  // the top centre of the board (its top right corner with `fromRight`)
     double scale = 1;
+    bool fromRight = false;
 };
 
 class Achiev {
