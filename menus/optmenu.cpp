@@ -481,11 +481,7 @@ void OptionsScene::exit() {
 }
 
 // A scene torn down without leaving (the end of the run) keeps the volumes too.
-void OptionsScene::destroy() {
-    storeVolumes();
-    if (overlayKeys_) gs_.svc.engine.input.removeKeyListener(overlayKeys_);
-    overlayKeys_ = 0;
-}
+void OptionsScene::destroy() { exit(); }
 
 std::unique_ptr<Scene> makeOptionsScene(GameState& gs, OptionsHooks hooks) {
     return std::make_unique<OptionsScene>(gs, std::move(hooks));
