@@ -14,6 +14,8 @@ PACKAGES=(
   # optional desktop services: notifications and the Secret Service, and for their tests a
   # notification server and a keyring
   libnotify-dev dunst libsecret-1-dev gnome-keyring libsecret-tools
+  # gdbus: the keyring test waits for the keyring to come on its private bus
+  libglib2.0-bin
   # ad pages in a real web engine: WebKitGTK, opened as a module on first use (its tests run
   # under xvfb, listed above)
   libwebkit2gtk-4.1-dev

@@ -326,22 +326,46 @@ TEST_F(TwitterTokenStoreTest, WithAKeyringTheKeyIsKeptThereAndAnOldKeyFileMovesI
 #ifndef QH_WITH_LIBSECRET
         GTEST_SKIP() << "built without libsecret";
 #endif
-        for (const char* program : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool"})
+        for (const char* program : {"dbus-run-session", "gnome-keyring-daemon", "secret-tool", "gdbus"})
             if (!onPath(program))
-                GTEST_SKIP() << program << " is not installed (Debian packages dbus-bin, gnome-keyring, libsecret-tools)";
+                GTEST_SKIP() << program << " is not installed (Debian packages dbus-bin, gnome-keyring, libsecret-tools, "
+                                           "libglib2.0-bin)";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string name = std::string(info->test_suite_name()) + "." + info->name();
         char self[4096] = {};
         ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
         const std::string home = (dir / "home").string();
         fs::create_directories(home);
+        // The keyring daemon stays in the foreground as the session shell's own child, so the
+        // shell stops it and waits for its end before the test (and with it this folder, where
+        // the daemon keeps its keyrings and its control socket) is over. A daemon that forks
+        // itself away outlives the session by a moment and can still be writing here while
+        // TearDown removes the folder.
+        const fs::path script = dir / "session.sh";
+        {
+            std::ofstream out(script);
+            out << "gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 <<EOF &\n"
+                   "pw\n"
+                   "EOF\n"
+                   "keyring=$!\n"
+                   "if gdbus wait --session --timeout 60 org.freedesktop.secrets; then\n"
+                   "  env " << kInsideKeyring << "=\"$DBUS_SESSION_BUS_ADDRESS\" \"$QH_SELF\" --gtest_filter=\"$QH_TEST\"\n"
+                   "  rc=$?\n"
+                   "else\n"
+                   "  echo 'no keyring on the session bus'; rc=1\n"
+                   "fi\n"
+                   "kill $keyring; wait $keyring\n"
+                   "exit $rc\n";
+        }
         noBus.reset();
         const std::string out = run("env -u DBUS_SESSION_BUS_ADDRESS HOME='" + home + "' XDG_DATA_HOME='" + home +
-                                    "/data' XDG_RUNTIME_DIR='" + home + "' dbus-run-session -- sh -c \"echo -n pw | "
-                                    "gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec env " +
-                                    kInsideKeyring + "=\\\"\\$DBUS_SESSION_BUS_ADDRESS\\\" '" + self + "' --gtest_filter=" + name + "\"" + "; echo child-exit=$?");
+                                    "/data' XDG_RUNTIME_DIR='" + home + "' QH_SELF='" + self + "' QH_TEST='" + name +
+                                    "' dbus-run-session -- sh '" + script.string() + "'; echo child-exit=$?");
         EXPECT_NE(out.find("[       OK ] " + name), std::string::npos) << out;
         EXPECT_NE(out.find("child-exit=0"), std::string::npos) << out;  // a sanitizer's report at exit, too
+        // Nothing of the session outlives it: no daemon is left to write into the folder that
+        // TearDown removes.
+        EXPECT_EQ(test::runningWithEnv("HOME=" + home), std::vector<std::string>{});
         return;
     }
 
