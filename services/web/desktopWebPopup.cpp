@@ -165,6 +165,10 @@ http::ServerResponse DesktopWebPopup::onRequest(const http::ServerRequest& req) 
         return {400, {{"Content-Type", "text/html; charset=utf-8"}}, kNotOursPage};
     }
     arrived_.push_back("http://" + host_ + ":" + std::to_string(port_) + req.target);
+    // One return ends one sign-in. A page that proved nothing may still be walked through by
+    // the handler (each call reported); one that did is over with its genuine return, and a
+    // second tab or a replayed call is told so, never "done" again.
+    if (!proofs_.empty()) accepting_ = false;
     return {200, {{"Content-Type", "text/html; charset=utf-8"}}, kDonePage};
 }
 
@@ -173,9 +177,13 @@ bool DesktopWebPopup::genuine(const std::string& query) const {
     const auto pairs = queryPairs(query);
     for (const auto& [name, value] : proofs_) {
         bool found = false;
-        for (const auto& [n, v] : pairs)
+        for (const auto& [n, v] : pairs) {
             // A refused Twitter authorization comes back as denied=<the request token>.
-            if (v == value && (n == name || (name == "oauth_token" && n == "denied"))) found = true;
+            if (n != name && !(name == "oauth_token" && n == "denied")) continue;
+            // Given twice, both must be this sign-in's: a reader downstream may take either.
+            if (v != value) return false;
+            found = true;
+        }
         if (!found) return false;
     }
     return true;

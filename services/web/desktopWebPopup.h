@@ -10,7 +10,8 @@
 // request of the browser to the callback path while the pop-up is open, reported on the main
 // thread from the engine's next frame. Pages in between stay in the browser, unseen. When the
 // page opened carries an oauth_token or a state, only a return that carries the same value
-// counts; any other call to the callback path gets 400 and the wait goes on.
+// (every time it names it) counts; any other call to the callback path gets 400 and the wait
+// goes on. Such a return counts once: every later call is told the sign-in has ended (410).
 
 #include <cstdint>
 #include <memory>

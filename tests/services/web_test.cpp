@@ -135,6 +135,45 @@ TEST_F(WebPopupDesktopTest, OnlyTheGenuineReturnEndsTheWait) {
     }
 }
 
+// The genuine return ends the sign-in once: the same call again (a second tab, a replay) is told
+// it has ended and nobody hears of it; a call naming the token twice counts only when both are
+// this sign-in's.
+TEST_F(WebPopupDesktopTest, TheGenuineReturnCountsOnce) {
+    const std::string page = "https://service.example/oauth/authorize?oauth_token=abc";
+    struct Case {
+        const char* what;
+        std::vector<std::string> calls;  // in one frame
+        std::vector<int> statuses;
+        std::vector<std::string> reported;
+    };
+    const Case cases[] = {
+        {"the same return twice", {"?oauth_token=abc&oauth_verifier=v1", "?oauth_token=abc&oauth_verifier=v1"},
+         {200, 410}, {"?oauth_token=abc&oauth_verifier=v1"}},
+        {"a second return after the first", {"?oauth_token=abc&oauth_verifier=v1", "?oauth_token=abc&oauth_verifier=v2"},
+         {200, 410}, {"?oauth_token=abc&oauth_verifier=v1"}},
+        {"the token twice in one call", {"?oauth_token=abc&oauth_token=abc&oauth_verifier=v1"}, {200},
+         {"?oauth_token=abc&oauth_token=abc&oauth_verifier=v1"}},
+        {"the token and another", {"?oauth_token=abc&oauth_token=evil&oauth_verifier=v1", "?oauth_token=evil&oauth_token=abc"},
+         {400, 400}, {}},
+        {"refused, then allowed", {"?denied=abc", "?oauth_token=abc&oauth_verifier=v1"}, {200, 410}, {"?denied=abc"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seen seen;  // a handler that never closes: the popup itself must stop at the first
+        popup.show(page, seen.handler());
+        std::vector<int> statuses;
+        for (const std::string& call : c.calls) statuses.push_back(browse(popup.callbackUrl() + call).status);
+        EXPECT_EQ(statuses, c.statuses);
+        f.engine.advance(34);
+        f.engine.advance(34);
+        std::vector<std::string> reported;
+        for (std::size_t i = 1; i < seen.events.size(); ++i)
+            reported.push_back(seen.events[i].url.substr(popup.callbackUrl().size()));
+        EXPECT_EQ(reported, c.reported);
+        popup.close();
+    }
+}
+
 TEST(WebPopupDesktop, CallbackOffThisMachineCannotBeCaught) {
     test::EngineFixture f;
     LogCapture logs;
