@@ -29,7 +29,7 @@ TABLE_ONLY="${TABLE_ONLY:-0}"
 OUT="$BUILD/bench-out"
 if [ "$TABLE_ONLY" = 0 ]; then
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQH_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j "$JOBS" --target frame_bench render_bench sim_bench startup_bench micro_bench \
+cmake --build "$BUILD" -j "$JOBS" --target quillhaven frame_bench render_bench sim_bench startup_bench micro_bench \
   htmlParser_bench core_bench >/dev/null
 
 mkdir -p "$OUT"
@@ -44,9 +44,9 @@ export SDL_RENDER_DRIVER=opengl SDL_RENDER_BATCHING=1
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 
 if [ "$QUICK" = 1 ]; then
-  FRAMES=600; MIN_TIME=0.1; RUNS=5; GAMES=1; LONG_MS=600000; COST_FRAMES=150
+  FRAMES=600; MIN_TIME=0.1; RUNS=5; GAMES=1; LONG_MS=600000; COST_FRAMES=150; SETTLE_S=4; STILL_S=5
 else
-  FRAMES=3000; MIN_TIME=0.5; RUNS=11; GAMES=3; LONG_MS=7200000; COST_FRAMES=450
+  FRAMES=3000; MIN_TIME=0.5; RUNS=11; GAMES=3; LONG_MS=7200000; COST_FRAMES=450; SETTLE_S=5; STILL_S=10
 fi
 
 echo "bench: frame harness ($FRAMES frames)..." >&2
@@ -71,6 +71,30 @@ for way in "" --old; do
   LP_NUM_THREADS=0 cost "typical Classic, 1 thread $way" --typical 1 $way
 done
 for world in 2 3 4; do LP_NUM_THREADS=0 cost "typical world $world, 1 thread" --typical "$world"; done
+# The menu standing still in a real window: the game as a player starts it (the sound question
+# answered), left alone; the CPU time of all its threads over STILL_S seconds, once it has
+# settled, per second. Nothing moves there, so nothing should be drawn.
+: >"$OUT/still.txt"
+still_cpu() {  # the game's CPU time per second over STILL_S s in a window, after SETTLE_S s
+  local data pid a b
+  data="$(mktemp -d)"
+  ./quillhaven --resources "$ROOT" --data-dir "$data" --answer-alerts 1 --mute --window 960x640 >"$data/out" 2>&1 &
+  pid=$!
+  sleep "$SETTLE_S"
+  # utime + stime of the whole process (every thread, llvmpipe's too), in clock ticks
+  a=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  sleep "$STILL_S"
+  b=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  rm -rf "$data"
+  echo "RESULT still threads=${LP_NUM_THREADS:-all} seconds=$STILL_S cpuMsPerS=$(awk -v t="$(getconf CLK_TCK)" \
+    -v d="$((b - a))" -v s="$STILL_S" 'BEGIN {printf "%.1f", d * 1000 / t / s}')"
+}
+export -f still_cpu
+export SETTLE_S STILL_S ROOT
+echo "bench: the menu standing still, llvmpipe on one thread, then on all cores..." >&2
+LP_NUM_THREADS=0 display bash -c still_cpu >>"$OUT/still.txt" 2>>"$OUT/still.err"
+(unset LP_NUM_THREADS; display bash -c still_cpu >>"$OUT/still.txt" 2>>"$OUT/still.err")
 echo "bench: renderer against the plain SDL loop..." >&2
 display ./render_bench --benchmark_min_time="$MIN_TIME" >"$OUT/render.txt" 2>"$OUT/render.err"
 # Once more with SDL's own command batching off, as SDL draws when a driver is named without it.
@@ -152,6 +176,11 @@ for kind, r in results("frame.txt"):
                   f"{differ} differ between redrawing the changed tiles ({100 * float(r['redrawn']):.1f} % of them) and "
                   f"redrawing all; against the window {r['window']} (largest channel difference {r['windowMaxDelta']})",
                   "0; ±2 only", verdict(differ == 0 and unexplained == 0)))
+for kind, r in results("still.txt"):
+    cpu = float(r["cpuMsPerS"])
+    threads = "one llvmpipe thread" if r["threads"] == "0" else "llvmpipe on all cores"
+    table.append((f"still screen: the menu left alone {r['seconds']} s in a window, {threads}",
+                  f"{cpu:.1f} ms of CPU per second", "< 20 ms per second", verdict(cpu < 20)))
 for kind, r in results("startup.txt"):
     later = float(r["later"])
     table.append(("start-up: process start to first drawn menu frame",

@@ -156,8 +156,17 @@ void Platform::draw(Engine& engine) {
     if (drawer_) drawer_->drawFrame(engine.stage(), screen(engine));
 }
 
+bool Platform::show(Engine& engine) {
+    if (!drawer_ || !drawer_->drawFrame(engine.stage(), screen(engine))) return false;
+    SDL_RenderPresent(sdlRenderer_.get());
+    ++presented_;
+    return true;
+}
+
 bool Platform::writeScreenshot(Engine& engine, const std::string& file) {
     if (!drawer_) return false;
+    // A window's back buffer holds nothing once presented: the picture goes there again.
+    if (window_) drawer_->outputLost();
     draw(engine);
     return savePng(sdlRenderer_.get(), file);
 }
@@ -245,8 +254,7 @@ int Platform::runWindowed(Engine& engine) {
 
         if (stops && engine.now() >= stopAt) return finishAt(engine);
         if (engine.frameCount() != drawnFrame || dirty_) {
-            draw(engine);
-            SDL_RenderPresent(sdlRenderer_.get());
+            show(engine);
             drawnFrame = engine.frameCount();
             dirty_ = false;
         }
@@ -263,7 +271,8 @@ int Platform::runWindowed(Engine& engine) {
                                     std::chrono::microseconds(static_cast<int64_t>(std::max(0.0, left) * 1000)));
             wait -= static_cast<double>(SDL_GetPerformanceCounter() - idleFrom) / ticksPerMs;
         }
-        if (wait >= 1 && SDL_WaitEventTimeout(&ev, static_cast<int>(wait))) handle(ev, engine, quit_, dirty_);
+        // Rounded up: a wait cut short would wake early and spin through the rest.
+        if (wait > 0 && SDL_WaitEventTimeout(&ev, static_cast<int>(std::ceil(wait)))) handle(ev, engine, quit_, dirty_);
     }
     return 0;
 }
@@ -317,9 +326,12 @@ void Platform::handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dir
             switch (ev.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     windowResized(engine);
+                    if (drawer_) drawer_->outputLost();
                     dirty = true;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
+                    // The window system may have lost the window's pixels: they are put back.
+                    if (drawer_) drawer_->outputLost();
                     dirty = true;
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
@@ -333,6 +345,7 @@ void Platform::handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dir
                 case SDL_WINDOWEVENT_MAXIMIZED:
                 case SDL_WINDOWEVENT_SHOWN:
                     setMinimised(false);
+                    if (drawer_) drawer_->outputLost();
                     dirty = true;
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:

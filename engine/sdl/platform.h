@@ -5,7 +5,12 @@
 //
 // Windowed, the loop polls events, moves the clock by the real time that passed (at most 100 ms
 // at once, so a stall in the debugger does not fast-forward a game), draws when a display frame
-// has happened and sleeps until the next one is due, 30 times a second.
+// has happened and sleeps in SDL_WaitEventTimeout until the next one is due, 30 times a second
+// (every frame runs the frame handlers). A frame whose picture is the one on show is neither
+// drawn nor presented (SdlRenderer::drawFrame), so a still screen costs the frame handlers and
+// the tree's hashes alone. The window system may lose the window's pixels (X11 without a
+// compositor, when the window is uncovered or mapped again); it says so with an expose, and only
+// then is the picture put back without a change.
 //
 // Headless, there is no window and no pacing: the clock runs as fast as it can, and a frame is
 // drawn only when it must be written. SDL's software renderer needs tens of milliseconds for a
@@ -69,8 +74,13 @@ public:
     // The output changed to w x h pixels (a resize, fullscreen, another monitor's pixel density).
     void outputResized(Engine& engine, int w, int h);
 
-    // Draws the engine's stage as it stands now.
+    // Draws the engine's stage as it stands now (into the back buffer: a screenshot or a video frame).
     void draw(Engine& engine);
+    // Draws the stage as it stands now and presents it, unless nothing of it changed since the
+    // picture the window shows (and the window system did not lose that): then nothing is drawn
+    // or presented. True when a frame was presented.
+    bool show(Engine& engine);
+    int64_t framesPresented() const { return presented_; }
     bool writeScreenshot(Engine& engine, const std::string& file);
 
     // The window went to the background (false) or came back (true): where the game will pause
@@ -120,6 +130,7 @@ private:
     std::unique_ptr<Gamepads> pads_;
     bool active_ = true, minimised_ = false;
     bool quit_ = false, dirty_ = true;
+    int64_t presented_ = 0;
     int outW_ = 0, outH_ = 0;  // the output size the letter-box was last computed for
     // The scene on show when the window last changed size, and the letter-box it was built for.
     std::weak_ptr<Node> pinnedView_;

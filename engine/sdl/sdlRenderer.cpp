@@ -165,16 +165,13 @@ void SdlRenderer::finish() {
     });
 }
 
-void SdlRenderer::drawFrame(Node& stage, const Letterbox& lb) {
+bool SdlRenderer::drawFrame(Node& stage, const Letterbox& lb) {
     begin();
-    SDL_Renderer* r = renderer_.get();
-    // Nothing reaches SDL's queue before submit(): there it is known where the frame goes.
+    // Nothing reaches SDL's queue before submit(): there it is known whether the frame is drawn at
+    // all, and where it goes.
+    hashing_ = true;
     keeping_ = ways_.kept && !software_ && !keptFailed_;
-    if (keeping_) startTiles();
-    else {
-        SDL_SetRenderDrawColor(r, kBandBottom.r, kBandBottom.g, kBandBottom.b, 255);
-        SDL_RenderClear(r);
-    }
+    startTiles();
     // The bands: one soft vertical gradient over the whole window; the stage covers the middle.
     if (lb.offsetX > 0.5 || lb.offsetY > 0.5) {
         const float w = static_cast<float>(outW_), h = static_cast<float>(outH_);
@@ -188,6 +185,8 @@ void SdlRenderer::drawFrame(Node& stage, const Letterbox& lb) {
     textScale_ = lb.scale;
     visit(stage, Affine{lb.scale, 0, 0, lb.scale, lb.offsetX, lb.offsetY}, 1.0);
     finish();
+    hashing_ = false;
+    return !stats_.unchanged;
 }
 
 void SdlRenderer::drawTree(Node& root, const Affine& toPixels, double textScale) {
@@ -797,7 +796,7 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover, bool nearest) {
         minY = std::min(minY, v.position.y);
         maxY = std::max(maxY, v.position.y);
     }
-    if (keeping_) noteItem(t, cover, nearest, minX, minY, maxX, maxY);
+    if (hashing_) noteItem(t, cover, nearest, minX, minY, maxX, maxY);
     if (cover) {
         // Everything so far lies under it: let it go, and draw this one without blending.
         for (size_t b = 0; b < usedBatches_; ++b) stats_.covered += batches_[b].objects;
@@ -876,7 +875,7 @@ void SdlRenderer::submit() {
         stats_.pixels += area;
         if (b.nearest) stats_.nearestPixels += area;
     }
-    if (!keeping_) {
+    if (!hashing_) {  // a tree drawn over what is there
         int clipNow = -1;
         for (size_t i = 0; i < usedBatches_; ++i) drawBatch(i, nullptr, clipNow);
         if (clipNow >= 0) SDL_RenderSetClipRect(r, nullptr);
@@ -884,6 +883,10 @@ void SdlRenderer::submit() {
         return;
     }
     planRedraw();
+    if (stats_.unchanged) {
+        usedBatches_ = 0;
+        return;
+    }
     auto straight = [&] {
         SDL_SetRenderDrawColor(r, kBandBottom.r, kBandBottom.g, kBandBottom.b, 255);
         SDL_RenderClear(r);
@@ -894,7 +897,7 @@ void SdlRenderer::submit() {
     };
     // Most of the picture changed: straight into the window, as without a kept picture (the copy
     // would only add to it); the next quieter frame draws the kept picture whole again.
-    if (stats_.keptMode == 0) {
+    if (!keeping_ || stats_.keptMode == 0) {
         keptValid_ = false;
         straight();
         return;
@@ -1150,7 +1153,8 @@ std::vector<SDL_Rect> SdlRenderer::rectsOfTiles(const std::vector<char>& changed
 void SdlRenderer::planRedraw() {
     redraw_.clear();
     const size_t n = tiles_.size();
-    const bool comparable = !forceAll_ && lastTiles_.size() == n && lastTileCols_ == tileCols_ && keptWays_ == ways_;
+    const bool comparable = lastTiles_.size() == n && lastTileCols_ == tileCols_ && lastW_ == outW_ && lastH_ == outH_ &&
+                            keptWays_ == ways_ && lastKeeping_ == keeping_;
     std::vector<char>& changed = changedTiles_;
     changed.assign(n, 1);
     size_t count = n;
@@ -1160,10 +1164,22 @@ void SdlRenderer::planRedraw() {
     }
     lastTiles_.swap(tiles_);
     lastTileCols_ = tileCols_;
+    lastW_ = outW_;
+    lastH_ = outH_;
     keptWays_ = ways_;
-    forceAll_ = false;
+    lastKeeping_ = keeping_;
     stats_.tiles = static_cast<int>(n);
+    // Every object the same as in the frame the output shows: nothing to draw, copy or present.
+    if (comparable && count == 0 && !outputLost_) {
+        stats_.unchanged = true;
+        return;
+    }
+    outputLost_ = false;
     stats_.redrawnTiles = static_cast<int>(count);
+    if (!keeping_) {
+        stats_.redrawnTiles = static_cast<int>(n);
+        return;
+    }
     if (2 * count > n) {
         stats_.keptMode = 0;
         stats_.redrawnTiles = static_cast<int>(n);

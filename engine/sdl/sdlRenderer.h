@@ -45,6 +45,12 @@
 //   SDL draws a target texture with its rows the other way up; the kept picture is drawn upside
 //   down and turned back by the copy, so the rasteriser meets each triangle where it meets it
 //   in the window (a float's last bit aside: a level or two in a channel, here and there).
+// - Nothing when nothing changed. Every whole frame (drawFrame) hashes its tiles, on every
+//   renderer: when no tile's hash moved and the output still shows the frame before, nothing is
+//   drawn, copied or queued, and drawFrame says there is nothing to present. Of the pixels the
+//   window system may lose (an expose), the platform tells the renderer (outputLost), and the
+//   next frame puts the picture back: from the kept picture with one copy where there is one,
+//   else drawn whole. SDL's software renderer draws into memory that keeps its pixels.
 // - Nothing under an opaque picture. A fully opaque frame (checked when its sheet loads) that
 //   covers the whole output, reading only its own texels, hides everything drawn before it: that
 //   is let go, and the picture itself goes without blending, which gives the same pixels.
@@ -101,6 +107,7 @@ public:
         int redrawRects = 0;    // in that many clip rectangles,
         double redrawPixels = 0;  // of that many pixels in all (overlaps counted twice)
         int keptMode = 0;       // 0: drawn straight into the window, 1: the kept picture drawn whole, 2: in part
+        bool unchanged = false;  // the frame was the one the output shows: nothing drawn at all
     };
     // Each way of drawing less can be switched off, to draw the old way and compare the pictures.
     struct Ways {
@@ -121,13 +128,21 @@ public:
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     // One frame: the bands, then the stage in the letter-box. Sizes come from the renderer's real
-    // output in pixels, so a high-DPI window is drawn sharp.
-    void drawFrame(Node& stage, const Letterbox& lb);
+    // output in pixels, so a high-DPI window is drawn sharp. False when every object is as it was
+    // in the frame the output shows: then nothing was drawn, and there is nothing to present.
+    bool drawFrame(Node& stage, const Letterbox& lb);
     // A tree with a given transform to output pixels, without clearing (benchmarks, previews).
     void drawTree(Node& root, const Affine& toPixels, double textScale = 1);
 
     // Nothing kept is trusted: the next frame is drawn whole (after the renderer lost its targets).
-    void redrawAll() { keptValid_ = false; }
+    void redrawAll() {
+        keptValid_ = false;
+        outputLost_ = true;
+    }
+    // The output no longer shows the last frame (the window system lost it, or something else drew
+    // there): the next frame puts it there again even if nothing changed, from the kept picture
+    // when there is one.
+    void outputLost() { outputLost_ = true; }
 
     // The rectangles that hold every changed tile (changed: cols x rows, row by row) of an output
     // of w x h pixels in tiles of tile pixels: runs of tiles, joined downwards where they line
@@ -267,13 +282,16 @@ private:
     std::unordered_map<const Node*, Masked> masked_;
     std::vector<Pt> scratchA_, scratchB_;
 
-    bool keeping_ = false;     // this frame's tiles are hashed (a whole frame, accelerated)
+    bool hashing_ = false;     // this frame's tiles are hashed (a whole frame, drawFrame)
+    bool keeping_ = false;     // and drawn into the kept picture (accelerated)
+    bool outputLost_ = true;   // the output may not show the last frame drawn
+    bool lastKeeping_ = false;
+    int lastW_ = 0, lastH_ = 0;
     bool copyKept_ = false;    // this frame went into kept_, which the window is to show
     TexturePtr kept_;
     int keptW_ = 0, keptH_ = 0;
     bool keptValid_ = false;   // kept_ holds the last frame
     bool keptFailed_ = false;  // the renderer cannot make one: frames are drawn whole
-    bool forceAll_ = false;    // every tile counts as changed in this frame
     Ways keptWays_;            // the ways the last frame was drawn with
     int tileCols_ = 0, tileRows_ = 0, lastTileCols_ = 0;
     std::vector<uint64_t> tiles_, lastTiles_;

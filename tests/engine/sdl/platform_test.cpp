@@ -81,6 +81,112 @@ TEST(Platform, AlertsAreAnsweredWhenTheCommandLineSaysSo) {
     EXPECT_EQ(answer, 2);
 }
 
+// A still screen costs nothing: a frame whose picture is the one in the window is neither drawn
+// nor presented; the first frame that changes anything is presented at once, and so is the
+// picture the window system lost (an expose). In a real window: the dummy video driver's, drawn by
+// SDL's software renderer.
+struct StillWindow {
+    TempDir t;
+    Platform platform;
+    Engine engine;
+    std::shared_ptr<Shape> square;
+    static Options options(const TempDir& t) {
+        Options o;
+        o.dataDir = t.file("docs");
+        o.resourceDir = QH_SOURCE_DIR;
+        o.windowW = 480;
+        o.windowH = 320;
+        o.mute = true;
+        return o;
+    }
+    StillWindow() : platform(options(t)), engine(platform.audio(), platform.system(), 1) {
+        platform.attach(engine);
+        square = newRect(&engine.sceneLayer(), 480, 320, 200, 200);
+        square->setFillColor(255, 0, 0);
+    }
+    // One pass of the window's loop at the next frame: events, the frame, the picture.
+    bool frame() {
+        engine.advanceToNextFrame();
+        EXPECT_TRUE(platform.pumpEvents(engine));
+        return platform.show(engine);
+    }
+    int64_t presentedOver(int frames) {
+        const int64_t before = platform.framesPresented();
+        for (int i = 0; i < frames; ++i) frame();
+        return platform.framesPresented() - before;
+    }
+    SDL_Color middle() {
+        std::vector<uint8_t> rgba;
+        int w = 0, h = 0;
+        EXPECT_TRUE(platform.readPixels(rgba, w, h));
+        const uint8_t* p = rgba.data() + (static_cast<size_t>(h / 2) * static_cast<size_t>(w) + static_cast<size_t>(w / 2)) * 4;
+        return SDL_Color{p[0], p[1], p[2], p[3]};
+    }
+};
+
+TEST(Platform, AStillScreenPresentsNoFrameAndTheFirstChangeOneAtOnce) {
+    StillWindow s;
+    ASSERT_TRUE(s.platform.ok());
+    ASSERT_NE(s.platform.window(), nullptr);
+    EXPECT_TRUE(s.frame());  // the first picture
+    EXPECT_EQ(s.presentedOver(60), 0);
+
+    // Each kind of change shows in the very frame it happens in, and only then.
+    struct Case {
+        const char* what;
+        std::function<void(StillWindow&)> change;
+    };
+    const Case cases[] = {
+        {"moved", [](StillWindow& w) { w.square->x += 3; }},
+        {"recoloured", [](StillWindow& w) { w.square->setFillColor(0, 0, 255); }},
+        {"faded", [](StillWindow& w) { w.square->alpha = 0.5; }},
+        {"a new object", [](StillWindow& w) { newRect(&w.engine.sceneLayer(), 20, 20, 10, 10); }},
+        {"hidden", [](StillWindow& w) { w.square->visible = false; }},
+        {"a timer's change", [](StillWindow& w) {
+             w.square->visible = true;
+             w.square->alpha = 1;
+             w.engine.timers.performWithDelay(1, [&w](const TimerEvent&) { w.square->setFillColor(0, 255, 0); });
+         }},
+    };
+    for (const Case& c : cases) {
+        c.change(s);
+        EXPECT_TRUE(s.frame()) << c.what;
+        EXPECT_EQ(s.presentedOver(10), 0) << c.what;
+    }
+    // The window holds the last change, though nothing was drawn since.
+    EXPECT_TRUE(near(s.middle(), SDL_Color{0, 255, 0, 255})) << str(s.middle());
+
+    // A key the game acts on: the frame it arrives before is presented.
+    s.engine.input.addKeyListener([&s](const KeyEvent& k) {
+        if (k.down) s.square->setFillColor(255, 255, 0);
+        return true;
+    });
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.state = SDL_PRESSED;
+    key.key.keysym.sym = SDLK_a;
+    ASSERT_EQ(SDL_PushEvent(&key), 1);
+    EXPECT_TRUE(s.frame());
+    EXPECT_TRUE(near(s.middle(), SDL_Color{255, 255, 0, 255})) << str(s.middle());
+
+    // A tween moves something in every frame: every frame is presented.
+    TweenParams slide;
+    slide.time = 300;
+    slide.x = 600;
+    s.engine.tweens.to(s.square, slide);
+    EXPECT_EQ(s.presentedOver(9), 9);
+    EXPECT_EQ(s.presentedOver(10), 0);  // arrived
+
+    // The window system lost the window's pixels: the same picture once more, then nothing.
+    SDL_Event expose{};
+    expose.type = SDL_WINDOWEVENT;
+    expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+    expose.window.windowID = SDL_GetWindowID(s.platform.window());
+    ASSERT_EQ(SDL_PushEvent(&expose), 1);
+    EXPECT_TRUE(s.frame());
+    EXPECT_EQ(s.presentedOver(10), 0);
+}
+
 // --- the real executable -------------------------------------------------------------------
 
 std::string executable() {
