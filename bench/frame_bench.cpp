@@ -15,6 +15,10 @@
 // scene played by the bot from its start, timed from the third wave on (lives topped up, so it
 // lasts).
 //
+// --still times the main menu standing still, as a player leaves it: nothing on it moves, so no
+// frame after the first should be drawn or presented (the frames are presented only when the
+// renderer says their picture changed, as the game's window does).
+//
 // --old draws the way the renderer drew before it batched across the tree, drew shapes from
 // textures and left out what an opaque picture covers; --check draws frames of the stress field
 // and of a typical frame of each world both ways and compares them pixel by pixel (see
@@ -26,6 +30,7 @@
 //   ./frame_bench --frames 600                                  (shorter)
 //   ./frame_bench --typical 3 --old                             (Winter as the bot meets it, drawn the old way)
 //   ./frame_bench --typical 1 --changed 32                      (how much of each frame changes)
+//   ./frame_bench --still --frames 300                          (the menu left alone)
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -65,6 +70,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kFoxes = 60, kSkunks = 8, kBearSlots = 6, kFormations = 2;
 constexpr int kLives = 1'000'000;
+constexpr int kStill = -1;  // the "world" of the menu standing still
 int warmUpFrames = 90;  // the field fills and the skunks start stinking
 std::string shotFile;   // where the drawing run leaves a picture of its last frame
 
@@ -164,15 +170,18 @@ struct Field {
     bool stress = true;
     std::unique_ptr<qh::Autoplay> bot;
 
-    // world 0: the stress field (in Classic); 1..4: that world as the bot plays it.
+    bool still = false;
+
+    // world 0: the stress field (in Classic); 1..4: that world as the bot plays it; kStill: the menu.
     Field(Screen& screen, const std::string& res, const std::filesystem::path& dir, int world = 0)
-        : docs(dir), save(dir), gs(qh::GameServices{engine, *screen.sheets, save}), stress(world == 0) {
+        : docs(dir), save(dir), gs(qh::GameServices{engine, *screen.sheets, save}), stress(world == 0),
+          still(world == kStill) {
         system.setHeadless(true);
         system.setResourceDir(res);
         system.setDocumentsDir(dir.string());
         engine.setMetrics(screen.text.get());
         engine.setWindowSize(960, 640);
-        gs.gamestyle = stress ? 1 : world;
+        gs.gamestyle = stress || still ? 1 : world;
         gs.muted = true;
         gs.wh = {engine.letterbox().whW, engine.letterbox().whH};
         gs.changeGameStyle();
@@ -180,6 +189,12 @@ struct Field {
         gs.restart();
 
         qh::registerScenes(gs);
+        if (still) {
+            // The menu as it stands once its first moments are over (the welcome comes and goes).
+            engine.scenes.gotoScene(qh::scenes::menu);
+            for (int i = 0; i < 30 * 10; ++i) engine.advanceToNextFrame();
+            return;
+        }
         engine.scenes.replaceScene(qh::scenes::scene, [this] { return qh::makeGameScene(gs, {}); });
         engine.scenes.gotoScene(qh::scenes::scene);
         engine.advance(0);
@@ -220,6 +235,7 @@ struct Field {
 
     // Between frames, untimed: everything the field should hold is there again.
     void keepFull() {
+        if (still) return;
         if (!stress) {
             gs.lifes = std::max(gs.lifes, 3);
             return;
@@ -272,6 +288,7 @@ struct Field {
 
     // A layer of the scene by name, made invisible (analysis only: what it costs to draw).
     void hide(const std::string& name) {
+        if (!scene) return;
         const auto& l = scene->layers();
         const std::pair<const char*, qh::NodePtr> all[] = {
             {"dim", l.dim},       {"background", l.background}, {"foxes", l.foxes},     {"rows", l.rows},
@@ -299,11 +316,13 @@ struct Field {
 };
 
 // One frame drawn and waited for; a function of its own so a profiler can count just this.
-__attribute__((noinline)) void drawAndWait(Screen& screen, Field& field, Clock::time_point& ts, Clock::time_point& tf) {
-    screen.drawer->drawFrame(field.engine.stage(), field.engine.letterbox());
+// False when the renderer drew nothing: the picture is the one on show.
+__attribute__((noinline)) bool drawAndWait(Screen& screen, Field& field, Clock::time_point& ts, Clock::time_point& tf) {
+    const bool shown = screen.drawer->drawFrame(field.engine.stage(), field.engine.letterbox());
     ts = Clock::now();
-    screen.sync();
+    if (shown) screen.sync();
     tf = Clock::now();
+    return shown;
 }
 
 std::vector<Uint32> readAll(Screen& screen);
@@ -349,6 +368,7 @@ struct RunResult {
     size_t nodes = 0, tweens = 0, timers = 0, sprites = 0;  // means over the measured frames
     Percentiles changedTiles, changedPixels;               // with --changed
     double redrawn = 0;  // mean share of the kept picture's tiles drawn again (0 without one)
+    int presented = 0;   // measured frames presented (the others were the picture on show)
 };
 
 size_t countNodes(const qh::Node& n) {
@@ -380,7 +400,7 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
             const auto t1 = Clock::now();
             auto ts = t1, tf = t1;
             if (draw) {
-                drawAndWait(screen, field, ts, tf);
+                const bool shown = drawAndWait(screen, field, ts, tf);
                 if (i >= 0 && screen.drawer->stats().tiles > 0)
                     out.redrawn += static_cast<double>(screen.drawer->stats().redrawnTiles) / screen.drawer->stats().tiles;
                 if (changedTile > 0 && i >= 0) {
@@ -388,7 +408,8 @@ RunResult run(Screen& screen, const std::string& res, int frames, bool draw, con
                     SDL_GetRendererOutputSize(screen.renderer.get(), &w, &h);
                     countChanged(changed, readAll(screen), w, h);
                 }
-                SDL_RenderPresent(screen.renderer.get());
+                if (shown) SDL_RenderPresent(screen.renderer.get());
+                if (shown && i >= 0) ++out.presented;
                 SDL_Event ev;
                 while (SDL_PollEvent(&ev)) {
                 }
@@ -592,6 +613,8 @@ KeptCheck compareKept(Screen& screen, const std::string& res, int world) {
             field.keepFull();
             field.engine.advanceToNextFrame();
             ++out.frames;
+            // The other renderers drew into the window since: its picture is not this one's.
+            changed.outputLost();
             changed.drawFrame(field.engine.stage(), field.engine.letterbox());
             const std::vector<Uint32> a = readAll(screen);
             if (changed.stats().tiles) redrawn += static_cast<double>(changed.stats().redrawnTiles) / changed.stats().tiles;
@@ -646,12 +669,13 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--old")) old = true;
         else if (!std::strcmp(argv[i], "--without") && i + 1 < argc) without.push_back(argv[++i]);
         else if (!std::strcmp(argv[i], "--typical") && i + 1 < argc) world = std::clamp(std::atoi(argv[++i]), 1, 4);
+        else if (!std::strcmp(argv[i], "--still")) world = kStill;
         else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--shot") && i + 1 < argc) shotFile = argv[++i];
         else if (!std::strcmp(argv[i], "--changed") && i + 1 < argc) changedTile = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--frame-log")) frameLog = true;
         else {
-            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest|rounded|trim|kept]... [--typical 1..4] [--shot FILE] [--changed TILE] [--frame-log]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--update-only] [--frames N] [--hide LAYER]... [--warmup N] [--driver opengl|opengles2|software] [--check] [--old] [--without reorder|shapes|cover|runs|nearest|rounded|trim|kept]... [--typical 1..4] [--still] [--shot FILE] [--changed TILE] [--frame-log]\n", argv[0]);
             return 2;
         }
     }
@@ -680,8 +704,10 @@ int main(int argc, char** argv) {
 
     const RunResult u = run(screen, res, frames, false, hidden, world);
     std::printf("%s: %d frames after %d of warm-up; on the field at the end: %d foxes, %d skunks, %d formations\n",
-                world == 0 ? "stress field" : ("typical frame of world " + std::to_string(world) + ", from wave " +
-                                                std::to_string(u.wave)).c_str(),
+                world == 0        ? "stress field"
+                : world == kStill ? "the menu standing still"
+                                  : ("typical frame of world " + std::to_string(world) + ", from wave " +
+                                     std::to_string(u.wave)).c_str(),
                 frames, warmUpFrames, u.foxes, u.skunks, u.geese);
     std::printf("load, mean over the run: %zu display objects, %zu tweens, %zu timers, %zu animated sprites\n",
                 u.nodes, u.tweens, u.timers, u.sprites);
@@ -731,6 +757,7 @@ int main(int argc, char** argv) {
                 "cover), %.0f thousand pixels of triangles (%.0f thousand sampled unsmoothed)\n",
                 screen.rendererName.c_str(), d.objects, d.drawCalls, d.covered, d.pixels / 1000, d.nearestPixels / 1000);
     std::printf("kept picture: %.1f %% of its tiles drawn again per frame on average\n", 100 * d.redrawn);
+    std::printf("frames presented: %d of %d (the others were the picture on show: nothing drawn)\n", d.presented, frames);
     if (changedTile > 0) {
         std::printf("changed from the frame before, %d-pixel tiles: p50 %.1f %%, p99 %.1f %%, mean %.1f %% of the tiles; "
                     "p50 %.1f %%, mean %.1f %% of the pixels (timings of this run include reading every frame)\n",
@@ -740,10 +767,11 @@ int main(int argc, char** argv) {
                     changedTile, d.changedTiles.p50, d.changedTiles.p99, d.changedTiles.mean, d.changedPixels.p50,
                     d.changedPixels.mean);
     }
-    std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f cpu50=%.4f cpu99=%.4f calls=%d kpx=%.0f kpxNearest=%.0f redrawn=%.3f renderer=%s "
-                "field=%s way=%s threads=%s\n",
+    std::printf("RESULT frame.draw p50=%.4f p99=%.4f worst=%.4f cpu50=%.4f cpu99=%.4f calls=%d kpx=%.0f kpxNearest=%.0f redrawn=%.3f "
+                "presented=%d frames=%d renderer=%s field=%s way=%s threads=%s\n",
                 d.total.p50, d.total.p99, d.total.worst, d.cpu.p50, d.cpu.p99, d.drawCalls, d.pixels / 1000,
-                d.nearestPixels / 1000, d.redrawn, screen.rendererName.c_str(), world == 0 ? "stress" : ("typical" + std::to_string(world)).c_str(),
+                d.nearestPixels / 1000, d.redrawn, d.presented, frames, screen.rendererName.c_str(),
+                world == 0 ? "stress" : world == kStill ? "still" : ("typical" + std::to_string(world)).c_str(),
                 old ? "old" : "new", std::getenv("LP_NUM_THREADS") ? std::getenv("LP_NUM_THREADS") : "all");
     return 0;
 }

@@ -71,6 +71,8 @@ for way in "" --old; do
   LP_NUM_THREADS=0 cost "typical Classic, 1 thread $way" --typical 1 $way
 done
 for world in 2 3 4; do LP_NUM_THREADS=0 cost "typical world $world, 1 thread" --typical "$world"; done
+LP_NUM_THREADS=0 cost "the menu standing still, 1 thread" --still
+cost "the menu standing still, all cores" --still
 # The menu standing still in a real window: the game as a player starts it (the sound question
 # answered), left alone; the CPU time of all its threads over STILL_S seconds, once it has
 # settled, per second. Nothing moves there, so nothing should be drawn.
@@ -238,7 +240,9 @@ goals = {
 }
 costRows = []
 for (field, setting, way), r in cost.items():
-    name = "stress field" if field == "stress" else f"typical frame, world {field[-1]}"
+    name = {"stress": "stress field", "still": "the menu standing still"}.get(field, f"typical frame, world {field[-1]}")
+    if "presented" in r:
+        name += f" ({r['presented']} of {r['frames']} frames presented)"
     aim = goals.get((field, setting), []) if way == "new" else []
     ok = all(float(r[k]) <= v for k, v in aim)
     aims = ", ".join(f"{ {'p99': 'p99', 'cpu50': 'CPU', 'calls': 'calls'}[k]} ≤ {v}" for k, v in aim)

@@ -861,6 +861,13 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover, bool nearest) {
 
 void SdlRenderer::submit() {
     SDL_Renderer* r = renderer_.get();
+    if (hashing_) {
+        planRedraw();
+        if (stats_.unchanged) {  // nothing is sent
+            usedBatches_ = 0;
+            return;
+        }
+    }
     for (size_t i = 0; i < usedBatches_; ++i) {
         const Batch& b = batches_[i];
         if (b.indices.empty()) continue;
@@ -879,11 +886,6 @@ void SdlRenderer::submit() {
         int clipNow = -1;
         for (size_t i = 0; i < usedBatches_; ++i) drawBatch(i, nullptr, clipNow);
         if (clipNow >= 0) SDL_RenderSetClipRect(r, nullptr);
-        usedBatches_ = 0;
-        return;
-    }
-    planRedraw();
-    if (stats_.unchanged) {
         usedBatches_ = 0;
         return;
     }
