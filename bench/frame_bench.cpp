@@ -215,8 +215,7 @@ struct Field {
             gs.skunks.push_back(s);
             s->id = static_cast<int>(gs.skunks.size());
         }
-        qh::BearContext bc{l.bears, l.bearRows, l.effects};
-        gs.bears.push_back(qh::Bear::create(gs, bc, 0, 320, 2000, scene->pickColours(6).names, kBearSlots));
+        gs.bears.push_back(qh::Bear::create(gs, scene->bearContext(), 0, 320, 2000, scene->pickColours(6).names, kBearSlots));
         // The wave banner where it lands, for the whole run.
         if (auto b = qh::newImage(l.banner.get(), gs.shopSheet, "level")) {
             b->x = 480;

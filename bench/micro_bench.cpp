@@ -81,7 +81,7 @@ void chooseTarget(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Game g;
     auto foxLayer = qh::newGroup(g.root.get()), rows = qh::newGroup(g.root.get());
-    const qh::FoxContext ctx{foxLayer, rows, rows, {}};
+    const qh::FoxContext ctx{foxLayer, rows, rows, {}, {}};
     qh::Random& rnd = g.engine.random;
     for (int i = 0; i < n; ++i) {
         auto f = qh::Fox::create(g.gs, ctx, rnd.random(1, 960), rnd.random(0, 1) ? 0 : 640, 2000);

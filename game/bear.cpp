@@ -30,7 +30,7 @@ int world(const GameState& gs) { return gs.gamestyle.value_or(1); }
 }  // namespace
 
 Bear::Bear(Key, GameState& gs, const BearContext& ctx)
-    : RowWearer(gs, ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer),
+    : RowWearer(gs, ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer, ctx.room),
       transitionStash(std::make_unique<Transit>(gs.svc.engine)),
       gs_(gs) {}
 
@@ -92,6 +92,7 @@ std::shared_ptr<Bear> Bear::create(GameState& gs, const BearContext& ctx, double
     bear->r = row;
     bear->makeRow();
     const RowPlace at = bear->row_.place(x, y);
+    bear->row_.point(*row, at, x, y);
     row->x = at.x;
     row->y = at.y;
     bear->follow();
@@ -119,7 +120,7 @@ void Bear::follow() {
     auto b = body();
     if (!row || row->removed() || !b || gs_.koniec) return;
     std::weak_ptr<Bear> w = weak_from_this();
-    TweenParams p = row_.followStep(*b, kFollowMs, 1, [w] {
+    TweenParams p = row_.followStep(*row, *b, kFollowMs, 1, [w] {
         if (auto self = w.lock()) self->follow();
     });
     transitionStash->add(row, std::move(p));

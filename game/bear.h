@@ -34,6 +34,7 @@ struct BearContext {
     GroupPtr bearLayer;     // the body
     GroupPtr rowLayer;      // its colour row
     GroupPtr effectsLayer;  // slot poofs and the death puffs; the row layer when not given
+    std::shared_ptr<const RowRoom> room;  // where its row may go; the whole screen when not given
 };
 
 struct Bear : RowWearer, std::enable_shared_from_this<Bear> {

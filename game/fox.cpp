@@ -51,7 +51,7 @@ bool classicLook(const GameState& gs) { return classicWorld(gs) && !wearsSymbols
 }  // namespace
 
 Fox::Fox(Key, GameState& gs, const FoxContext& ctx)
-    : RowWearer(gs, ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer),
+    : RowWearer(gs, ctx.effectsLayer ? ctx.effectsLayer : ctx.rowLayer, ctx.room),
       trans(std::make_unique<Transit>(gs.svc.engine)),
       gs_(gs),
       dismissGuard_(ctx.dismissGuard) {}
@@ -249,15 +249,16 @@ void Fox::makeRect(int n) {
     follow();
 }
 
-void Fox::placeRowAt(Group& row, double x, double y) const {
+void Fox::placeRowAt(Group& row, double x, double y) {
     const RowPlace p = row_.place(x, y, kRowPulseMax);
+    row_.point(row, p, x, y);
     row.x = p.x;
     row.y = p.y;
 }
 
 void Fox::fadeRow() {
     unhittable_ = true;
-    if (auto row = r.lock()) row->alpha = kUnhittableRowAlpha;
+    if (auto row = r.lock()) row_.fade(*row);
 }
 
 void Fox::follow() {
@@ -265,7 +266,7 @@ void Fox::follow() {
     auto b = body();
     if (!row || row->removed() || !b) return;
     std::weak_ptr<Fox> w = weak_from_this();
-    TweenParams p = row_.followStep(*b, kFollowMs, kRowPulseMax, [w] {
+    TweenParams p = row_.followStep(*row, *b, kFollowMs, kRowPulseMax, [w] {
         if (auto self = w.lock()) self->follow();
     });
     follow_ = engine().tweens.to(row, std::move(p));

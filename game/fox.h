@@ -42,6 +42,7 @@ struct FoxContext {
     // The guard hen's own `del` (cancel its patrol, take it off the screen). Without it a hen that
     // stops a fox is only taken off `megaChickenT`. It must not hold anything that holds the fox.
     std::function<void(const std::shared_ptr<MegaChicken>&)> dismissGuard;
+    std::shared_ptr<const RowRoom> room;  // where rows may go; the whole screen when not given
 };
 
 struct Fox : RowWearer, std::enable_shared_from_this<Fox> {
@@ -121,7 +122,7 @@ private:
     void follow();
     void pulse(bool shrink);
     void dropRow();
-    void placeRowAt(Group& row, double x, double y) const;
+    void placeRowAt(Group& row, double x, double y);
     void fadeRow();
 
     GameState& gs_;

@@ -74,6 +74,7 @@ void GameScene::create(Group& view) {
 
     gs_.points = std::make_shared<PointSys>(gs_, layers_.hud);
     gs_.score = 0;
+    measureRowRoom();  // with the score board in
 
     frameHandler_ = engine.enterFrame.add([this] { onFrame(); });
     // Banners won in this game come on the fence between the pause button and the sound
@@ -194,9 +195,12 @@ void GameScene::build(Group& view) {
     l.bearRows = newGroup(&view);
     l.clouds = newGroup(&view);
 
-    foxCtx_ = FoxContext{l.foxes, l.rows, l.effects, [](const std::shared_ptr<MegaChicken>& hen) {
+    rowRoom_ = std::make_shared<RowRoom>();
+    foxCtx_ = FoxContext{l.foxes, l.rows, l.effects,
+                         [](const std::shared_ptr<MegaChicken>& hen) {
                              if (hen) hen->del();
-                         }};
+                         },
+                         rowRoom_};
 
     CombatContext fight;
     fight.eggLayer = l.effects;
@@ -213,6 +217,20 @@ void GameScene::build(Group& view) {
     powers_ = std::make_unique<PowerUps>(*this);
     powers_->build(*l.power);
     buildKeyHints();
+}
+
+void GameScene::measureRowRoom() {
+    // Rows keep to the screen this scene is laid out for, and off every control on it: the
+    // buttons, their key badges (shown or not: a key press turns them on), the stones, the
+    // score board with its multipliers, pause and sound.
+    const Layers& l = layers_;
+    rowRoom_->screen = gs_.svc.engine.letterbox();
+    rowRoom_->controls.clear();
+    const TextMetrics& metrics = gs_.svc.engine.metrics();
+    for (const Node* n : std::initializer_list<const Node*>{l.buttons.get(), l.keyHints.get(), l.hud.get(),
+                                                            l.power.get(), l.pauseB.get(), l.playB.get(),
+                                                            l.soundToggle.get()})
+        if (n) addControlBoxes(*n, metrics, rowRoom_->controls);
 }
 
 void GameScene::buildPauseMenu(Group& view, double oy) {

@@ -29,6 +29,7 @@
 #include "engine/core/input.h"
 #include "engine/core/scenes.h"
 #include "engine/core/timers.h"
+#include "game/bear.h"
 #include "game/button.h"
 #include "game/combat.h"
 #include "game/fox.h"
@@ -159,6 +160,8 @@ public:
     Transit& tweens() { return *tweens_; }
     // The foxes' draw context: bodies, rows, effects and the guard hen's dismissal.
     const FoxContext& foxContext() const { return foxCtx_; }
+    // The bear's: body, row and effects.
+    BearContext bearContext() const { return BearContext{layers_.bears, layers_.bearRows, layers_.effects, rowRoom_}; }
     // The eight colour buttons, numbers 1..8 in order, and what a tap on one does.
     const std::vector<Button>& buttons() const { return buttons_; }
     Combat& combat() { return *combat_; }
@@ -211,6 +214,7 @@ private:
     void buildPauseMenu(Group& view, double oy);
     void buildButtons();
     void buildKeyHints();
+    void measureRowRoom();
     // A finger on a colour button holds it down until it lifts (wherever it lifts).
     void trackPress(const TouchEvent& e);
     void releaseFinger(int64_t touchId);
@@ -239,6 +243,7 @@ private:
     std::unique_ptr<Transit> tweens_;
     Group* view_ = nullptr;
     Layers layers_;
+    std::shared_ptr<RowRoom> rowRoom_;  // the rows' screen and the controls they keep off
     FoxContext foxCtx_;
     std::unique_ptr<Combat> combat_;
     std::unique_ptr<PowerUps> powers_;

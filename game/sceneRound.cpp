@@ -223,8 +223,7 @@ void GameScene::skunkArrives() {
 }
 
 bool GameScene::bearArrives(SpawnPoint at, int64_t walkTime, const std::vector<std::string>& colours, int size) {
-    auto bear = Bear::create(gs_, BearContext{layers_.bears, layers_.bearRows, layers_.effects}, at.x, at.y, walkTime,
-                             colours, size);
+    auto bear = Bear::create(gs_, bearContext(), at.x, at.y, walkTime, colours, size);
     if (!bear || !bear->hasDisplay()) return false;
     gs_.bears.push_back(bear);
     return true;

@@ -27,7 +27,7 @@ struct BearField : GameFixture {
 
     std::shared_ptr<Bear> make(double x, double y, int size, const std::vector<std::string>& c = kSix,
                                int64_t walk = kT) {
-        bear = Bear::create(gs, BearContext{foxLayer, rowLayer, effects}, x, y, walk, c, size);
+        bear = Bear::create(gs, BearContext{foxLayer, rowLayer, effects, {}}, x, y, walk, c, size);
         gs.bears.push_back(bear);
         return bear;
     }

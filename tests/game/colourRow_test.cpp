@@ -133,7 +133,7 @@ TEST(RowPlace, FoxesAndBearsShowTheirWholeRowFromTheFirstFrame) {
                 f->makeScarf({"red", "red", "blue", "blue", "cyan", "cyan"});
                 f->makeRect(3);
                 f->zgas(g.gs.colors.at("red"));  // it pulses from here on
-                auto b = Bear::create(g.gs, BearContext{g.foxLayer, g.rowLayer, g.effects}, at.x, at.y, 8000,
+                auto b = Bear::create(g.gs, BearContext{g.foxLayer, g.rowLayer, g.effects, {}}, at.x, at.y, 8000,
                                       {"red", "green", "blue", "white", "cyan", "black"}, 6);
                 for (int frame = 0; frame < 45; ++frame) {
                     expectOnScreen(rowBox(*f), lb, what + " fox, frame " + std::to_string(frame));
@@ -154,7 +154,7 @@ TEST(ClearedSlot, IsAHollowOutlineAndNothingOfAColour) {
         auto f = g.spawn(300, 300);
         f->makeScarf({"red", "red", "blue", "blue", "white", "white"});
         f->makeRect(3);
-        auto b = Bear::create(g.gs, BearContext{g.foxLayer, g.rowLayer, g.effects}, 300, 640, 8000,
+        auto b = Bear::create(g.gs, BearContext{g.foxLayer, g.rowLayer, g.effects, {}}, 300, 640, 8000,
                               {"white", "red", "blue", "white", "cyan", "black"}, 3);
         g.engine.advance(100);
         f->zgas(g.gs.colors.at("red"));

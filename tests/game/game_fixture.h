@@ -40,7 +40,7 @@ struct GameFixture : World {
         root->removeAll();
     }
 
-    FoxContext foxContext() const { return FoxContext{foxLayer, rowLayer, effects, {}}; }
+    FoxContext foxContext() const { return FoxContext{foxLayer, rowLayer, effects, {}, {}}; }
     std::shared_ptr<Fox> spawn(double x, double y, int64_t speed = 2000) {
         auto f = Fox::create(gs, foxContext(), x, y, speed);
         gs.foxes.push_back(f);

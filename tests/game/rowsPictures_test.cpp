@@ -40,6 +40,8 @@
 #include "services/gamenet/gameNetwork.h"
 
 namespace qh {
+using DrawnShape = Shape;  // the display tree's; Shape below is a world on a screen
+
 namespace {
 
 using test::TempDir;
@@ -449,6 +451,197 @@ TEST_P(RowPictures, APressShowsOnItsButtonFromKeyAndMouseEvents) {
         EXPECT_NEAR(g.brightness(*after, *b), g.brightness(*before, *b), 1) << "button " << b->nr << " stays down";
     (void)s;
 }
+
+// --- rows that read on anything ---------------------------------------------------------------
+//
+// The measure: for each slot, the mean colour of its face (the coloured square, 2 units in from
+// its edge, symbol included) against the mean colour of what lies right round it (the bands
+// 0.5 to 2.5 units above and below the slot's frame, as wide as the square: the sides would meet
+// a neighbouring slot). The two must be at least kClearly apart in RGB (Euclidean, of 441): a
+// white slot on the white button, a blue one on the blue button, Winter's white card on its ice
+// button all come out near 0 on a row without a backing.
+constexpr double kClearly = 100;
+
+struct SlotContrast {
+    double face[3]{}, ring[3]{};
+    int faceN = 0, ringN = 0;
+    double distance() const {
+        double d = 0;
+        for (int c = 0; c < 3; ++c) {
+            const double x = face[c] / std::max(faceN, 1) - ring[c] / std::max(ringN, 1);
+            d += x * x;
+        }
+        return std::sqrt(d);
+    }
+};
+
+// What a box in content units is: left, top, right, bottom.
+struct Area {
+    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    void add(double x, double y) {
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    bool meets(const Area& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+std::string str(const Area& a) {
+    return "(" + std::to_string(int(a.x0)) + "," + std::to_string(int(a.y0)) + ")-(" + std::to_string(int(a.x1)) +
+           "," + std::to_string(int(a.y1)) + ")";
+}
+
+// The box of a node's own content, in content units, local corners (x0, y0) to (x1, y1).
+Area areaOf(const Node& n, double x0, double y0, double x1, double y1) {
+    Area a;
+    for (double lx : {x0, x1})
+        for (double ly : {y0, y1}) {
+            double cx = 0, cy = 0;
+            n.localToContent(lx, ly, cx, cy);
+            a.add(cx, cy);
+        }
+    return a;
+}
+
+// Every object the player presses or reads as a control, with what it is called.
+void controlAreas(const Node& n, const TextMetrics& m, const std::string& what,
+                  std::vector<std::pair<std::string, Area>>& out) {
+    if (n.type() == NodeType::Group) {
+        for (const auto& c : static_cast<const Group&>(n).children()) controlAreas(*c, m, what, out);
+        return;
+    }
+    const Bounds b = n.localBounds(m);
+    if (b.xMax > b.xMin && b.yMax > b.yMin) out.emplace_back(what, areaOf(n, b.xMin, b.yMin, b.xMax, b.yMax));
+}
+
+SlotContrast contrastOf(RowsGame& g, const SDL_Surface& pic, const DrawnShape& square, double frameHalf) {
+    SlotContrast out;
+    const double side = square.width, inner = side / 2 - 2;
+    const double ringFrom = frameHalf + 0.5, ringTo = frameHalf + 2.5;
+    const Area around = areaOf(square, -ringTo, -ringTo, ringTo, ringTo);
+    double px0 = 0, py0 = 0, px1 = 0, py1 = 0;
+    g.lb().toWindow(around.x0, around.y0, px0, py0);
+    g.lb().toWindow(around.x1, around.y1, px1, py1);
+    for (int py = std::max(0, int(py0) - 1); py <= std::min(pic.h - 1, int(py1) + 1); ++py)
+        for (int px = std::max(0, int(px0) - 1); px <= std::min(pic.w - 1, int(px1) + 1); ++px) {
+            double cx = 0, cy = 0, lx = 0, ly = 0;
+            g.lb().toContent(px + 0.5, py + 0.5, cx, cy);
+            square.contentToLocal(cx, cy, lx, ly);
+            const SDL_Color c = pixelAt(pic, px, py);
+            const double rgb[3] = {double(c.r), double(c.g), double(c.b)};
+            if (std::abs(lx) <= inner && std::abs(ly) <= inner) {
+                for (int k = 0; k < 3; ++k) out.face[k] += rgb[k];
+                ++out.faceN;
+            } else if (std::abs(lx) <= side / 2 && std::abs(ly) >= ringFrom && std::abs(ly) <= ringTo) {
+                for (int k = 0; k < 3; ++k) out.ring[k] += rgb[k];
+                ++out.ringN;
+            }
+        }
+    return out;
+}
+
+class RowsOnControls : public testing::TestWithParam<Shape> {};
+
+// A fox of each colour standing under each colour button, each power stone, the score board and
+// a key badge (a picture for the buttons, one for the rest, colour by colour): its row lies clear
+// of every control and every slot stands out from what is round it. Then a bear of six slots
+// under each stone and the board.
+TEST_P(RowsOnControls, EveryRowIsClearOfTheControlsAndEverySlotStandsOut) {
+    RowsGame g(GetParam());
+    GameScene& s = g.start();
+    s.setKeyHints(true);
+    const TextMetrics& metrics = g.engine.metrics();
+    const auto& l = s.layers();
+    std::vector<std::pair<std::string, Area>> controls;
+    for (const auto& b : s.buttons()) controlAreas(*b.g, metrics, "button " + std::to_string(b.g->nr), controls);
+    controlAreas(*l.keyHints, metrics, "a key badge", controls);
+    controlAreas(*l.power, metrics, "a power stone", controls);
+    controlAreas(*l.hud, metrics, "the score board", controls);
+    controlAreas(*l.pauseB, metrics, "pause", controls);
+    controlAreas(*l.soundToggle, metrics, "the sound toggle", controls);
+
+    struct Spot {
+        std::string what;
+        double x, y;
+    };
+    // Neighbouring buttons in two pictures, so that the rows moved off them do not meet.
+    std::vector<Spot> oddSpots, evenSpots, otherSpots;
+    for (const auto& b : s.buttons())
+        (b.g->nr % 2 ? oddSpots : evenSpots).push_back({"button " + std::to_string(b.g->nr), b.g->xx, b.g->yy});
+    for (PowerUps::Side side : {PowerUps::Left, PowerUps::Right}) {
+        auto stone = s.powerUps().stone(side);
+        ASSERT_TRUE(stone);
+        otherSpots.push_back({side == PowerUps::Left ? "left stone" : "right stone", stone->x, stone->y});
+    }
+    auto board = g.gs.points->scoreT();
+    ASSERT_TRUE(board);
+    otherSpots.push_back({"score board", board->x, board->y});
+    ASSERT_GT(l.keyHints->numChildren(), 0);
+    const Node& badge = *l.keyHints->child(0);  // the red button's
+    otherSpots.push_back({"key badge", badge.x, badge.y});
+
+    // Every slot of a row: clear of the controls, standing out from what is round it.
+    auto check = [&](const std::vector<ColourSlot>& slots, const SDL_Surface& pic, double frameHalf,
+                     const std::string& who, std::vector<Area>& rows) {
+        Area row;
+        for (size_t i = 0; i < slots.size(); ++i) {
+            auto sq = slots[i].square.lock();
+            ASSERT_TRUE(sq) << who;
+            const Area a = areaOf(*sq, -frameHalf - 2.5, -frameHalf - 2.5, frameHalf + 2.5, frameHalf + 2.5);
+            row.add(a.x0, a.y0);
+            row.add(a.x1, a.y1);
+            const SlotContrast c = contrastOf(g, pic, *sq, frameHalf);
+            ASSERT_GT(c.faceN, 0) << who;
+            ASSERT_GT(c.ringN, 0) << who;
+            EXPECT_GE(c.distance(), kClearly) << who << ", slot " << i + 1 << ": face and surround only "
+                                               << c.distance() << " apart";
+        }
+        for (const auto& [what, area] : controls)
+            EXPECT_FALSE(row.meets(area)) << who << ": its row " << str(row) << " lies over " << what << " "
+                                          << str(area);
+        for (const Area& other : rows) ASSERT_FALSE(row.meets(other)) << who << ": rows overlap, the measure is unfair";
+        rows.push_back(row);
+    };
+    const double foxHalf = 12.5 * (g.shape.world == 1 ? 1 : 1.4);
+    for (int nr = 1; nr <= 8; ++nr) {
+        const std::string colour = Button::colourName(nr);
+        int n = 0;
+        for (const auto* spots : {&oddSpots, &evenSpots, &otherSpots}) {
+            std::vector<std::shared_ptr<Fox>> foxes;
+            for (const Spot& at : *spots) foxes.push_back(g.standingFox(at.x, at.y, {colour}));
+            g.engine.advance(100);  // the rows settle
+            auto pic = g.picture("rows-on-controls-" + colour + std::to_string(++n));
+            ASSERT_TRUE(pic);
+            std::vector<Area> rows;
+            for (size_t i = 0; i < foxes.size(); ++i)
+                check(foxes[i]->slots(), *pic, foxHalf, "a " + colour + " fox under " + (*spots)[i].what, rows);
+            for (const auto& f : foxes) f->rem();
+            g.gs.foxes.clear();
+        }
+    }
+    int n = 0;
+    for (const Spot& at : otherSpots) {
+        if (at.what == "key badge") continue;
+        ASSERT_TRUE(s.bearArrives(SpawnPoint{at.x, at.y}, 8000, {"white", "black", "blue", "yellow", "cyan", "red"}, 6));
+        auto bear = g.gs.bears.front();
+        g.engine.advance(100);
+        auto pic = g.picture("bear-on-controls" + std::to_string(++n));
+        ASSERT_TRUE(pic);
+        std::vector<Area> rows;
+        check(bear->slots(), *pic, 12.5, "a bear under the " + at.what, rows);
+        bear->rem();
+        g.gs.bears.clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WorldsAndScreens, RowsOnControls, testing::ValuesIn([] {
+                             std::vector<Shape> out;
+                             for (int world = 1; world <= 4; ++world)
+                                 for (auto [w, h] : {std::pair{960, 640}, {1136, 640}, {800, 800}})
+                                     out.push_back({world, w, h});
+                             return out;
+                         }()),
+                         [](const testing::TestParamInfo<Shape>& i) { return nameOf(i.param); });
 
 std::vector<Shape> allShapes() {
     std::vector<Shape> out;
