@@ -89,7 +89,7 @@ int runReplay(qh::Replay replay, const qh::Options& options, qh::Platform& platf
             shown = shown || engine.scenes.current() == qh::scenes::scene;
             if (!shown) continue;
             platform.draw(engine);
-            if (!platform.readPixels(pixels, w, h) || !video.write(pixels)) break;
+            if (!platform.writeFrame(video)) break;
         }
         const bool ok = video.finish();
         qh::log("video: " + std::to_string(video.frames()) + " frames into " + options.video);

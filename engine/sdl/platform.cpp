@@ -187,6 +187,17 @@ bool Platform::readPixels(std::vector<uint8_t>& rgba, int& w, int& h) {
     return SDL_RenderReadPixels(sdlRenderer_.get(), nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) == 0;
 }
 
+bool Platform::writeFrame(VideoEncoder& video) {
+    if (!sdlRenderer_) return false;
+    if (target_ && target_->pitch == target_->w * 4) {
+        // What is queued is drawn first; then the rows go from the picture itself.
+        SDL_RenderFlush(sdlRenderer_.get());
+        return video.write(static_cast<const uint8_t*>(target_->pixels));
+    }
+    int w = 0, h = 0;
+    return readPixels(readBack_, w, h) && video.write(readBack_);
+}
+
 void Platform::toggleFullscreen() {
     if (!window_) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;

@@ -38,6 +38,7 @@
 #include "engine/sdl/sdlSheets.h"
 #include "engine/sdl/sdlSystem.h"
 #include "engine/sdl/sdlText.h"
+#include "engine/sdl/videoEncoder.h"
 
 namespace qh {
 
@@ -102,6 +103,8 @@ public:
     void markDirty() { dirty_ = true; }
     // The picture last drawn, as RGBA rows (headless: the frame in memory).
     bool readPixels(std::vector<uint8_t>& rgba, int& w, int& h);
+    // The picture last drawn, into the video: headless, straight from the frame in memory.
+    bool writeFrame(VideoEncoder& video);
 
 private:
     int runWindowed(Engine& engine);
@@ -122,6 +125,7 @@ private:
     bool controllers_ = false;      // SDL's game-controller subsystem is up
     SDL_Window* window_ = nullptr;
     SurfacePtr target_;  // headless: what the software renderer draws into
+    std::vector<uint8_t> readBack_;  // windowed: the frame read back for the video
     RendererRef sdlRenderer_;
     std::unique_ptr<SdlText> text_;
     std::unique_ptr<SdlSheetLoader> sheets_;

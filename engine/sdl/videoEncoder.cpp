@@ -15,6 +15,10 @@ extern char** environ;
 
 namespace qh {
 
+namespace {
+constexpr int kPipeBytes = 1 << 20;
+}  // namespace
+
 VideoEncoder::~VideoEncoder() {
     if (child_ > 0) finish();
 }
@@ -29,12 +33,21 @@ bool VideoEncoder::start(const std::string& file, int w, int h, int fps, const s
         log(std::string("video: no pipe for ffmpeg: ") + std::strerror(errno));
         return false;
     }
+    // A frame is 2 MB or more and a pipe holds 64 KB: every 64 KB of it wakes ffmpeg once. The
+    // largest pipe an unprivileged process may have (1 MB unless the system says otherwise)
+    // wakes it a sixteenth as often; where the system allows less, the pipe stays as it is.
+    fcntl(fds[1], F_SETPIPE_SZ, kPipeBytes);
     // A writer whose reader has gone gets EPIPE from write(), not a signal that ends the game.
     signal(SIGPIPE, SIG_IGN);
     const std::string size = std::to_string(w) + "x" + std::to_string(h), rate = std::to_string(fps);
     std::vector<std::string> args{program, "-hide_banner", "-loglevel", "error", "-y",
                                   "-f", "rawvideo", "-pix_fmt", "rgba", "-s", size, "-r", rate, "-i", "-",
                                   "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "20",
+                                  // x264 starts one and a half threads a core by default; at this
+                                  // picture size their hand-overs cost more than they bring (the
+                                  // 121-s replay on 15 cores: 12.5 s and 23 s of CPU with 4
+                                  // threads, 14.6 s and 32 s with the default).
+                                  "-threads", "4",
                                   "-pix_fmt", "yuv420p", "-movflags", "+faststart", file};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -60,10 +73,16 @@ bool VideoEncoder::start(const std::string& file, int w, int h, int fps, const s
 }
 
 bool VideoEncoder::write(const std::vector<uint8_t>& rgba) {
-    if (pipe_ < 0 || rgba.size() != static_cast<size_t>(w_) * static_cast<size_t>(h_) * 4) return false;
+    if (rgba.size() != static_cast<size_t>(w_) * static_cast<size_t>(h_) * 4) return false;
+    return write(rgba.data());
+}
+
+bool VideoEncoder::write(const uint8_t* rgba) {
+    if (pipe_ < 0 || !rgba) return false;
+    const size_t size = static_cast<size_t>(w_) * static_cast<size_t>(h_) * 4;
     size_t done = 0;
-    while (done < rgba.size()) {
-        const ssize_t n = ::write(pipe_, rgba.data() + done, rgba.size() - done);
+    while (done < size) {
+        const ssize_t n = ::write(pipe_, rgba + done, size - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             log(std::string("video: ffmpeg stopped taking frames: ") + std::strerror(errno));

@@ -23,6 +23,8 @@ public:
     bool start(const std::string& file, int w, int h, int fps = 30, const std::string& program = "ffmpeg");
     // One frame of w * h RGBA pixels, rows top down. False once ffmpeg has gone.
     bool write(const std::vector<uint8_t>& rgba);
+    // The same from w * h * 4 bytes in place (a picture in memory as it is drawn, not copied out).
+    bool write(const uint8_t* rgba);
     // Ends the input and waits for ffmpeg; true when it wrote the file without complaint.
     bool finish();
     int64_t frames() const { return frames_; }

@@ -81,6 +81,40 @@ TEST(Platform, AlertsAreAnsweredWhenTheCommandLineSaysSo) {
     EXPECT_EQ(answer, 2);
 }
 
+// A headless video is fed from the picture in memory as drawn: each frame what the stage showed
+// at that frame, in order (a frame still in SDL's queue, or one from before, would show here).
+TEST(Platform, HeadlessVideoFramesAreTheFramesAsDrawn) {
+    TempDir t;
+    Options o = headless(t);
+    o.windowW = 64;
+    o.windowH = 32;
+    Platform platform(o);
+    ASSERT_TRUE(platform.ok());
+    Engine engine(platform.audio(), platform.system(), 1);
+    platform.attach(engine);
+    auto square = newRect(&engine.sceneLayer(), 480, 320, 960, 640);
+    // Stands in for ffmpeg: keeps the raw frames in the file it is told to write.
+    t.write("encoder", "#!/bin/sh\nfor out; do :; done\nexec cat > \"$out\"\n");
+    fs::permissions(t.file("encoder"), fs::perms::owner_all);
+    VideoEncoder video;
+    ASSERT_TRUE(video.start(t.file("frames.raw"), 64, 32, 30, t.file("encoder")));
+    const std::vector<SDL_Color> colours = {{255, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (const SDL_Color& c : colours) {
+        square->setFillColor(c.r, c.g, c.b);
+        engine.advanceToNextFrame();
+        platform.draw(engine);
+        ASSERT_TRUE(platform.writeFrame(video));
+    }
+    ASSERT_TRUE(video.finish());
+    std::ifstream in(t.file("frames.raw"), std::ios::binary);
+    const std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(raw.size(), colours.size() * 64 * 32 * 4);
+    for (size_t f = 0; f < colours.size(); ++f) {
+        const auto* p = reinterpret_cast<const uint8_t*>(raw.data()) + f * 64 * 32 * 4 + (16 * 64 + 32) * 4;
+        EXPECT_TRUE(near(SDL_Color{p[0], p[1], p[2], p[3]}, colours[f])) << "frame " << f << ": " << str(SDL_Color{p[0], p[1], p[2], p[3]});
+    }
+}
+
 // A still screen costs nothing: a frame whose picture is the one in the window is neither drawn
 // nor presented; the first frame that changes anything is presented at once, and so is the
 // picture the window system lost (an expose). In a real window: the dummy video driver's, drawn by
