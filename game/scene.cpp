@@ -254,9 +254,14 @@ void GameScene::buildPauseMenu(Group& view, double oy) {
     l.backToMenu = frameAt(&view, gs_.sheet, "Back to menu", gs_.sX, gs_.sY + kMenuGap);
     l.restart = frameAt(&view, gs_.sheet1, "restart", gs_.sX, gs_.sY);
     l.resume = frameAt(&view, gs_.sheet1, "resume", gs_.sX, gs_.sY - kMenuGap);
-    if (l.resume) l.resume->rotation = -90;
+    if (l.resume) {
+        l.resume->rotation = -90;
+        // The keys start on going on with the game: the other two throw it away (if asked twice).
+        l.resume->focusDefault = true;
+    }
     auto menuButton = [](const std::shared_ptr<Image>& b, std::function<void()> action) {
         if (!b) return;
+        b->name = b->sheet->atlas.frameName(b->frame);
         b->visible = false;
         b->onTap = [action = std::move(action)](const TapEvent&) {
             action();

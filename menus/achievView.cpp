@@ -107,6 +107,7 @@ AchievView::AchievView(GameState& gs, Group& host, const AchievRecord& shown, st
 
     back_ = newImage(&host, gs.sheet, "Back");
     if (back_) {
+        back_->name = "achievements back";
         back_->x = std::max(kBackX, lb.ox + kBackX);
         back_->y = std::min(kBackY, Letterbox::kContentH - lb.oy - 45);
         back_->onTap = [onBack = std::move(onBack)](const TapEvent&) {

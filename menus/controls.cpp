@@ -139,6 +139,7 @@ void ControlsScene::create(Group& view) {
     }
     focus_ = 0;
     waiting_ = -1;
+    marked_ = false;
     show();
 }
 
@@ -166,7 +167,8 @@ std::string ControlsScene::cellText(int cell) const {
 void ControlsScene::show() {
     for (size_t i = 0; i < cells_.size(); ++i) cells_[i].setText(cellText(static_cast<int>(i)));
     for (size_t i = 0; i < marks_.size(); ++i)
-        if (auto m = marks_[i].lock()) m->visible = static_cast<int>(i) == focus_ || static_cast<int>(i) == waiting_;
+        if (auto m = marks_[i].lock())
+            m->visible = (marked_ && static_cast<int>(i) == focus_) || static_cast<int>(i) == waiting_;
 }
 
 void ControlsScene::store() {
@@ -176,6 +178,7 @@ void ControlsScene::store() {
 void ControlsScene::activate(int cell) {
     if (cell < 0 || cell > kReset) return;
     focus_ = cell;
+    marked_ = true;  // the board the player just chose is where the eye is
     if (cell == kReset) {
         waiting_ = -1;
         gs_.bindings.reset();
@@ -219,15 +222,25 @@ bool ControlsScene::onKey(const KeyEvent& e) {
         show();
         return true;
     }
-    if (k == "up") moveFocus(0, -1);
-    else if (k == "down") moveFocus(0, 1);
-    else if (k == "left") moveFocus(-1, 0);
-    else if (k == "right") moveFocus(1, 0);
+    // The page moves its own frame over its table; the keys and the pad's d-pad alike, so the
+    // engine's ring never comes up beside it. The first of them only shows where the frame is.
+    const bool moves = k == "up" || k == "down" || k == "left" || k == "right" || k == "tab" ||
+                       k.rfind("pad:dp", 0) == 0;
+    const bool presses = k == "enter" || k == "space" || k == "pad:a";
+    if (!moves && !presses) return false;  // the back key goes on to the scene flow: back to the options
+    if (!marked_) {
+        marked_ = true;
+        show();
+        return true;
+    }
+    if (k == "up" || k == "pad:dpup") moveFocus(0, -1);
+    else if (k == "down" || k == "pad:dpdown") moveFocus(0, 1);
+    else if (k == "left" || k == "pad:dpleft") moveFocus(-1, 0);
+    else if (k == "right" || k == "pad:dpright") moveFocus(1, 0);
     else if (k == "tab") {
         focus_ = (focus_ + (e.shift ? kReset : 1)) % (kReset + 1);
         show();
-    } else if (k == "enter" || k == "space") activate(focus_);
-    else return false;  // the back key goes on to the scene flow: back to the options
+    } else if (presses) activate(focus_);
     return true;
 }
 

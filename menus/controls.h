@@ -57,6 +57,7 @@ private:
     std::vector<std::weak_ptr<Shape>> marks_;  // the focus frame behind each board
     int focus_ = 0;
     int waiting_ = -1;
+    bool marked_ = false;  // the frame shows: a key was pressed, or a board was chosen
 };
 
 // The action's name as the page shows it: "Red", "Left power-up", "Key hints"...

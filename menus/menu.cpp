@@ -77,6 +77,7 @@ void MenuScene::create(Group& view) {
             img->x = cx;
             img->y = y;
             img->xScale = kButtonWidthScale;
+            img->focusDefault = b.name == std::string_view("gra");  // the keyboard starts on playing
             const std::string name = b.name;
             img->onTap = [this, name](const TapEvent&) {
                 onButton(name);

@@ -21,6 +21,28 @@ double labelWidth(GameState& gs, const std::string& text) {
     return std::max(64.0, w + 22);
 }
 
+constexpr const char* kSaving = "saving...";
+
+}  // namespace
+
+std::string shownPath(const TextMetrics& metrics, const std::filesystem::path& path) {
+    // Its end tells the player where to look (the folder and the file): a path longer than the
+    // alert's line loses its beginning, at a folder's edge, rather than break in the middle of a
+    // name.
+    const std::string whole = path.string();
+    auto fits = [&metrics](const std::string& s) {
+        double w = 0, h = 0;
+        metrics.measure(Alerts::kMessageFont, Alerts::kMessageSize, s, 0, w, h);
+        return w <= Alerts::kMessageWidth;
+    };
+    if (fits(whole)) return whole;
+    for (size_t cut = whole.find('/', 1); cut != std::string::npos; cut = whole.find('/', cut + 1))
+        if (const std::string s = "..." + whole.substr(cut); fits(s)) return s;
+    return ".../" + path.filename().string();  // a name too long for a line of its own wraps
+}
+
+namespace {
+
 }  // namespace
 
 Replays* replaysOf(GameState& gs) { return dynamic_cast<Replays*>(gs.replays); }
@@ -29,7 +51,8 @@ GroupPtr addReplayControls(GameState& gs, Group& parent, const std::filesystem::
                            const std::string& back, const std::string& watchLabel, const std::string& prefix) {
     auto g = newGroup(&parent);
     g->name = prefix + "replay";
-    const double ww = labelWidth(gs, watchLabel), vw = labelWidth(gs, "video");
+    // The video button is as wide as the longer of its two words: "saving..." stays on it.
+    const double ww = labelWidth(gs, watchLabel), vw = std::max(labelWidth(gs, "video"), labelWidth(gs, kSaving));
     const double left = x - (ww + kGap + vw) / 2;
     struct Item {
         std::string name, text;
@@ -53,10 +76,12 @@ GroupPtr addReplayControls(GameState& gs, Group& parent, const std::filesystem::
                 Engine& engine = state->svc.engine;
                 const bool started = r->video().start(replay, out, [&engine, label](bool ok, const std::filesystem::path& v) {
                     if (auto l = label.lock()) l->text = "video";
-                    engine.alerts.show("Quillhaven", ok ? "The video is saved in\n" + v.string() : "The video could not be made.",
+                    engine.alerts.show("Quillhaven",
+                                       ok ? "The video is saved in\n" + shownPath(engine.metrics(), v)
+                                          : "The video could not be made.",
                                        {"OK"}, [](int) {});
                 });
-                if (auto l = label.lock(); l && started) l->text = "saving...";
+                if (auto l = label.lock(); l && started) l->text = kSaving;
                 return true;
             };
         } else {

@@ -16,6 +16,10 @@ class Replays;
 // The replays of this run, when there are any (tests without an App have none).
 Replays* replaysOf(GameState& gs);
 
+// A saved file's path as the alert that names it shows it: whole when it fits on the message's
+// line, else its end after "...", cut at a folder's edge.
+std::string shownPath(const TextMetrics& metrics, const std::filesystem::path& path);
+
 // Two small plates centred on (x, y), named prefix + "watch" and prefix + "video"; `watchLabel`
 // is the first one's text ("watch", "watch again"). Returns the group that holds them.
 GroupPtr addReplayControls(GameState& gs, Group& parent, const std::filesystem::path& replay, double x, double y,

@@ -28,6 +28,13 @@ void worldShift(int gamestyle, double& dx, double& dy) {
 
 }  // namespace
 
+std::vector<ScoreEntry> shownScores(const GameState& gs) {
+    std::vector<ScoreEntry> out;
+    for (const ScoreEntry& e : getScore(gs))
+        if (e.score > 0) out.push_back(e);
+    return out;
+}
+
 void ScoreMenuScene::create(Group& view) {
     const Letterbox& lb = gs_.svc.engine.letterbox();
     const double cx = Letterbox::kContentW / 2, cy = Letterbox::kContentH / 2;
@@ -45,11 +52,8 @@ void ScoreMenuScene::create(Group& view) {
         title->xScale = 1.2;
     }
 
-    // Read once: the list on show is the one of this visit. A game that scored nothing is no
-    // high score: it is left off the list rather than fill a row.
-    std::vector<ScoreEntry> scores;
-    for (const ScoreEntry& e : getScore(gs_))
-        if (e.score > 0) scores.push_back(e);
+    // Read once: the list on show is the one of this visit.
+    const std::vector<ScoreEntry> scores = shownScores(gs_);
     // A row whose game kept its replay can be watched again (and made into a video) from here.
     Replays* replays = replaysOf(gs_);
     std::vector<std::string> taken;

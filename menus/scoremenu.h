@@ -4,12 +4,18 @@
 // is read once, when the scene is built, and "Back" (or the back key) returns to the menu.
 
 #include <memory>
+#include <vector>
 
+#include "state/achievRecord.h"
 #include "state/gameState.h"
 #include "engine/core/display.h"
 #include "engine/core/scenes.h"
 
 namespace qh {
+
+// The best scores as the list shows them, best first. A game that scored nothing is no high
+// score: it is left off rather than fill a row, and the game over tells it no rank either.
+std::vector<ScoreEntry> shownScores(const GameState& gs);
 
 class ScoreMenuScene : public Scene {
 public:

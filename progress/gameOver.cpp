@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "state/achiev.h"
 #include "menus/replayControls.h"
+#include "menus/scoremenu.h"
 #include "services/config/config.h"
 #include "services/gamenet/gameNetwork.h"
 
@@ -69,8 +70,9 @@ int64_t grainsFor(int64_t score, int gamestyle) {
     return score * gamestyle / 70;
 }
 
+// The place in the list the player can look at: a score it leaves off has no rank.
 int rankOf(GameState& gs, int64_t score) {
-    const auto& list = getScore(gs);
+    const auto list = shownScores(gs);
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].score == score) return static_cast<int>(i + 1);
     return 0;
@@ -155,7 +157,7 @@ void GameOverScene::build(Group& view) {
 
     auto button = [&](SheetPtr sheet, const char* frame, double y, std::function<void()> onTap) {
         auto img = newImage(&view, std::move(sheet), frame);
-        if (!img) return;
+        if (!img) return img;
         img->x = cx;
         img->y = y;
         img->name = frame;
@@ -163,6 +165,7 @@ void GameOverScene::build(Group& view) {
             fn();
             return true;
         };
+        return img;
     };
     button(gs_.sheet, "Back to menu", 400, [this] {
         if (leaving_ || gs_.showViewOn || gs_.foxShowed) return;
@@ -174,7 +177,8 @@ void GameOverScene::build(Group& view) {
     if (Replays* replays = replaysOf(gs_); replays && !replays->lastWritten().empty())
         addReplayControls(gs_, view, replays->lastWritten(), cx, 568, scenes::menu, "watch again", "gameOver.");
     // The achievements view does not block a restart: the relay scene takes it down with us.
-    button(gs_.sheet1, "restart", 490, [this] {
+    // The keyboard starts on the next game, what most players want here.
+    auto again = button(gs_.sheet1, "restart", 490, [this] {
         if (leaving_ || gs_.foxShowed) return;
         leaving_ = true;
         Engine& engine = gs_.svc.engine;
@@ -182,6 +186,7 @@ void GameOverScene::build(Group& view) {
             kRestartDelayMs, [&engine](const TimerEvent&) { engine.scenes.gotoScene(scenes::tempScene); }, 1,
             lifetime());
     });
+    if (again) again->focusDefault = true;
 }
 
 void GameOverScene::enter() {

@@ -97,9 +97,10 @@ GroupPtr showFox(GameState& gs, const std::string& sceneName, int side, int type
     const double left = headX + 80, bottom = headY + 10;
     const double right = left + w, top = bottom - h;
 
+    // What lands on the bubble is the bubble's: it closes, and the button under it stays as it was.
     auto closeOnTap = [bubble](const TapEvent&) {
         closeBubble(bubble);
-        return false;  // and on to whatever lies under it
+        return true;
     };
     auto swallow = [](const TapEvent&) { return true; };
 
@@ -170,6 +171,12 @@ GroupPtr showFox(GameState& gs, const std::string& sceneName, int side, int type
         head->y = headY;
         head->xScale = -1;  // the art looks left; the fox looks into the screen
         head->onTap = asks ? std::function<bool(const TapEvent&)>(swallow) : closeOnTap;
+    }
+    if (!asks) {
+        // The bubble as a whole, its words and its board too, takes what lands on it, the touches
+        // as well as the taps: a button under it never hears of them.
+        group->onTap = closeOnTap;
+        group->onTouch = [](const TouchEvent&) { return true; };
     }
 
     std::weak_ptr<FoxBubble> weakBubble = bubble;

@@ -2,9 +2,11 @@
 // showFox: the fox messenger. A fox's head slides in from the bottom-left corner with a speech
 // bubble beside it, a board of the game's own style, and says something to the player.
 //
-// Type 1 says something and never stands in the way: a tap anywhere closes it at once, and that
-// same tap does what it would have done without the bubble (a tap on "Options" opens the
-// options); Escape (the back key) closes it too, and ten seconds do if nothing else has.
+// Type 1 says something and hardly stands in the way: a tap anywhere closes it at once. A tap
+// beside it goes on to do what it would have done without the bubble (a tap on "Options" opens
+// the options); a tap on it (its words, its board, its head, its close button) is the bubble's
+// and only closes it. Escape (the back key) closes it too, and nothing else; ten seconds do if
+// nothing else has.
 //
 // Type 2 asks: it waits for "OK" and then runs the caller's action, or is dismissed with its
 // close button or Escape without running it. While it waits a faint veil lies over the screen and

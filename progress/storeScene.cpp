@@ -87,6 +87,12 @@ void StoreScene::create(Group& view) {
         if (const PowerEntry* p = entry(it.id); p && rowIcons_[i]) rowIcons_[i]->alpha = p->active;
         const std::string id = it.id;
         onTap(board, [this, id] { select(id); });  // taps on the icon fall through to its board
+        // The keyboard's ring and the glow are one mark along the row: the ring selects as it
+        // passes, and it comes up on the selected board.
+        if (board)
+            board->onFocus = [this, id] {
+                if (selected_ != id) select(id);
+            };
     }
 
     // The description board.
@@ -193,6 +199,7 @@ void StoreScene::select(const std::string& id, bool firstView) {
     selected_ = id;
     for (size_t i = 0; i < kShopItems.size(); ++i) {
         const auto& board = rowBoards_[i];
+        if (board) board->focusDefault = id == kShopItems[i].id;
         if (!board || id != kShopItems[i].id) continue;
         selectedMark_->x = board->x;
         selectedMark_->y = board->y;

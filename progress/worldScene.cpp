@@ -245,6 +245,7 @@ void WorldScene::create(Group& view) {
     nextBtn_ = newImage(&view, gs_.shopSheet, "nextBtn");
     if (nextBtn_) {
         nextBtn_->name = "nextBtn";
+        nextBtn_->focusDefault = true;  // the keys start on playing in the world on show
         nextBtn_->x = lb.whW + lb.ox - 60;
         nextBtn_->y = lb.whH + lb.oy - 60;
         nextBtn_->onTap = [this](const TapEvent&) {

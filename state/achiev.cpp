@@ -178,6 +178,10 @@ void Achiev::onShow(const std::string& key) {
     const bool hosted = hostLayer && !hostLayer->removed();
     auto g = newGroup(hosted ? hostLayer.get() : &engine.overlay());
     g->name = "achievBanner";
+    // It says something and goes by itself; what lands on it meanwhile is its own, and the
+    // button or field under it never hears of it.
+    g->onTap = [](const TapEvent&) { return true; };
+    g->onTouch = [](const TouchEvent&) { return true; };
     double boardW = 420 * kBoardXScale, boardH = 84 * kBoardYScale;
     auto board = newImage(g.get(), gs_.sheet1, "board");
     if (board) {

@@ -90,7 +90,8 @@ void Alerts::build(Open& a) {
     const double titleH = hasTitle ? std::max(40.0, th) : 0;
     double mw = 0, mh = 0;
     const bool hasMessage = info.message.find_first_not_of(' ') != std::string::npos;
-    if (hasMessage) metrics.measure("system", 26, info.message, kBoxW - 60, mw, mh);
+    static_assert(kMessageWidth == kBoxW - 60);
+    if (hasMessage) metrics.measure(kMessageFont, kMessageSize, info.message, kMessageWidth, mw, mh);
     // A title-only question gets no empty band where the message would be.
     const double messageH = hasMessage ? std::max(34.0, mh) + kGap : 0;
     const double boxH = 28 + titleH + 14 + messageH + kGap + buttonsH + 24;
@@ -107,8 +108,8 @@ void Alerts::build(Open& a) {
         title->setFillColor(40, 30, 20);
     }
     if (hasMessage) {
-        auto msg = newText(a.view.get(), info.message, 480, top + 28 + titleH + 14, "system", 26, kBoxW - 60, 0,
-                           TextAlign::Center);
+        auto msg = newText(a.view.get(), info.message, 480, top + 28 + titleH + 14, kMessageFont, kMessageSize,
+                           kMessageWidth, 0, TextAlign::Center);
         msg->anchorY = 0;
         msg->name = "alertMessage";
         msg->setFillColor(40, 30, 20);

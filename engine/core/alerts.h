@@ -27,6 +27,11 @@ public:
     Alerts(Group& overlay, Timers& timers) : overlay_(overlay), timers_(timers) {}
     ~Alerts();
 
+    // The message's letters and the width its lines wrap at, for a caller that fits a word
+    // with no blanks (a path) onto one line.
+    static constexpr const char* kMessageFont = "system";
+    static constexpr double kMessageSize = 26, kMessageWidth = 500;
+
     // `selected` is the button a bare Enter takes: a question whose first answer cannot be
     // undone (quitting) points at the harmless one.
     AlertId show(const std::string& title, const std::string& message, std::vector<std::string> buttons,

@@ -98,6 +98,12 @@ public:
     std::function<bool(const TouchEvent&)> onTouch;
     std::function<bool(const TapEvent&)> onTap;
 
+    // For the keyboard's ring (engine/core/keyFocus.h): the control it starts on when it comes up
+    // over a screen, the screen's primary or safe choice; and what the control does when the ring
+    // comes onto it (a row of tabs selects as the ring passes).
+    bool focusDefault = false;
+    std::function<void()> onFocus;
+
     Group* parent() const { return parent_; }
     bool removed() const { return removed_; }
     void removeSelf();

@@ -202,19 +202,41 @@ void KeyFocus::refresh() {
     const std::vector<Control> list = controls();
     std::optional<Control> c = find(list, focus_.lock().get());
     if (!c && !list.empty()) {
-        // Where the player's eye is: the control nearest the middle of the screen.
-        const Letterbox& lb = engine_.letterbox();
-        const double mx = lb.ox + lb.whW / 2, my = lb.oy + lb.whH / 2;
-        c = *std::min_element(list.begin(), list.end(), [&](const Control& a, const Control& b) {
-            return std::hypot(a.cx() - mx, a.cy() - my) < std::hypot(b.cx() - mx, b.cy() - my);
-        });
+        c = defaultOf(list);
         focus_ = c->node->weak_from_this();
+        // Said as if the ring had been moved there: a row that selects as the ring passes agrees
+        // with the ring from its first showing.
+        if (c->node->onFocus) {
+            auto fn = c->node->onFocus;
+            fn();
+        }
     }
     if (!c) {
         if (ring_) ring_->visible = false;
         return;
     }
     placeRing(*c);
+}
+
+KeyFocus::Control KeyFocus::defaultOf(const std::vector<Control>& list) const {
+    // The screen's own choice, the topmost one (a menu over a scene names its own).
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+        if (it->node->focusDefault) return *it;
+    // Else where the player's eye is: the control nearest the middle of the screen.
+    const Letterbox& lb = engine_.letterbox();
+    const double mx = lb.ox + lb.whW / 2, my = lb.oy + lb.whH / 2;
+    return *std::min_element(list.begin(), list.end(), [&](const Control& a, const Control& b) {
+        return std::hypot(a.cx() - mx, a.cy() - my) < std::hypot(b.cx() - mx, b.cy() - my);
+    });
+}
+
+void KeyFocus::moveTo(const Control& c) {
+    focus_ = c.node->weak_from_this();
+    placeRing(c);
+    if (c.node->onFocus) {
+        auto fn = c.node->onFocus;  // it may change the screen under us
+        fn();
+    }
 }
 
 void KeyFocus::move(Move m) {
@@ -234,10 +256,15 @@ void KeyFocus::move(Move m) {
         while (i < order.size() && order[i].node != cur->node) ++i;
         const size_t n = order.size();
         i = m == Move::Next ? (i + 1) % n : (i + n - 1) % n;
-        focus_ = order[i].node->weak_from_this();
-        return placeRing(order[i]);
+        return moveTo(order[i]);
     }
+    // What lies that way: first what shares the current control's row (or column), then what
+    // lies within 45 degrees of the arrow, and only when neither is there whatever is further
+    // that way at all. A control just beside the row but far across (the buttons under a grid of
+    // switches) never wins over the switch next along the row. Within a rank the nearest wins,
+    // the way along weighing far more than the way across.
     const Control* best = nullptr;
+    int bestRank = 3;
     double bestScore = 1e18;
     for (const Control& c : list) {
         if (c.node == cur->node) continue;
@@ -257,15 +284,27 @@ void KeyFocus::move(Move m) {
             overlap = c.x0 < cur->x1 && cur->x0 < c.x1;
         }
         if (along <= 2) continue;  // not that way
-        const double score = along + (overlap ? 0 : 2 * across);
-        if (score < bestScore) {
+        // The way along is counted from the current control's edge to the candidate's near edge:
+        // a wide switch next along the row is near, whatever its centre.
+        double gap = 0;
+        switch (m) {
+            case Move::Left: gap = cur->x0 - c.x1; break;
+            case Move::Right: gap = c.x0 - cur->x1; break;
+            case Move::Up: gap = cur->y0 - c.y1; break;
+            default: gap = c.y0 - cur->y1; break;
+        }
+        gap = std::max(0.0, gap);
+        const int rank = overlap ? 0 : across <= along ? 1 : 2;
+        if (overlap) across = 0;
+        const double score = 13 * gap * gap + across * across;
+        if (rank < bestRank || (rank == bestRank && score < bestScore)) {
+            bestRank = rank;
             bestScore = score;
             best = &c;
         }
     }
     if (!best) return;  // nothing further that way: the ring stays
-    focus_ = best->node->weak_from_this();
-    placeRing(*best);
+    moveTo(*best);
 }
 
 void KeyFocus::press() {

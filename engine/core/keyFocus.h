@@ -8,8 +8,9 @@
 // its own use for a key keeps it.
 //
 // The ring shows once a navigation key is pressed and goes when the player taps or clicks: a
-// mouse player never sees it. The first key after it went only shows it again (on the control
-// nearest the screen's centre) and presses nothing. While an alert is up the ring hides: the
+// mouse player never sees it. The first key after it went only shows it again and presses
+// nothing: on the control it was on, or on a new screen on the screen's default (the control
+// marked `focusDefault`, else the one nearest the screen's centre). While an alert is up the ring hides: the
 // alert takes these keys first and marks its own choice.
 
 #include <functional>
@@ -60,6 +61,8 @@ private:
     void press();
     void show(bool on);
     std::optional<Control> find(const std::vector<Control>& list, Node* n) const;
+    Control defaultOf(const std::vector<Control>& list) const;  // list not empty
+    void moveTo(const Control& c);
     void placeRing(const Control& c);
 
     Engine& engine_;

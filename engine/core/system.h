@@ -17,6 +17,10 @@ public:
     virtual std::string resourceDir() const = 0;
     virtual std::string temporaryDir() const = 0;
     virtual void openUrl(const std::string& url) = 0;
+    // Whether the address opened last found nothing to show it: the opener could not be started,
+    // or it ended saying there is no browser. The desktop learns it a moment after the opening,
+    // so whoever waits for the browser asks again at every frame.
+    virtual bool lastUrlFailed() { return false; }
     virtual void exitApp() = 0;
     virtual bool exitRequested() const = 0;
     virtual void collectGarbage() {}

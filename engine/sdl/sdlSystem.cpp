@@ -177,12 +177,15 @@ void SdlSystem::setDocumentsDir(const std::string& dir) {
 
 void SdlSystem::openUrl(const std::string& url) {
     log("open url: " + url);
+    lastFailed_ = false;
+    last_ = 0;
     if (headless_) return;
     reapChildren();
     // The address goes to xdg-open as one argument, never through a shell, so nothing in it is
     // ever run as a command. One that starts with '-' would be read as an option of xdg-open.
     if (url.empty() || url[0] == '-') {
         log("not opening an address that is no address: \"" + url + "\"");
+        lastFailed_ = true;
         return;
     }
     std::string prog = "xdg-open";
@@ -191,16 +194,32 @@ void SdlSystem::openUrl(const std::string& url) {
     pid_t pid = 0;
     if (int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); err != 0) {
         log("cannot run xdg-open: " + std::string(std::strerror(err)));
+        lastFailed_ = true;
         return;
     }
     children_.push_back(pid);
+    last_ = pid;
+}
+
+bool SdlSystem::lastUrlFailed() {
+    reapChildren();
+    return lastFailed_;
 }
 
 void SdlSystem::reapChildren() {
     // xdg-open hands the address to the browser and ends quickly; we collect it without waiting.
-    std::erase_if(children_, [](pid_t pid) {
+    std::erase_if(children_, [this](pid_t pid) {
         int status = 0;
-        return waitpid(pid, &status, WNOHANG) != 0;
+        if (waitpid(pid, &status, WNOHANG) == 0) return false;
+        // xdg-open ends with 3 when it found no browser, 4 when the one it found failed.
+        if (pid == last_) {
+            last_ = 0;
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                lastFailed_ = true;
+                log("xdg-open found no browser to open the address");
+            }
+        }
+        return true;
     });
 }
 

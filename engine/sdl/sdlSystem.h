@@ -30,6 +30,7 @@ public:
     std::string resourceDir() const override { return resources_; }
     std::string temporaryDir() const override { return temporary_; }
     void openUrl(const std::string& url) override;
+    bool lastUrlFailed() override;
     void exitApp() override { exitRequested_ = true; }
     bool exitRequested() const override { return exitRequested_; }
 
@@ -69,6 +70,8 @@ private:
     bool headless_ = false;
     bool exitRequested_ = false;
     std::vector<pid_t> children_;  // xdg-open runs we have not waited for yet
+    pid_t last_ = 0;               // the run for the address opened last, while it runs
+    bool lastFailed_ = false;
 };
 
 }  // namespace qh

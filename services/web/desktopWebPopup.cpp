@@ -190,6 +190,13 @@ bool DesktopWebPopup::genuine(const std::string& query) const {
 }
 
 void DesktopWebPopup::deliver() {
+    // No browser took the page: nobody will ever come back, and the player must hear why.
+    if (open_ && engine_.system().lastUrlFailed()) {
+        const UrlEventHandler handler = handler_;
+        close();
+        if (handler) handler(UrlEvent{UrlEvent::Type::Closed, {}, true});
+        return;
+    }
     std::vector<std::string> urls;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
+#include <vector>
 #include <string>
 
 #include "app/app.h"
@@ -129,6 +132,199 @@ TEST(OpenOverlay, AStepThatCannotBeTakenSaysWhy) {
             run.engine.advance(OverlayOpener::kSettleMs + 2 * OverlayOpener::kStepMs);
             EXPECT_NE(failure.find("earned already"), std::string::npos) << failure;
             EXPECT_FALSE(run.gs().achiev->bannerOnScreen());
+        }
+        std::filesystem::remove_all(docs);
+    }
+}
+
+// --- taps on an overlay are the overlay's ------------------------------------------------------
+
+// What the player could tell of the scene under an overlay: where the game is, what it keeps
+// (grains, sound, switches, the game's own count), and every named object of the scene's view
+// with whether it shows and what it says, the overlay's own objects left out.
+struct Picture {
+    std::string scene;
+    std::vector<std::string> lines;
+    bool operator==(const Picture&) const = default;
+};
+
+void describe(const Node& n, const std::set<std::string>& own, std::vector<std::string>& out) {
+    if (own.count(n.name)) return;
+    if (!n.name.empty()) {
+        std::string line = n.name + (n.effectivelyVisible() ? " shown" : " hidden");
+        if (n.type() == NodeType::Text) line += " \"" + static_cast<const Text&>(n).text + "\"";
+        out.push_back(line);
+    }
+    if (n.type() == NodeType::Group)
+        for (const auto& c : static_cast<const Group&>(n).children()) describe(*c, own, out);
+}
+
+Picture pictureOf(AppRun& r, const std::set<std::string>& own) {
+    GameState& gs = r.gs();
+    Picture p{r.current(), {}};
+    auto add = [&p](const std::string& what, double v) { p.lines.push_back(what + " " + std::to_string(v)); };
+    add("cash", gs.cash);
+    add("muted", gs.muted);
+    add("sound", gs.soundVolume);
+    add("music", gs.musicVolume);
+    add("symbols", gs.colourSymbols);
+    add("shake", gs.screenShake);
+    add("hints", gs.keyHints.value_or(true));
+    add("rated", gs.rated);
+    add("score", static_cast<double>(gs.score));
+    add("lives", gs.lifes);
+    add("world", gs.gamestyle.value_or(0));
+    if (Group* view = r.engine.scenes.view(r.current())) describe(*view, own, p.lines);
+    return p;
+}
+
+Node* named(AppRun& r, const std::string& name) {
+    std::vector<Node*> all;
+    hardening::listeners(&r.engine.stage(), all);
+    for (Node* n : all)
+        if (n->name == name) return n;
+    // Not listening itself (a board whose group listens): anywhere on the stage.
+    std::function<Node*(Node&)> find = [&](Node& n) -> Node* {
+        if (n.name == name && n.effectivelyVisible()) return &n;
+        if (n.type() == NodeType::Group)
+            for (const auto& c : static_cast<Group&>(n).children())
+                if (Node* f = find(*c)) return f;
+        return nullptr;
+    };
+    return find(r.engine.stage());
+}
+
+// Where an object lies on the content area, a group by what it holds.
+void extentOf(const Node& n, const TextMetrics& m, double& x0, double& y0, double& x1, double& y1) {
+    if (!n.visible) return;
+    if (n.type() == NodeType::Group) {
+        for (const auto& c : static_cast<const Group&>(n).children()) extentOf(*c, m, x0, y0, x1, y1);
+        return;
+    }
+    const Bounds b = n.localBounds(m);
+    for (auto [lx, ly] : {std::pair{b.xMin, b.yMin}, {b.xMax, b.yMax}, {b.xMin, b.yMax}, {b.xMax, b.yMin}}) {
+        double cx = 0, cy = 0;
+        n.localToContent(lx, ly, cx, cy);
+        x0 = std::min(x0, cx), y0 = std::min(y0, cy), x1 = std::max(x1, cx), y1 = std::max(y1, cy);
+    }
+}
+
+void tapMiddleOf(AppRun& r, const Node& n) {
+    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    extentOf(n, r.engine.metrics(), x0, y0, x1, y1);
+    ASSERT_LT(x0, x1) << n.name << " has no place on the screen";
+    // Within the screen: a veil wider than the window is tapped where the player can tap it.
+    const Letterbox& lb = r.engine.letterbox();
+    const double x = (std::max(x0, lb.ox) + std::min(x1, lb.ox + lb.whW)) / 2;
+    const double y = (std::max(y0, lb.oy) + std::min(y1, lb.oy + lb.whH)) / 2;
+    r.engine.input.touch(TouchPhase::Began, 1, x, y);
+    r.engine.input.touch(TouchPhase::Ended, 1, x, y);
+}
+
+struct TapCase {
+    const char* overlay;
+    const char* middle;  // the object whose middle is the overlay's middle
+    const char* close;   // its own close control ("" when it has none)
+    // The overlay's own objects in the scene's view, left out of the picture (its state is its
+    // own business: a pause menu that resumes hides its buttons).
+    std::set<std::string> own;
+    // The overlay's own question, which its middle may open (the pause menu's middle is "restart").
+    const char* ownQuestion = "";
+};
+
+const std::vector<TapCase>& tapCases() {
+    static const std::set<std::string> bubble{"foxBubble"};
+    static const std::set<std::string> none{};
+    static const std::set<std::string> pauseMenu{"resume", "restart", "Back to menu"};
+    static const std::vector<TapCase> all{
+        {"welcome", "bubble", "cancel", bubble},
+        {"quit", "alertMessage", "alertButton2", none},
+        {"banner", "achievBanner", "", none},
+        {"world-shortfall", "alertMessage", "alertButton1", none},
+        {"shop-hint", "bubble", "cancel", bubble},
+        {"shop-shortfall", "alertMessage", "alertButton1", none},
+        {"pause", "restart", "resume", pauseMenu, "Quillhaven"},
+        {"leave", "alertMessage", "alertButton2", none},
+        {"restart", "alertMessage", "alertButton2", none},
+        {"rate", "alertMessage", "alertButton2", none},
+        {"network", "alertMessage", "alertButton3", none},
+        {"network-achievements", "network achievements", "", {"network achievements"}},
+        {"network-scores", "network leaderboard", "", {"network leaderboard"}},
+        {"sign-in-failed", "alertMessage", "alertButton1", none},
+        {"credits", "credits panel", "credits hint", {"credits"}},
+        {"achievements", "achievements list", "achievements back",
+         {"achievements veil", "achievements list", "achievements title", "achievements back"}},
+    };
+    return all;
+}
+
+TEST(OverlayTaps, ATapOnAnOverlayOrItsCloseControlChangesNothingUnderIt) {
+    ASSERT_EQ(tapCases().size(), openableOverlays().size()) << "a case for every name --open takes";
+    for (const TapCase& c : tapCases()) {
+        for (const bool onClose : {false, true}) {
+            if (onClose && std::string(c.close).empty()) continue;
+            SCOPED_TRACE(std::string(c.overlay) + (onClose ? ", its close control" : ", its middle"));
+            auto docs = hardening::freshDir("taps");
+            if (std::string(c.overlay) == "sign-in-failed")
+                hardening::writeFile(docs / "quillhaven.conf", "gamenet_fail_login = true\n");
+            {
+                AppRun run(docs, 7);
+                const Opened o = open(run, *findOverlay(c.overlay));
+                ASSERT_EQ(o.failure, "");
+                // The game under a pause menu stands still; anything else may have moved on.
+                const Picture before = pictureOf(run, c.own);
+                const AlertInfo* top = run.engine.alerts.top();
+                const std::string question = top ? top->title + ": " + top->message : "";
+                Node* target = named(run, onClose ? c.close : c.middle);
+                ASSERT_NE(target, nullptr) << (onClose ? c.close : c.middle) << " is not on the screen";
+                tapMiddleOf(run, *target);
+                run.engine.advance(1500);  // a curtain, a slide, a scene change would be done
+                top = run.engine.alerts.top();
+                const std::string after = top ? top->title + ": " + top->message : "";
+                if (!onClose && !question.empty()) {
+                    EXPECT_EQ(after, question) << "a tap on a question's words answers nothing";
+                } else {
+                    EXPECT_TRUE(after.empty() || (!onClose && top->title == c.ownQuestion))
+                        << "a question came up: " << after;
+                }
+                const Picture now = pictureOf(run, c.own);
+                EXPECT_EQ(now.scene, before.scene) << "the tap went on to the scene under it";
+                for (size_t i = 0; i < std::max(now.lines.size(), before.lines.size()); ++i) {
+                    const std::string was = i < before.lines.size() ? before.lines[i] : "(nothing)";
+                    const std::string is = i < now.lines.size() ? now.lines[i] : "(nothing)";
+                    if (was != is) {
+                        ADD_FAILURE() << "the scene under it changed: " << was << " -> " << is;
+                        break;
+                    }
+                }
+                while (run.engine.alerts.isOpen()) run.engine.alerts.answer(0);
+            }
+            std::filesystem::remove_all(docs);
+        }
+    }
+}
+
+// Escape closes the topmost overlay first, and only it: the scene under it stays as it was.
+TEST(OverlayTaps, EscapeClosesTheTopmostOverlayAndNothingElse) {
+    for (const char* name : {"welcome", "shop-hint", "quit", "credits", "achievements", "network-scores"}) {
+        SCOPED_TRACE(name);
+        const TapCase* c = nullptr;
+        for (const TapCase& t : tapCases())
+            if (std::string(t.overlay) == name) c = &t;
+        ASSERT_NE(c, nullptr);
+        auto docs = hardening::freshDir("taps");
+        {
+            AppRun run(docs, 7);
+            const Opened o = open(run, *findOverlay(name));
+            ASSERT_EQ(o.failure, "");
+            const Picture before = pictureOf(run, c->own);
+            run.engine.key({"back", true});
+            run.engine.key({"back", false});
+            run.engine.advance(1500);
+            EXPECT_FALSE(run.engine.alerts.isOpen()) << "closed, and no question of the scene's came up";
+            const Picture now = pictureOf(run, c->own);
+            EXPECT_EQ(now.scene, before.scene) << "Escape went on to the scene";
+            EXPECT_EQ(named(run, c->middle), nullptr) << "still open";
         }
         std::filesystem::remove_all(docs);
     }

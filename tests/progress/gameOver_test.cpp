@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/sceneFlow.h"
+#include "menus/scoremenu.h"
 #include "state/save.h"
 #include "engine/core/engine.h"
 #include "game/game_fixture.h"
@@ -191,6 +192,9 @@ TEST(GameOverRank, PlaceOfTheFirstEqualEntryOrDashes) {
         {"ties an old score", {900, 600, 100}, 600, "2"},
         {"below the six best", {900, 800, 700, 600, 500, 400}, 300, "---"},
         {"ties the sixth", {900, 800, 700, 600, 500, 400}, 400, "6"},
+        // The high scores leave a game of no points off: it has no place to be told.
+        {"nothing scored, first game", {}, 0, "---"},
+        {"nothing scored after others", {900, 100}, 0, "---"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,6 +204,14 @@ TEST(GameOverRank, PlaceOfTheFirstEqualEntryOrDashes) {
         EXPECT_EQ(f.text("rank"), c.shown);
         EXPECT_EQ(f.text("score"), std::to_string(c.score));
         EXPECT_LE(getScore(f.gs).size(), Achiev::kMaxScores);
+        // The rank is the row of the high scores the player would find the game in.
+        const auto shown = shownScores(f.gs);
+        if (f.gs.rank > 0) {
+            ASSERT_LE(static_cast<size_t>(f.gs.rank), shown.size());
+            EXPECT_EQ(shown[static_cast<size_t>(f.gs.rank - 1)].score, c.score);
+        } else {
+            for (const auto& e : shown) EXPECT_NE(e.score, c.score) << "listed, but told it has no rank";
+        }
     }
 }
 

@@ -87,10 +87,11 @@ TEST(FoxMessengerTest, Type1LeftAloneClosesAfter10sAndNeverHoldsTheScenesButtons
     EXPECT_EQ(f.presses, 1);
 }
 
-TEST(FoxMessengerTest, Type1ClosesAtOnceOnATapAnywhereAndThatTapActsToo) {
-    // On its parts, on the scene beside it, and Escape: each closes it at once; a tap on the
-    // scene also presses what it lands on.
-    for (const char* where : {"bubble", "foxhead", "cancel", "scene", "escape"}) {
+TEST(FoxMessengerTest, Type1ClosesAtOnceOnATapAnywhereAndOnlyATapBesideItActsToo) {
+    // On its parts, on the scene beside it, and Escape: each closes it at once; only a tap on the
+    // scene beside it also presses what it lands on. What lands on the bubble (its words, its
+    // board, its head, its close button) is the bubble's, touches and taps alike.
+    for (const char* where : {"bubble", "foxText", "foxhead", "cancel", "scene", "escape"}) {
         SCOPED_TRACE(where);
         FoxFixture f;
         auto g = f.open(1);
@@ -102,7 +103,7 @@ TEST(FoxMessengerTest, Type1ClosesAtOnceOnATapAnywhereAndThatTapActsToo) {
         } else {
             f.tapOn(f.part(g, where));
         }
-        EXPECT_EQ(f.presses, w == "escape" ? 0 : 1) << "the tap reached the scene as well";
+        EXPECT_EQ(f.presses, w == "scene" ? 1 : 0) << "what reached the scene under the bubble";
         f.engine.advance(FoxBubbleLook::kSlideOutMs + 100);
         EXPECT_EQ(g->numChildren(), 0);
         EXPECT_EQ(g->parent(), nullptr);

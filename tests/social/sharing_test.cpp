@@ -116,5 +116,38 @@ TEST(Sharing, FacebookThroughTheSystemBrowserAndTheLoopbackReturn) {
     EXPECT_EQ(d.stored()["fblogged"], true);
 }
 
+// A desktop without a browser: the opener gives up a moment after it was asked, and both
+// rewards say so at once instead of waiting for a return that never comes. Nothing is paid.
+TEST(Sharing, NoBrowserIsToldForFacebookAsForTwitter) {
+    for (const bool onFacebook : {true, false}) {
+        SCOPED_TRACE(onFacebook ? "Facebook" : "Twitter");
+        Desktop d;
+        d.system.noBrowser = true;
+        if (onFacebook) {
+            d.sharing->fb.postScreen();
+        } else {
+            d.sharing->tw.postTo();
+            ASSERT_TRUE(twfake::settle(d.engine, d.sharing->twitter));
+        }
+        ASSERT_EQ(d.system.openedUrls.size(), 1u) << "the page was sent to the browser";
+        d.engine.advance(100);  // the next frames look at the opener
+        if (!onFacebook) {
+            ASSERT_TRUE(twfake::runFor(d.engine, d.sharing->twitter, 200));
+        }
+        const AlertInfo* top = d.engine.alerts.top();
+        ASSERT_NE(top, nullptr) << "the tap does not end in silence";
+        if (onFacebook) {
+            EXPECT_EQ(top->title, "ERROR");
+            EXPECT_EQ(top->message, facebook::kNoBrowser);
+        } else {
+            EXPECT_EQ(top->title, "Twitter");
+        }
+        d.engine.alerts.answer(1);
+        EXPECT_EQ(d.gs.cash, 100);
+        EXPECT_NE(d.stored()["fblogged"], true);
+        EXPECT_NE(d.stored()["tw"], true);
+    }
+}
+
 }  // namespace
 }  // namespace qh::test

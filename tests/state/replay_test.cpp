@@ -23,6 +23,7 @@
 #include "app/app_fixture.h"
 #include "childProcess.h"
 #include "engine/core/engine.h"
+#include "menus/replayControls.h"
 #include "tests/support/audioRecorder.h"
 #include "tests/support/fakeSystem.h"
 #include "engine/sdl/sdlSheets.h"
@@ -495,7 +496,8 @@ TEST_F(ReplayPlay, TheGameOversVideoIsMadeByAChildRunOfTheGame) {
         EXPECT_FALSE(replays().video().busy());
         EXPECT_EQ(label->text, "video");
         EXPECT_EQ(engine().alerts.top()->message,
-                  c.made ? "The video is saved in\n" + out.string() : std::string("The video could not be made."));
+                  c.made ? "The video is saved in\n" + shownPath(engine().metrics(), out)
+                         : std::string("The video could not be made."));
         EXPECT_EQ(fs::exists(out), c.made);
         engine().alerts.answer(0);
         engine().advance(500);

@@ -24,6 +24,8 @@ public:
     std::string resourceDir() const override { return resources; }
     std::string temporaryDir() const override { return temporary; }
     void openUrl(const std::string& url) override { openedUrls.push_back(url); }
+    bool lastUrlFailed() override { return noBrowser && !openedUrls.empty(); }
+    bool noBrowser = false;  // every address opened finds no browser
     void exitApp() override { exited = true; }
     bool exitRequested() const override { return exited; }
     void collectGarbage() override { ++garbageCollections; }

@@ -83,6 +83,58 @@ TEST(KeyFocus, ArrowsGoToTheNearestControlThatWayAndStopAtTheEdge) {
     EXPECT_EQ(f.log, (std::vector<std::string>{"left"}));
 }
 
+TEST(KeyFocus, TheScreensOwnDefaultComesFirstAndTheTopmostOneWins) {
+    Keypad f;
+    f.engine.sceneLayer().children()[1]->focusDefault = true;  // "left"
+    EXPECT_TRUE(f.key("down"));
+    EXPECT_EQ(f.focused(), "left") << "the first key shows the default and moves nothing";
+    f.key("right");
+    EXPECT_EQ(f.focused(), "mid");
+    // A menu over the screen names its own default; under its veil the screen's is out of play.
+    auto veil = newRect(&f.engine.overlay(), 480, 320, 960, 640);
+    veil->setFillColor(0, 0, 0, 150);
+    f.button("stay", 480, 250, 100, 50, &f.engine.overlay())->focusDefault = true;
+    f.button("leave", 480, 400, 100, 50, &f.engine.overlay());
+    f.engine.advance(40);
+    EXPECT_EQ(f.focused(), "stay");
+}
+
+// A grid of two switches a row, and two buttons under it a little to the right of the left
+// switch: Right goes to the switch beside, never to the button that is nearer along but lower.
+TEST(KeyFocus, AnArrowKeepsToTheRowThenToItsQuarterOfTheScreen) {
+    FocusFixture f;
+    f.button("hints", 323, 372, 300, 50);
+    f.button("symbols", 637, 372, 300, 50);
+    f.button("shake", 323, 432, 300, 50);
+    f.button("network", 350, 510, 200, 60);
+    f.button("far", 610, 515, 60, 60);
+    f.engine.sceneLayer().children()[0]->focusDefault = true;
+    f.key("right");
+    ASSERT_EQ(f.focused(), "hints");
+    const struct {
+        const char* key;
+        const char* to;
+    } steps[] = {{"right", "symbols"}, {"left", "hints"}, {"down", "shake"}, {"down", "network"},
+                 {"right", "far"},     {"up", "symbols"}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.key);
+        f.key(s.key);
+        EXPECT_EQ(f.focused(), s.to);
+    }
+}
+
+TEST(KeyFocus, AControlHearsWhenTheRingComesOntoIt) {
+    Keypad f;
+    std::vector<std::string> heard;
+    for (const auto& c : f.engine.sceneLayer().children()) c->onFocus = [&heard, n = c->name] { heard.push_back(n); };
+    f.key("down");  // shown on "mid", which hears of it as the ring comes
+    f.key("left");
+    f.key("left");  // nothing further: nothing new is heard
+    f.key("tab");
+    EXPECT_EQ(heard, (std::vector<std::string>{"mid", "left", "mid"}));
+    EXPECT_TRUE(f.log.empty()) << "hearing is not pressing";
+}
+
 TEST(KeyFocus, TabWalksInReadingOrderAndWraps) {
     Keypad f;
     f.key("tab");
