@@ -145,6 +145,9 @@ void SdlRenderer::begin() {
     cellCols_ = std::max(1, (outW_ + cell_ - 1) / cell_);
     cellRows_ = std::max(1, (outH_ + cell_ - 1) / cell_);
     cells_.assign(static_cast<size_t>(cellCols_) * static_cast<size_t>(cellRows_), -1);
+    pendingBatch_ = -1;
+    pendingFrom_ = 0;
+    serialOf_ = {};
 }
 
 void SdlRenderer::finish() {
@@ -159,7 +162,7 @@ void SdlRenderer::finish() {
     copyKept_ = false;
     keeping_ = false;
     text_.endFrame();
-    std::erase_if(rounded_, [](const auto& kv) { return !kv.second.page && kv.second.owner.expired(); });
+    std::erase_if(roundedPictures(), [](const auto& kv) { return kv.second.owner.expired(); });
     std::erase_if(masked_, [this](const auto& kv) {
         return kv.second.node.expired() || frame_ - kv.second.lastUsed > kMaskKeepFrames;
     });
@@ -415,6 +418,7 @@ void SdlRenderer::drawText(const Text& t, const Affine& m, double alpha) {
         x0 += (std::round(sx) - sx) / m.a;
         y0 += (std::round(sy) - sy) / m.d;
     }
+    serialOf_ = {};  // the text's cache may let a texture go for this one
     auto rendered = text_.render(t.font, t.fontSize, t.text, t.boxWidth, t.align, textScale_);
     if (!rendered) return;
     ++stats_.objects;
@@ -429,6 +433,7 @@ void SdlRenderer::drawText(const Text& t, const Affine& m, double alpha) {
 
 const SdlRenderer::Masked* SdlRenderer::maskedTexture(const Image& img) {
     const MaskSpec& cut = *img.mask;
+    serialOf_ = {};  // a cut texture may go and another come
     auto it = masked_.find(&img);
     if (it != masked_.end()) {
         Masked& e = it->second;
@@ -716,14 +721,12 @@ bool SdlRenderer::roundedQuad(const ShapeSource& src, const Affine& m, double x0
     const int tw = static_cast<int>((qw + 3) / 4) + 2 * kPad, th = static_cast<int>((qh + 3) / 4) + 2 * kPad;
     if (tw > shapes::kMaxRoundedSide || th > shapes::kMaxRoundedSide) return false;
 
-    auto [it, fresh] = rounded_.try_emplace(src.texture);
+    auto [it, fresh] = roundedPictures().try_emplace(src.texture);
     RoundedPictures& pics = it->second;
-    const bool page = src.texture == shapes_.get();
-    if (!fresh && !page && pics.owner.expired()) fresh = true;  // a new texture where an old one was
+    if (!fresh && pics.owner.expired()) fresh = true;  // a new texture where an old one was
     if (fresh) {
         pics = RoundedPictures{};
         pics.owner = src.owner;
-        pics.page = page;
         pics.shelfY = src.freeTop;
     }
     const uint64_t key = (static_cast<uint64_t>(qw) << 40) | (static_cast<uint64_t>(qh) << 20) | static_cast<uint64_t>(qr);
@@ -780,10 +783,12 @@ bool SdlRenderer::roundedQuad(const ShapeSource& src, const Affine& m, double x0
         for (const auto& [cx, cy] : {std::pair{l, t}, {rr - cr, t}, {l, b - cr}, {rr - cr, b - cr}})
             cornerLog_->push_back(SDL_Rect{cx, cy, cr, cr});
     }
-    quad(src.texture, m, x0 - px * lx, y0 - px * ly, x1 + px * lx, y1 + px * ly,
-         static_cast<float>((box.x + 1) * src.invW), static_cast<float>((box.y + 1) * src.invH),
-         static_cast<float>((box.x + kPad + w + px) * src.invW), static_cast<float>((box.y + kPad + h + px) * src.invH),
-         c);
+    const double qx0 = x0 - px * lx, qy0 = y0 - px * ly, qx1 = x1 + px * lx, qy1 = y1 + px * ly;
+    // On whole pixels, a picture of whole pixels is read texel for pixel: no smoothing needed.
+    quad(src.texture, m, qx0, qy0, qx1, qy1, static_cast<float>((box.x + 1) * src.invW),
+         static_cast<float>((box.y + 1) * src.invH), static_cast<float>((box.x + kPad + w + px) * src.invW),
+         static_cast<float>((box.y + kPad + h + px) * src.invH), c, false,
+         unsmoothed() && texelForPixel(m, qx0, qy0, qx1, qy1, w + 2 * px, h + 2 * px));
     return true;
 }
 
@@ -802,33 +807,31 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover, bool nearest) {
         for (size_t b = 0; b < usedBatches_; ++b) stats_.covered += batches_[b].objects;
         usedBatches_ = 0;
         std::fill(cells_.begin(), cells_.end(), -1);
+        pendingFrom_ = 0;
     }
-    // The cells the item can touch, and the latest batch that drew into any of them.
-    const int c0 = std::clamp(static_cast<int>(std::floor((minX - kCellSlack) / cell_)), 0, cellCols_ - 1);
-    const int c1 = std::clamp(static_cast<int>(std::floor((maxX + kCellSlack) / cell_)), 0, cellCols_ - 1);
-    const int r0 = std::clamp(static_cast<int>(std::floor((minY - kCellSlack) / cell_)), 0, cellRows_ - 1);
-    const int r1 = std::clamp(static_cast<int>(std::floor((maxY + kCellSlack) / cell_)), 0, cellRows_ - 1);
-    int after = -1;
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) after = std::max(after, cells_[static_cast<size_t>(r * cellCols_ + c)]);
-
     auto fits = [&](size_t b) {
         const Batch& x = batches_[b];
         return x.texture == t && x.clip == clipIndex_ && x.opaque == cover && x.nearest == nearest &&
                x.verts.size() + itemVerts_.size() <= kMaxBatchVertices;
     };
-    int chosen = -1;
-    if (ways_.reorder) {
+    // The latest batch takes whatever fits it: nothing was drawn after it. Only an item that goes
+    // elsewhere asks the grid which batch last drew where it lands, so the grid learns the items
+    // of the latest batch only then (one sheet's sprites in a row never touch it).
+    const int latest = static_cast<int>(usedBatches_) - 1;
+    int chosen = latest >= 0 && fits(static_cast<size_t>(latest)) ? latest : -1;
+    if (chosen < 0 && ways_.reorder && latest > 0) {
+        markPending();
+        int after = -1;
+        forCells(minX, minY, maxX, maxY, [&](int& cell) { after = std::max(after, cell); });
         // The latest batch of the same kind that nothing drawn since overlaps.
-        for (int b = static_cast<int>(usedBatches_) - 1; b >= std::max(after, 0); --b)
+        for (int b = latest - 1; b >= std::max(after, 0); --b)
             if (fits(static_cast<size_t>(b))) {
                 chosen = b;
                 break;
             }
-    } else if (usedBatches_ > 0 && fits(usedBatches_ - 1)) {
-        chosen = static_cast<int>(usedBatches_) - 1;
     }
     if (chosen < 0) {
+        markPending();
         if (usedBatches_ == batches_.size()) batches_.emplace_back();
         Batch& b = batches_[usedBatches_];
         b.texture = t;
@@ -855,8 +858,30 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover, bool nearest) {
     b.verts.insert(b.verts.end(), itemVerts_.begin(), itemVerts_.end());
     for (int i : itemIndices_) b.indices.push_back(base + i);
     ++b.objects;
+    // An item of the latest batch waits in its list until the grid is asked (markPending).
+    if (chosen != static_cast<int>(usedBatches_) - 1)
+        forCells(minX, minY, maxX, maxY, [chosen](int& cell) { cell = chosen; });
+}
+
+template <class F>
+void SdlRenderer::forCells(float minX, float minY, float maxX, float maxY, F&& f) {
+    const int c0 = std::clamp(static_cast<int>(std::floor((minX - kCellSlack) / cell_)), 0, cellCols_ - 1);
+    const int c1 = std::clamp(static_cast<int>(std::floor((maxX + kCellSlack) / cell_)), 0, cellCols_ - 1);
+    const int r0 = std::clamp(static_cast<int>(std::floor((minY - kCellSlack) / cell_)), 0, cellRows_ - 1);
+    const int r1 = std::clamp(static_cast<int>(std::floor((maxY + kCellSlack) / cell_)), 0, cellRows_ - 1);
     for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) cells_[static_cast<size_t>(r * cellCols_ + c)] = chosen;
+        for (int c = c0; c <= c1; ++c) f(cells_[static_cast<size_t>(r * cellCols_ + c)]);
+}
+
+void SdlRenderer::markPending() {
+    if (usedBatches_ == 0) return;
+    const int latest = static_cast<int>(usedBatches_) - 1;
+    const Batch& b = batches_[static_cast<size_t>(latest)];
+    if (pendingBatch_ != latest) pendingFrom_ = 0;  // a batch made since: all of its items wait
+    for (size_t i = pendingFrom_; i < b.items.size(); ++i)
+        forCells(b.items[i].x0, b.items[i].y0, b.items[i].x1, b.items[i].y1, [latest](int& cell) { cell = latest; });
+    pendingBatch_ = latest;
+    pendingFrom_ = b.items.size();
 }
 
 void SdlRenderer::submit() {
@@ -1041,6 +1066,10 @@ void SdlRenderer::startTiles() {
 
 uint64_t SdlRenderer::textureSerial(SDL_Texture* t) {
     if (!t) return 0;
+    // Most items come from the texture of the one before. The answer is kept for this frame
+    // only, and forgotten wherever a texture may go and another take its place (a text or a
+    // masked image made anew).
+    if (t == serialOf_.texture) return serialOf_.serial;
     auto serial = reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(t));
     if (!serial) {
         serial = textureSerials.fetch_add(1);
@@ -1048,7 +1077,8 @@ uint64_t SdlRenderer::textureSerial(SDL_Texture* t) {
     }
     int access = SDL_TEXTUREACCESS_STATIC;
     if (SDL_QueryTexture(t, nullptr, &access, nullptr, nullptr) == 0 && access == SDL_TEXTUREACCESS_STREAMING)
-        return serial ^ (static_cast<uint64_t>(frame_) << 32);  // may have been written since
+        serial ^= static_cast<uint64_t>(frame_) << 32;  // may have been written since
+    serialOf_ = {t, serial};
     return serial;
 }
 
@@ -1224,7 +1254,12 @@ void SdlRenderer::setClip(const std::optional<SDL_Rect>& clip) {
 SdlRenderer::ShapeSource SdlRenderer::page() {
     SDL_Texture* t = shapeTexture();
     return ShapeSource{t, 1.0f / shapes::kPageW, 1.0f / shapes::kPageH, 0, shapes::kPageFreeTop, shapes::kPageH,
-                       shapes::kPageW, {}};
+                       shapes::kPageW, pageOwner_};
+}
+
+std::unordered_map<SDL_Texture*, SdlRenderer::RoundedPictures>& SdlRenderer::roundedPictures() {
+    static std::unordered_map<SDL_Texture*, RoundedPictures> all;
+    return all;
 }
 
 SdlRenderer::ShapeSource SdlRenderer::plainSource() {

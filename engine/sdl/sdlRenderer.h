@@ -12,7 +12,9 @@
 //   screen (a grid of cells of 8 pixels or so remembers the last batch that touched each cell). Objects
 //   that overlap stay in tree order; objects that do not overlap cannot change each other's
 //   pixels, whichever goes first. So the sprites of one sheet go out in a handful of calls even
-//   with shapes and other sheets between them.
+//   with shapes and other sheets between them. An object that joins the latest batch needs no
+//   look at the grid (nothing was drawn after that batch), and the grid learns the latest batch's
+//   objects only when another object asks it, so a run of one sheet's sprites costs it nothing.
 // - Shapes from a texture. On an accelerated renderer the plain fills sample one white texel of
 //   a shape atlas made at the first frame (white times the vertex colour is the colour itself,
 //   so they join batches without changing a pixel), and a rounded rectangle is nine quads whose
@@ -27,7 +29,8 @@
 //   whole pixels), so the picture may differ from the grid's there, within a pixel of it.
 // - No smoothing where it changes nothing. A picture that lands upright, texel for pixel, on whole
 //   pixels (the background, the terrain's runs, upright text) and a plain fill of one colour are
-//   sampled nearest rather than bilinear: the same pixels, about half the rasteriser's work.
+//   sampled nearest rather than bilinear: the same pixels, about half the rasteriser's work. So is
+//   the picture of a rounded fill of whole pixels on whole pixels.
 // - Only what shows. A large frame that is not wholly opaque is drawn over the box of its texels
 //   that are not clear (known from its sheet's load), one clear texel round it: the texels keep
 //   their pixels, the rest added nothing. The rasteriser interpolates from other corner points
@@ -202,6 +205,9 @@ private:
     void ring(const Affine& m, const std::vector<Pt>& outer, const std::vector<Pt>& inner, SDL_Color c);
     void roundedFill(const Affine& m, double x0, double y0, double x1, double y1, double r, SDL_Color c);
     void commit(SDL_Texture* t, bool cover, bool nearest = false);
+    template <class F>
+    void forCells(float minX, float minY, float maxX, float maxY, F&& f);  // each cell the box touches
+    void markPending();  // the grid learns the items of the latest batch it does not know yet
     void submit();
     void drawBatch(size_t i, const SDL_Rect* area, int& clipNow);
     // The kept picture: made or resized and set as the target for this frame; false when it
@@ -210,6 +216,10 @@ private:
     void startTiles();
     void noteItem(SDL_Texture* t, bool cover, bool nearest, float minX, float minY, float maxX, float maxY);
     uint64_t textureSerial(SDL_Texture* t);
+    struct {
+        SDL_Texture* texture = nullptr;
+        uint64_t serial = 0;
+    } serialOf_;  // the last texture asked about in this frame
     void planRedraw();  // from the tiles' hashes: the rectangles to draw again
     void setClip(const std::optional<SDL_Rect>& clip);
     bool atlasShapes() const { return ways_.shapeAtlas && !software_; }
@@ -222,7 +232,7 @@ private:
         // Texel rows [freeTop, freeBottom) of the texture's full width hold nothing: rounded
         // rectangles are painted there as they are first drawn.
         int freeTop = 0, freeBottom = 0, width = 0;
-        std::weak_ptr<void> owner;  // the sheet's texture (empty for the own page)
+        std::weak_ptr<void> owner;  // the sheet's texture, or the renderer of the own page
         SDL_FPoint white() const { return {4 * invW, (row + 4) * invH}; }  // the white block's middle
     };
     SDL_Texture* shapeTexture();  // the own page, made at the first use; null when it cannot be
@@ -232,13 +242,15 @@ private:
                      SDL_Color c);
     // The rounded rectangles painted into one texture so far, packed in shelves.
     struct RoundedPictures {
-        std::weak_ptr<void> owner;
-        bool page = false;
+        std::weak_ptr<void> owner;  // the sheet's texture, or the page's renderer
         int shelfX = 0, shelfY = 0, shelfH = 0;
         bool full = false;
         std::unordered_map<uint64_t, SDL_Rect> at;  // by size and radius: texels, margin included
     };
-    std::unordered_map<SDL_Texture*, RoundedPictures> rounded_;
+    // By texture, for every renderer: two that draw from one sheet (the benchmarks' checks do)
+    // must find each other's pictures rather than paint over them.
+    static std::unordered_map<SDL_Texture*, RoundedPictures>& roundedPictures();
+    std::shared_ptr<int> pageOwner_ = std::make_shared<int>(0);  // the own page lives as long as this
     ShapeSource page();
     ShapeSource plainSource();  // for plain fills: the last sheet's strip, the own page, or none
 
@@ -270,6 +282,8 @@ private:
     size_t usedBatches_ = 0;
     std::vector<int> cells_;  // per 32-pixel cell: the latest batch that drew into it, or -1
     int cell_ = 8, cellCols_ = 0, cellRows_ = 0;
+    int pendingBatch_ = -1;   // the batch whose items from pendingFrom_ on are not in cells_ yet
+    size_t pendingFrom_ = 0;
     std::vector<std::optional<SDL_Rect>> clips_;
     int clipIndex_ = -1;
     std::optional<SDL_Rect> clip_;
