@@ -35,6 +35,7 @@ Clouds::Clouds(CloudsPlatform platform, CloudsSettings settings) : p_(platform),
 
 Clouds::~Clouds() {
     if (exitKeys_) p_.engine.input.removeKeyListener(exitKeys_);
+    if (adKeys_) p_.engine.input.removeKeyListener(adKeys_);
     for (auto& v : views_) v.view->removeSelf();
     if (pushViewOwner_) pushViewOwner_->removeSelf();
     if (auto t = status_.lock()) t->removeSelf();
@@ -140,7 +141,49 @@ void Clouds::showInView(const AdDescription& ad) {
     AdView v{view, s_.serverBase + "ads/" + ad.ad_id + "/", ad.adtarget, frame.top + frame.height / 2};
     view->node().y = kOutOfSightY;
     views_.push_back(v);
+    shown(view, ad.ad_type != "Banner");
     view->request(v.page);
+}
+
+void Clouds::shown(const std::shared_ptr<webview::WebView>& view, bool wholeScreen) {
+    std::erase_if(shown_, [](const auto& s) {
+        auto v = s.first.lock();
+        return !v || v->removed();
+    });
+    shown_.emplace_back(view, wholeScreen);
+    if (!adKeys_) adKeys_ = p_.engine.input.addOverlayKeyListener([this](const KeyEvent& e) { return onAdKey(e); });
+}
+
+bool Clouds::onAdKey(const KeyEvent& e) {
+    if (e.keyName == "back" && backHeld_) {
+        // The rest of the press that closed an ad (its repeats, its release) is that ad's.
+        if (!e.down) backHeld_ = false;
+        return true;
+    }
+    std::shared_ptr<webview::WebView> top;
+    bool whole = false;
+    for (auto it = shown_.rbegin(); it != shown_.rend() && !top; ++it)
+        if (auto v = it->first.lock(); v && !v->removed()) {
+            top = v;
+            whole = it->second;
+        }
+    if (!top) return false;
+    if (e.keyName == "back") {
+        // Escape closes the newest ad at once, whatever its page is doing.
+        if (e.down) {
+            top->removeSelf();
+            prune();
+            backHeld_ = true;
+        }
+        return true;
+    }
+    return whole;
+}
+
+bool Clouds::tappedLately(const std::shared_ptr<webview::WebView>& view, const std::string& url) const {
+    if (view->tappedWithin(kLeaveAfterTap)) return true;
+    log("ads: the page asked to leave for " + url + " without a tap of the player's; not opened");
+    return false;
 }
 
 bool Clouds::onAdViewUrl(const std::weak_ptr<webview::WebView>& weak, const std::string& url) {
@@ -163,6 +206,7 @@ bool Clouds::onAdViewUrl(const std::weak_ptr<webview::WebView>& weak, const std:
         return true;
     }
     if (contains(url, "market:") || v.target == "_blank") {
+        if (!tappedLately(view, url)) return false;
         if (!marketloaded_) {
             leaveThrough(view, url);
         } else {
@@ -223,6 +267,10 @@ void Clouds::onNotification(const notify::Notification& n) {
     *holder = view;
     pushView_ = view;
     pushViewOwner_ = view;
+    shown(view, true);
+    // The player opened the notification: that click is the tap that may take its address (the
+    // store itself, at times) out of the game.
+    view->noteTap();
     view->request(url->second);
 }
 
@@ -235,6 +283,7 @@ bool Clouds::onPushViewUrl(const std::weak_ptr<webview::WebView>& weak, const st
         return false;
     }
     if (contains(url, "market:")) {
+        if (!tappedLately(view, url)) return false;
         if (!marketloaded_)
             leaveThrough(view, url);
         else
@@ -248,6 +297,7 @@ std::shared_ptr<webview::WebView> Clouds::makeView(webview::Frame frame, webview
     webview::PageViewServices svc{p_.engine, p_.http, p_.decodeImage};
     svc.connectTimeoutMs = s_.connectTimeoutMs;
     svc.timeoutMs = s_.timeoutMs;
+    svc.closeUrl = s_.closeUrl;
     if (makeView_) return makeView_(svc, frame, std::move(shouldLoad));
     return webview::PageView::create(svc, frame, std::move(shouldLoad));
 }

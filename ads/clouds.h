@@ -15,6 +15,7 @@
 //
 // Lives in its own namespace: game/stink.h is the skunk's stink clouds.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -77,6 +78,9 @@ public:
     static constexpr int64_t kFadeMs = 500;
     static constexpr double kOutOfSightY = 1500;
     static constexpr int64_t kVideoRetryMs = 5000;
+    // A page may send the player to the browser or the store only this soon after the player's
+    // own tap on it: never by its script alone.
+    static constexpr std::chrono::milliseconds kLeaveAfterTap{1000};
 
     Clouds(CloudsPlatform platform, CloudsSettings settings);
     ~Clouds();
@@ -130,6 +134,9 @@ private:
     void startPartner();
     void showVideo();
     bool onKey(const KeyEvent& e);
+    bool onAdKey(const KeyEvent& e);
+    void shown(const std::shared_ptr<webview::WebView>& view, bool wholeScreen);
+    bool tappedLately(const std::shared_ptr<webview::WebView>& view, const std::string& url) const;
     void prune();
     std::shared_ptr<webview::WebView> makeView(webview::Frame frame, webview::ShouldLoad shouldLoad);
 
@@ -147,6 +154,11 @@ private:
     std::weak_ptr<Text> status_;
     bool videoStarted_ = false;
     ListenerId exitKeys_ = 0;
+    // The ad views in the order they came, newest last, and whether each covers the screen:
+    // Escape closes the newest, and no key reaches the game under a whole-screen one.
+    std::vector<std::pair<std::weak_ptr<webview::WebView>, bool>> shown_;
+    ListenerId adKeys_ = 0;
+    bool backHeld_ = false;  // the Escape that closed an ad is still down
     Lifetime alive_;  // guards our timers
 };
 

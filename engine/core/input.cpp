@@ -113,9 +113,11 @@ Node* Input::focus(int64_t touchId) const {
 }
 
 bool Input::key(const KeyEvent& e) {
-    auto listeners = keys_;
-    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
-        if (it->second(e)) return true;
+    for (const auto* list : {&overlayKeys_, &keys_}) {
+        auto listeners = *list;
+        for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+            if (it->second(e)) return true;
+    }
     return false;
 }
 
@@ -124,8 +126,14 @@ ListenerId Input::addKeyListener(std::function<bool(const KeyEvent&)> fn) {
     return nextId_++;
 }
 
+ListenerId Input::addOverlayKeyListener(std::function<bool(const KeyEvent&)> fn) {
+    overlayKeys_.emplace_back(nextId_, std::move(fn));
+    return nextId_++;
+}
+
 void Input::removeKeyListener(ListenerId id) {
     std::erase_if(keys_, [id](const auto& p) { return p.first == id; });
+    std::erase_if(overlayKeys_, [id](const auto& p) { return p.first == id; });
 }
 
 ListenerId Input::addTapObserver(std::function<void(double, double)> fn) {

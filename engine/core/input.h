@@ -65,7 +65,10 @@ public:
 
     // Key listeners see every key event, latest first, until one handles it.
     ListenerId addKeyListener(std::function<bool(const KeyEvent&)> fn);
-    void removeKeyListener(ListenerId id);
+    // For what lies over every scene (an ad): heard before every listener of addKeyListener,
+    // whenever that one was added (a scene built later must not take the keys from under it).
+    ListenerId addOverlayKeyListener(std::function<bool(const KeyEvent&)> fn);
+    void removeKeyListener(ListenerId id);  // either kind
     // Tap observers see every tap before any object does, and cannot stop it: what closes by
     // itself on a tap anywhere (the fox's speech bubble) and must let that tap act as well.
     ListenerId addTapObserver(std::function<void(double x, double y)> fn);
@@ -104,7 +107,7 @@ private:
     const TextMetrics* metrics_;
     std::unordered_map<int64_t, Finger> fingers_;
     ListenerId nextId_ = 1;
-    std::vector<std::pair<ListenerId, std::function<bool(const KeyEvent&)>>> keys_;
+    std::vector<std::pair<ListenerId, std::function<bool(const KeyEvent&)>>> keys_, overlayKeys_;
     std::vector<std::pair<ListenerId, std::function<bool(const TouchEvent&)>>> touches_;
     std::vector<std::pair<ListenerId, std::function<bool(const WheelEvent&)>>> wheels_;
     std::vector<std::pair<ListenerId, std::function<void(double, double)>>> tapObservers_;

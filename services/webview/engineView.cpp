@@ -83,7 +83,7 @@ void WebViews::choose() {
         if (!start)
             why = path + " has no " + webengine::kStartSymbol;
         else
-            engine_ = start(&why);
+            engine_ = start(options_.engine, &why);
     } else {
         const char* err = ::dlerror();
         why = err ? err : "cannot open " + path;
@@ -198,6 +198,7 @@ void EngineView::open() {
     };
     const double zoom = static_cast<double>(pixelW_) / std::max(1.0, frame_.width);
     page_ = host_.engine_->open(pixelW_, pixelH_, zoom, std::move(cb));
+    if (!svc_.closeUrl.empty()) page_->watchLinksTo(svc_.closeUrl);
 }
 
 bool EngineView::report(const std::string& url) {
@@ -326,6 +327,13 @@ void EngineView::copyParts(std::vector<webengine::Rect> parts) {
     ++framesCopied_;
 }
 
+bool EngineView::onCloseLink(double px, double py) const {
+    if (!page_ || svc_.closeUrl.empty()) return false;
+    for (const webengine::Rect& r : page_->linkAreas())
+        if (px >= r.x && py >= r.y && px < r.x + r.width && py < r.y + r.height) return true;
+    return false;
+}
+
 bool EngineView::toPage(double contentX, double contentY, double& px, double& py) const {
     double lx = 0, ly = 0;
     group_->contentToLocal(contentX, contentY, lx, ly);
@@ -344,6 +352,7 @@ bool EngineView::onTouch(const TouchEvent& e) {
         case TouchPhase::Began:
             if (finger_ != -1) return true;
             finger_ = e.id;
+            pressedClose_ = onCloseLink(px, py);
             page_->pointer(webengine::Pointer::Move, px, py);
             page_->pointer(webengine::Pointer::Press, px, py);
             break;
@@ -353,11 +362,21 @@ bool EngineView::onTouch(const TouchEvent& e) {
         case TouchPhase::Ended:
             if (e.id != finger_) break;
             finger_ = -1;
+            if (std::exchange(pressedClose_, false) && onCloseLink(px, py)) {
+                // The close link, pressed and let go: closed here, not left to the page, whose
+                // script may be stuck or may keep the link from working. The page lets go away
+                // from its links, so it does not act on the same tap as well.
+                page_->pointer(webengine::Pointer::Release, -100000, -100000);
+                report(svc_.closeUrl);
+                return true;
+            }
+            noteTap();
             page_->pointer(webengine::Pointer::Release, px, py);
             break;
         case TouchPhase::Cancelled:
             if (e.id != finger_) break;
             finger_ = -1;
+            pressedClose_ = false;
             // Let go away from every link: a cancelled touch must not click.
             page_->pointer(webengine::Pointer::Release, -100000, -100000);
             break;

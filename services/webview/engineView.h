@@ -12,11 +12,13 @@
 // of every page that changed into its view's texture: in the window, in the time between frames,
 // so a frame's update carries none of the engine's work; else in the frame, within a budget. An EngineView sends taps,
 // releases and moves over its frame to the page as pointer events, and the wheel over it
-// scrolls the page. Every address the page itself goes to (a link, a redirect, a script setting
+// scrolls the page; a tap on the page's close link (where the page last said it was) closes
+// the view through its handler without waiting for the page, whatever the page's script does. Every address the page itself goes to (a link, a redirect, a script setting
 // location, a new window) is reported to the view's handler before it happens, exactly as our own
 // view reports its links; only http and https pages load. A view whose first page does not come
 // (no answer in time, an error status, a refused address) takes itself away; a web process that
-// dies takes its view away too, and the game goes on.
+// dies, goes past its memory limit or stops answering takes its view away too, and the game
+// goes on.
 
 #include <chrono>
 #include <cstdint>
@@ -53,6 +55,8 @@ struct WebViewsOptions {
     // frame with no time between frames before it (headless runs, tests) runs the engine itself,
     // for this long at most.
     std::chrono::microseconds frameBudget{1000};
+    // What a page may cost (memory, time without an answer); the engine takes them once.
+    webengine::EngineOptions engine;
 };
 
 class WebViews {
@@ -137,6 +141,7 @@ private:
     void copyParts(std::vector<webengine::Rect> parts);
     bool onTouch(const TouchEvent& e);
     bool toPage(double contentX, double contentY, double& px, double& py) const;
+    bool onCloseLink(double px, double py) const;
 
     WebViews& host_;
     PageViewServices svc_;
@@ -151,6 +156,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> waitingFor_;  // the first page's deadline
     ListenerId wheel_ = 0;
     int64_t finger_ = -1;  // the touch that presses the page, if any
+    bool pressedClose_ = false;  // ... and it came down on a close link
     int framesCopied_ = 0;
     int framesTaken_ = 0;
     bool removed_ = false;

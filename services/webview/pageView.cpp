@@ -284,6 +284,7 @@ void PageView::fetchPicture(const std::string& src, std::vector<Bounds> areas) {
 
 bool PageView::tapAt(double contentX, double contentY) {
     if (removed_) return false;
+    noteTap();
     double lx = 0, ly = 0;
     group_->contentToLocal(contentX, contentY, lx, ly);
     // The topmost link first: later pictures are drawn over earlier ones.

@@ -46,6 +46,9 @@ struct PageViewServices {
     Group* parent = nullptr;   // default: the engine's overlay
     int64_t connectTimeoutMs = 5000;
     int64_t timeoutMs = 10000;
+    // The address a page loads to close itself: a tap on a link to it closes the page even when
+    // the page's own script would keep the link from working (empty: none).
+    std::string closeUrl = {};
 };
 
 class PageView final : public WebView, public std::enable_shared_from_this<PageView> {

@@ -19,6 +19,20 @@
 
 namespace qh::webengine {
 
+// How the engine bounds what a page may cost, for every page of the run (WebKit takes them once,
+// before its first web process).
+struct EngineOptions {
+    // A page's web process that holds more than this is ended (WebKit's memory pressure handler,
+    // which looks every memoryPollSeconds), and the page reports crashed: a script cannot take
+    // the machine's memory.
+    unsigned memoryLimitMb = 512;
+    double memoryPollSeconds = 1;
+    // A page whose web process answers nothing for this long (an endless script) is taken as
+    // stopped: its process is ended and the page reports crashed. Counted only while the main
+    // loop runs, so a game that does not pump for a while does not blame the page.
+    int answerWithinMs = 3000;
+};
+
 struct PageCallbacks {
     // Before every navigation of the page after the one load() asked for: a link, a redirect,
     // script setting location, a form, a new window (newWindow true). False stops it.
@@ -27,7 +41,7 @@ struct PageCallbacks {
     std::function<void(const std::string& url)> committed;
     // The page did not come (no answer, an error status, stopped): why, in words.
     std::function<void(const std::string& url, const std::string& why)> failed;
-    // The web process went away (crashed, killed, out of memory).
+    // The web process went away (crashed, killed, out of memory, stopped answering).
     std::function<void(const std::string& why)> crashed;
 };
 
@@ -61,6 +75,11 @@ public:
     virtual void paint(const Rect& r, void* dst, int pitch) = 0;
     // Ends the page's web process as a crash would (for tests of that path).
     virtual void killWebProcess() = 0;
+    // Where on the page the links to url are (the ad's close control), in pixels, as the page
+    // last told when asked (it is asked all the time, in a script world of our own): so a tap
+    // there still closes the ad when the page's own script would not let the link work.
+    virtual void watchLinksTo(const std::string& url) = 0;
+    virtual std::vector<Rect> linkAreas() const = 0;
 };
 
 class Engine {
@@ -76,8 +95,9 @@ public:
 };
 
 // The module's one entry point, looked up by name: the engine, or nothing and why (no display,
-// the engine would not start).
-using StartFunction = Engine* (*)(std::string* whyNot);
-inline constexpr const char* kStartSymbol = "qh_web_engine_start";
+// the engine would not start). The name changes with its signature, so a module of another
+// build is refused rather than called wrongly.
+using StartFunction = Engine* (*)(const EngineOptions& options, std::string* whyNot);
+inline constexpr const char* kStartSymbol = "qh_web_engine_start_2";
 
 }  // namespace qh::webengine

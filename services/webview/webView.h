@@ -7,8 +7,10 @@
 // The view's display group sits with its origin on the frame's centre, so a tween of its y moves
 // the centre and a tween of its yScale grows it about the middle, as the ad client expects.
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +58,18 @@ public:
     }
     virtual int picturesShown() const { return 0; }
 
+    // The player's last tap on the page (pressed and let go over it), on the steady clock the
+    // page itself runs by: a page may send the player out of the game only just after one.
+    void noteTap() { lastTap_ = std::chrono::steady_clock::now(); }
+    bool tappedWithin(std::chrono::milliseconds ms) const {
+        return lastTap_ && std::chrono::steady_clock::now() - *lastTap_ <= ms;
+    }
+
     // Every address reported to the handler, in order, and those it let load.
     std::vector<std::string> reported, loaded;
+
+private:
+    std::optional<std::chrono::steady_clock::time_point> lastTap_;
 };
 
 }  // namespace qh::webview

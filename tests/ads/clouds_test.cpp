@@ -223,6 +223,59 @@ TEST_F(CloudsTest, CloseAddressRemovesTheViewAtOnceAndDoesNothingElse) {
     EXPECT_TRUE(clouds->adViews().empty());
 }
 
+// Escape closes the newest ad at once, one ad a press; while a whole-screen ad is up no key
+// reaches the game under it (which may have been built after the ad), a banner leaves the
+// other keys to the game.
+TEST_F(CloudsTest, EscapeClosesTheNewestAdAndAWholeScreenAdKeepsTheKeysFromTheGame) {
+    struct Case {
+        const char* type;
+        const char* w;
+        const char* h;
+        bool keepsKeys;
+    };
+    const Case cases[] = {{"HTML5 Ad", "960", "640", true}, {"3d ad", "480", "320", true}, {"Banner", "640", "110", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        AdLine a;
+        a.type = c.type;
+        a.width = c.w;
+        a.height = c.h;
+        serve(a);
+        startServer();
+        showAd();
+        showAd();
+        f.engine.advance(1100);
+        ASSERT_EQ(clouds->adViews().size(), 2u);
+        const Page older = clouds->adViews().front(), newer = clouds->adViews().back();
+        // The game's own keys, as a scene built after the ads would listen.
+        std::vector<std::string> game;
+        const ListenerId below = f.engine.input.addKeyListener([&](const KeyEvent& e) {
+            if (e.down) game.push_back(e.keyName);
+            return true;
+        });
+        f.engine.key(KeyEvent{"enter", true});
+        f.engine.key(KeyEvent{"enter", false});
+        EXPECT_EQ(game, c.keepsKeys ? std::vector<std::string>{} : std::vector<std::string>{"enter"});
+        game.clear();
+        // One press (held: the key repeats) closes the newest ad only.
+        for (int i = 0; i < 3; ++i) f.engine.key(KeyEvent{"back", true});
+        EXPECT_TRUE(newer->removed());
+        EXPECT_FALSE(older->removed());
+        f.engine.key(KeyEvent{"back", false});
+        f.engine.key(KeyEvent{"back", true});
+        f.engine.key(KeyEvent{"back", false});
+        EXPECT_TRUE(older->removed());
+        EXPECT_TRUE(clouds->adViews().empty());
+        EXPECT_TRUE(game.empty()) << ::testing::PrintToString(game);
+        // With no ad up, the keys are the game's.
+        f.engine.key(KeyEvent{"back", true});
+        f.engine.key(KeyEvent{"back", false});
+        EXPECT_EQ(game, std::vector<std::string>{"back"});
+        f.engine.input.removeKeyListener(below);
+        EXPECT_TRUE(f.system.openedUrls.empty());
+    }
+}
+
 TEST_F(CloudsTest, DescriptionWithAnElementMissingShowsNothing) {
     struct Case {
         const char* drop;

@@ -424,6 +424,107 @@ TEST_F(WebEngineTest, APageThatNeverComesOrCrashesTakesItsViewAwayAndTheGameGoes
     silent.stop();
 }
 
+// A page's web process is bounded: one whose script takes memory without end is ended at its
+// limit, one whose script never ends is ended once it has not answered for a while. Either way
+// its view goes, the log says why, and the next ad shows.
+TEST_F(WebEngineTest, APageThatGrowsWithoutBoundOrStopsAnsweringIsRemovedAndTheGameGoesOn) {
+    IN_CHILD_WITH_DISPLAY();
+    webview::WebViewsOptions bounded;
+    bounded.engine.memoryLimitMb = 300;  // well above an ad page, well below the machine
+    bounded.engine.memoryPollSeconds = 0.25;
+    bounded.engine.answerWithinMs = 1500;
+    views = std::make_unique<webview::WebViews>(f.engine, [this] { return canvas ? canvas->renderer : nullptr; }, bounded);
+    LogCapture logged;
+    struct Case {
+        const char* name;
+        const char* script;  // run once the page shows
+        const char* logLine;
+    };
+    const Case cases[] = {
+        // About 400 MB a second, kept (up to 1 GB, so that a build without the bound fails this
+        // test rather than the machine).
+        {"memory without end",
+         "window.keep = []; setInterval(function () {"
+         "  if (keep.length < 128) keep.push(new Array(1 << 20).fill(keep.length)); }, 20);",
+         "went past its memory limit"},
+        {"an endless script", "setTimeout(function () { for (;;) {} }, 100);", "stopped answering"},
+        {"an endless script in a frame of its own",
+         "var f = document.createElement('iframe'); f.src = '/spin'; document.body.appendChild(f);",
+         "stopped answering"},
+    };
+    server.page("/ad", "<html><body style='margin:0;background:#0a0'>ad</body></html>");
+    server.page("/spin", "<html><body><script>setTimeout(function () { for (;;) {} }, 100)</script></body></html>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        auto v = open({0, 0, 300, 200}, server.url("/ad"));
+        waitShown(v);
+        dynamic_cast<webview::EngineView*>(v.get())->page()->runScript(c.script);
+        ASSERT_TRUE(frameUntil([&] { return v->removed(); }, 30000)) << "still there";
+        EXPECT_TRUE(logged.contains(std::string("web process of ") + server.url("/ad") + " " + c.logLine))
+            << ::testing::PrintToString(logged.lines());
+        EXPECT_EQ(f.engine.overlay().numChildren(), 0);
+        frames(200);
+        // The game goes on: the next ad comes and paints.
+        auto next = open({0, 0, 300, 200}, server.url("/ad"));
+        waitShown(next);
+        EXPECT_TRUE(near(pixel(150, 100), SDL_Color{0, 170, 0, 255})) << str(pixel(150, 100));
+        next->removeSelf();
+        frames(100);
+    }
+}
+
+// A frame is told apart from the page by more than its address: a page that gives a hidden
+// frame of its own the address it then sends itself to is still asked about, and refused, it
+// stays on its own page.
+TEST_F(WebEngineTest, AFrameGivenTheNextAddressDoesNotLetThePageGoThereUnasked) {
+    IN_CHILD_WITH_DISPLAY();
+    struct Case {
+        const char* name;
+        const char* script;  // {t} is the address
+    };
+    const Case cases[] = {
+        {"a hidden frame, then location",
+         "var f = document.createElement('iframe'); f.style.display = 'none'; f.src = '{t}';"
+         "document.body.appendChild(f); setTimeout(function () { location.href = '{t}'; }, 300);"},
+        {"a frame in sight, then location.replace",
+         "var f = document.createElement('iframe'); f.src = '{t}'; document.body.appendChild(f);"
+         "setTimeout(function () { location.replace('{t}'); }, 300);"},
+        {"a frame moved to it just before",
+         "var f = document.createElement('iframe'); f.src = 'about:blank'; document.body.appendChild(f);"
+         "setTimeout(function () { f.src = '{t}'; location.href = '{t}'; }, 300);"},
+        {"a form sent to it",
+         "var f = document.createElement('iframe'); f.src = '{t}'; document.body.appendChild(f);"
+         "var form = document.createElement('form'); form.action = '{t}'; document.body.appendChild(form);"
+         "setTimeout(function () { form.submit(); }, 300);"},
+    };
+    allow = [this](const std::string& u) { return u.rfind(server.url("/ad"), 0) == 0; };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/ad" + std::to_string(n), target = "/elsewhere" + std::to_string(n);
+        ++n;
+        std::string script = c.script;
+        for (std::size_t at; (at = script.find("{t}")) != std::string::npos;) script.replace(at, 3, server.url(target));
+        server.page(path, "<html><body style='margin:0'><script>" + script + "</script></body></html>");
+        server.page(target, "<html><body style='background:#c00'>not the ad</body></html>");
+        asked.clear();
+        auto v = open({0, 0, 400, 300}, server.url(path));
+        waitShown(v);
+        ASSERT_TRUE(frameUntil([&] { return heard(server.url(target)) || heard(server.url(target) + "?"); }))
+            << "the page went on unasked; heard " << ::testing::PrintToString(asked) << ", showing " << v->currentUrl();
+        frames(500);
+        EXPECT_EQ(v->currentUrl(), server.url(path));
+        EXPECT_FALSE(v->removed());
+        v->removeSelf();
+    }
+
+    // Allowed, the same page does go there: only the decision was missing.
+    allow = [](const std::string&) { return true; };
+    auto w = open({0, 0, 400, 300}, server.url("/ad0"));
+    ASSERT_TRUE(frameUntil([&] { return w->currentUrl() == server.url("/elsewhere0"); })) << w->currentUrl();
+}
+
 // The shipped house ads in the engine: each page paints, moves by its CSS animation, and its
 // close button goes to the close address.
 TEST_F(WebEngineTest, TheShippedHouseAdsPaintAnimateAndCloseThemselves) {
@@ -512,6 +613,147 @@ TEST_F(WebEngineAdsTest, ScriptGoingToTheCloseAddressClosesTheAdAndAStoreLinkLea
     ASSERT_TRUE(frameUntil([&] { return f.system.openedUrls.size() == 1; }));
     EXPECT_EQ(f.system.openedUrls.front(), "market://details?id=x");
     EXPECT_TRUE(clouds->marketloaded());
+}
+
+// A page sends the player out of the game (to the store, or anywhere when the ad's target is
+// _blank) only within a second of the player's own tap on it: by script alone, or long after a
+// tap, the address is heard and refused, and the ad stays.
+TEST_F(WebEngineAdsTest, APageLeavesForTheBrowserOnlyJustAfterAPlayersTap) {
+    IN_CHILD_WITH_DISPLAY();
+    LogCapture logged;
+    const std::string box =
+        "style='position:absolute;left:0;top:0;width:960px;height:640px;display:block;background:#c00'";
+    struct Case {
+        const char* name;
+        const char* target;  // the description's
+        std::string body;    // {away} is the address it leaves for
+        bool tapped;         // the player taps the middle of the page
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a store address by script", "_self", "<script>setTimeout(function(){ location.href = '{away}'; }, 300)</script>",
+         false, false},
+        {"a store address by window.open", "_self", "<script>setTimeout(function(){ window.open('{away}'); }, 300)</script>",
+         false, false},
+        {"any address with _blank, by script", "_blank",
+         "<script>setTimeout(function(){ location.href = '{away}'; }, 300)</script>", false, false},
+        {"a tap, then the script 1.5 s later", "_self",
+         "<a href='#' onclick=\"setTimeout(function(){ location.href = '{away}'; }, 1500); return false\" " + box +
+             "></a>",
+         true, false},
+        // (The last: an address that leaves holds back the next for a while.)
+        {"a tapped link with _blank", "_blank", "<a href='{away}' " + box + "></a>", true, true},
+    };
+    startServer();
+    useEngine();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        f.system.openedUrls.clear();
+        AdLine a;
+        a.type = "HTML5 Ad";
+        a.width = "960";
+        a.height = "640";
+        a.id = "leave" + std::to_string(n);
+        a.target = c.target;
+        const std::string away = std::string(c.target) == "_blank" ? server->baseUrl() + "elsewhere" + std::to_string(n)
+                                                                   : "market://details?id=away" + std::to_string(n);
+        ++n;
+        std::string body = c.body;
+        for (std::size_t at; (at = body.find("{away}")) != std::string::npos;) body.replace(at, 6, away);
+        serve(a, "", "<html><body style='margin:0'>" + body + "</body></html>");
+        showAd();
+        ASSERT_EQ(clouds->adViews().size(), 1u);
+        auto v = clouds->adViews().front();
+        ASSERT_TRUE(frameUntil([&] { return !v->currentUrl().empty(); }));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
+        frameUntil([&] { return std::chrono::steady_clock::now() > end; });  // slid into sight
+        if (c.tapped) tap(480, 320);
+        ASSERT_TRUE(frameUntil([&] { return std::find(v->reported.begin(), v->reported.end(), away) != v->reported.end(); }))
+            << ::testing::PrintToString(v->reported);
+        if (c.opens) {
+            EXPECT_EQ(f.system.openedUrls, std::vector<std::string>{away});
+        } else {
+            EXPECT_TRUE(f.system.openedUrls.empty()) << ::testing::PrintToString(f.system.openedUrls);
+            EXPECT_TRUE(logged.contains("ads: the page asked to leave for " + away + " without a tap of the player's"))
+                << ::testing::PrintToString(logged.lines());
+            EXPECT_FALSE(v->removed());
+            EXPECT_FALSE(clouds->marketloaded());
+        }
+        v->removeSelf();
+    }
+}
+
+// Escape and the close link close an ad at once whatever its script does: stuck in an endless
+// loop, or keeping its own close link from working.
+TEST_F(WebEngineAdsTest, EscapeAndTheCloseLinkCloseAnAdWhateverItsScriptDoes) {
+    IN_CHILD_WITH_DISPLAY();
+    struct Case {
+        const char* name;
+        const char* script;  // run once the page has shown where its close link is
+        bool byEscape;
+    };
+    const char* endless = "setTimeout(function () { for (;;) {} }, 0);";
+    const char* deaf = "document.querySelector('a.close').onclick = function (e) { e.preventDefault(); return false; };";
+    const Case cases[] = {
+        {"endless script, Escape", endless, true},
+        {"endless script, the close link", endless, false},
+        {"a close link kept from working, Escape", deaf, true},
+        {"a close link kept from working, the close link", deaf, false},
+    };
+    startServer();
+    useEngine();
+    std::vector<std::string> keysBelow;
+    f.engine.input.addKeyListener([&](const KeyEvent& e) {
+        keysBelow.push_back(e.keyName);
+        return true;
+    });
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdLine a;
+        a.type = "HTML5 Ad";
+        a.width = "960";
+        a.height = "640";
+        a.id = "close" + std::to_string(n++);
+        serve(a, "",
+              "<html><body style='margin:0;background:#08f'>"
+              "<a class=close href='quillhaven-ad:close' style='position:absolute;left:1000px;top:20px;width:60px;"
+              "height:60px;display:block;background:#fff'></a></body></html>");
+        showAd();
+        ASSERT_EQ(clouds->adViews().size(), 1u);
+        auto v = clouds->adViews().front();
+        auto* e = dynamic_cast<webview::EngineView*>(v.get());
+        ASSERT_NE(e, nullptr) << views.choice();
+        // The page has told where its close link is (page pixels: one a content unit here).
+        ASSERT_TRUE(frameUntil([&] { return e->page() && !e->page()->linkAreas().empty(); }));
+        const webengine::Rect r = e->page()->linkAreas().front();
+        EXPECT_EQ(r.x, 1000);
+        EXPECT_EQ(r.width, 60);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
+        frameUntil([&] { return std::chrono::steady_clock::now() > end; });  // slid into sight
+        e->page()->runScript(c.script);
+        const auto ran = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        frameUntil([&] { return std::chrono::steady_clock::now() > ran; });
+        keysBelow.clear();
+        if (c.byEscape) {
+            f.engine.key(KeyEvent{"back", true});
+            EXPECT_TRUE(clouds->adViews().empty()) << "Escape left the ad";
+            f.engine.key(KeyEvent{"back", false});
+        } else {
+            // The whole-screen ad's frame starts at the letter-box band's edge.
+            const double x = f.engine.letterbox().ox + r.x + r.width / 2.0, y = r.y + r.height / 2.0;
+            tap(x, y);
+            EXPECT_TRUE(clouds->adViews().empty()) << "the close link did not close the ad";
+            EXPECT_EQ(v->reported.back(), kClose);
+        }
+        EXPECT_TRUE(v->removed());
+        EXPECT_TRUE(keysBelow.empty()) << "the game under the ad heard " << ::testing::PrintToString(keysBelow);
+        // With the ad gone, keys are the game's again.
+        f.engine.key(KeyEvent{"back", true});
+        EXPECT_EQ(keysBelow, std::vector<std::string>{"back"});
+    }
 }
 
 // --- The choice, without a display: no test here starts the engine.

@@ -12,12 +12,24 @@
 // The loads of the page's own frames (an <iframe src>) are parts of the page, not ways out of it,
 // and are not reported: WebKitGTK does not say which frame a navigation is for, so a navigation
 // that no tap started waits while a script asks the page whether one of its frames has that
-// address; an http or https one that is loads, anything else is reported as before.
+// address; an http or https one that is loads, anything else is reported as before. The
+// frame's word is not taken on trust: WebKit does say, of every answer, whether it is the main
+// frame's document, and a main-frame document whose address the game never agreed to (a page
+// gave a hidden frame the address it then sends itself to) is reported as the page's own
+// navigation and shown only when the game agrees.
+//
+// Bounds: every web process has a memory limit (WebKit's memory pressure handler ends it past
+// the limit), and every page is asked all the time, in our script world, where its close links
+// are; one that does not answer within EngineOptions::answerWithinMs has its process ended.
+// Both come back as crashed(), and the game takes the view away.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,10 +39,20 @@
 namespace qh::webengine {
 namespace {
 
+class WebKitEngine;
+
+// What the pages share of the engine: the bound on answers, and how often the main loop has been
+// run empty (an answer that had the chance to come and did not).
+struct Watch {
+    std::chrono::milliseconds answerWithin{3000};
+    uint64_t drained = 0;
+};
+
 class WebKitPage final : public Page {
 public:
-    WebKitPage(WebKitWebContext* context, int width, int height, double zoom, PageCallbacks callbacks)
-        : cb_(std::move(callbacks)) {
+    WebKitPage(WebKitWebContext* context, const Watch& watch, int width, int height, double zoom,
+               PageCallbacks callbacks)
+        : cb_(std::move(callbacks)), watch_(watch) {
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         // window.open from script reaches decide-policy (and so the game) instead of being
@@ -70,6 +92,10 @@ public:
             webkit_policy_decision_ignore(c->decision);
             g_cancellable_cancel(c->cancel);
         }
+        if (ping_) {
+            ping_->page = nullptr;
+            g_cancellable_cancel(ping_->cancel);
+        }
         g_signal_handlers_disconnect_by_data(view_, this);
         g_signal_handlers_disconnect_by_data(window_, this);
         if (GdkWindow* w = gtk_widget_get_window(window_))
@@ -81,6 +107,7 @@ public:
 
     void load(const std::string& url) override {
         asked_ = url;
+        approve(url);
         webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view_), url.c_str());
     }
 
@@ -211,7 +238,107 @@ public:
 
     void killWebProcess() override { webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view_)); }
 
+    void watchLinksTo(const std::string& url) override { watchedLink_ = url; }
+    std::vector<Rect> linkAreas() const override { return linkAreas_; }
+
+    // From the engine's pump: asks the page again once it has answered, and ends its process
+    // when it has not answered for too long while the main loop ran.
+    void watch(std::chrono::steady_clock::time_point now) {
+        // Not before the first page is there: until then the web process may still be starting,
+        // and the game's own deadline for the first page holds.
+        if (stopped_ || !committed_) return;
+        if (!ping_) {
+            if (now - answered_ >= kAskEvery) ask(now);
+            return;
+        }
+        if (now - ping_->sent >= watch_.answerWithin && watch_.drained - ping_->drainedAtSend >= kDrainsBeforeBlame) {
+            stopped_ = true;
+            webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(view_));  // web-process-terminated follows
+        }
+    }
+
 private:
+    static constexpr std::chrono::milliseconds kAskEvery{250};
+    static constexpr uint64_t kDrainsBeforeBlame = 3;
+
+    // One question to the page at a time: where its watched links are. Any answer (an error
+    // too, from a process that is going) shows the process is not stuck.
+    struct Ping {
+        WebKitPage* page;  // nullptr once the page is gone
+        GCancellable* cancel;
+        std::chrono::steady_clock::time_point sent;
+        uint64_t drainedAtSend;
+    };
+
+    void ask(std::chrono::steady_clock::time_point now) {
+        ping_ = new Ping{this, g_cancellable_new(), now, watch_.drained};
+        const std::string script =
+            "(function (u) {"
+            "  var out = [];"
+            "  if (u) for (const a of document.querySelectorAll('a[href]')) {"
+            "    if (a.href !== u) continue;"
+            "    const r = a.getBoundingClientRect();"
+            "    if (r.width > 0 && r.height > 0) out.push([r.left, r.top, r.width, r.height]);"
+            "  }"
+            "  return JSON.stringify(out);"
+            "})(" + jsString(watchedLink_) + ")";
+        webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.c_str(), -1, kOurWorld, nullptr,
+                                            ping_->cancel, onAnswered, ping_);
+    }
+
+    static void onAnswered(GObject* view, GAsyncResult* result, gpointer data) {
+        auto* ping = static_cast<Ping*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (WebKitPage* self = ping->page) {
+            self->ping_ = nullptr;
+            self->answered_ = std::chrono::steady_clock::now();
+            if (value && jsc_value_is_string(value)) {
+                char* text = jsc_value_to_string(value);
+                self->linkAreas_ = self->areasOf(text ? text : "");
+                g_free(text);
+            }
+        }
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        g_object_unref(ping->cancel);
+        delete ping;
+    }
+
+    // "[[left, top, width, height], ...]" in CSS pixels -> the page's pixels. Anything else: none.
+    std::vector<Rect> areasOf(const std::string& json) const {
+        std::vector<Rect> out;
+        const double zoom = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view_));
+        std::vector<double> numbers;
+        const char* p = json.c_str();
+        while (*p && out.size() < 16) {
+            if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '.') {
+                char* end = nullptr;
+                numbers.push_back(std::strtod(p, &end));
+                if (end == p) break;
+                p = end;
+                if (numbers.size() == 4) {
+                    const auto px = [zoom](double v) { return static_cast<int>(std::lround(v * zoom)); };
+                    out.push_back({px(numbers[0]), px(numbers[1]), px(numbers[2]), px(numbers[3])});
+                    numbers.clear();
+                }
+            } else {
+                ++p;
+            }
+        }
+        return out;
+    }
+
+    // The main frame may show what the game agreed to: the addresses load() was given and those
+    // the handler allowed (a few, the latest).
+    void approve(const std::string& url) {
+        approved_.push_back(url);
+        if (approved_.size() > 16) approved_.erase(approved_.begin());
+    }
+    bool approvedForMainFrame(const std::string& url) const {
+        return std::find(approved_.begin(), approved_.end(), url) != approved_.end();
+    }
+
     void send(GdkEvent* e) {
         GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view_));
         if (GdkDevice* mouse = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_event_set_device(e, mouse);
@@ -246,7 +373,22 @@ private:
                 webkit_policy_decision_use(decision);
                 return TRUE;
             }
-            const guint status = webkit_uri_response_get_status_code(webkit_response_policy_decision_get_response(response));
+            WebKitURIResponse* answer = webkit_response_policy_decision_get_response(response);
+            const guint status = webkit_uri_response_get_status_code(answer);
+            const char* answerUri = webkit_uri_response_get_uri(answer);
+            const std::string at = answerUri ? answerUri : "";
+            // The main frame's own document, at an address the game never agreed to: it came
+            // past the frame check (a frame of the page had, or was given, the same address).
+            // WebKit knows now that it is the main frame's: it is the page's own navigation, and
+            // the game decides it like any other.
+            if (!self->approvedForMainFrame(at)) {
+                if (self->cb_.navigate && self->cb_.navigate(at, false)) {
+                    self->approve(at);
+                } else {
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
+            }
             // An error page is no ad: the page counts as not loaded, as a refused connection does.
             if (status >= 400) {
                 self->refusedStatus_ = status;
@@ -292,6 +434,7 @@ private:
             webkit_policy_decision_ignore(decision);
             if (newWindow && allowed) load(url);  // there are no windows: it opens here
         } else {
+            approve(url);
             webkit_policy_decision_use(decision);
         }
     }
@@ -305,6 +448,7 @@ private:
         guint timeout;
     };
     static constexpr guint kFrameCheckMs = 1000;
+    static constexpr const char* kOurWorld = "quillhaven-frames";
 
     void checkFrames(WebKitPolicyDecision* decision, const std::string& url) {
         auto* c = new FrameCheck{this, WEBKIT_POLICY_DECISION(g_object_ref(decision)), url, g_cancellable_new(), 0};
@@ -326,7 +470,7 @@ private:
         c->timeout = g_timeout_add(kFrameCheckMs, onFrameCheckTimeout, c);
         // In a script world of our own: the page's scripts share the document but cannot change
         // what querySelectorAll answers here.
-        webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.c_str(), -1, "quillhaven-frames", nullptr,
+        webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view_), script.c_str(), -1, kOurWorld, nullptr,
                                             c->cancel, onFrameChecked, c);
     }
 
@@ -372,6 +516,7 @@ private:
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<WebKitPage*>(data);
         if (event == WEBKIT_LOAD_STARTED) self->refusedStatus_ = 0;
+        if (event == WEBKIT_LOAD_COMMITTED) self->committed_ = true;
         if (event == WEBKIT_LOAD_COMMITTED && self->cb_.committed) {
             const char* uri = webkit_web_view_get_uri(view);
             self->cb_.committed(uri ? uri : "");
@@ -390,8 +535,9 @@ private:
 
     static void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* self = static_cast<WebKitPage*>(data);
-        const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
-                          : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
+        const char* why = self->stopped_                                    ? "stopped answering"
+                          : reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
+                          : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went past its memory limit"
                                                                               : "was ended";
         if (self->cb_.crashed) self->cb_.crashed(why);
     }
@@ -413,24 +559,56 @@ private:
     bool pressed_ = false;
     guint refusedStatus_ = 0;
     std::string asked_;
+    std::vector<std::string> approved_;
     std::vector<FrameCheck*> checks_;
+    const Watch& watch_;
+    Ping* ping_ = nullptr;
+    std::chrono::steady_clock::time_point answered_{};
+    bool stopped_ = false;
+    bool committed_ = false;
+    std::string watchedLink_;
+    std::vector<Rect> linkAreas_;
 };
 
 class WebKitEngine final : public Engine {
 public:
-    WebKitEngine() : context_(webkit_web_context_new_ephemeral()) {
+    explicit WebKitEngine(const EngineOptions& options) {
+        watch_.answerWithin = std::chrono::milliseconds(std::max(1, options.answerWithinMs));
+        // Every web process of the context: past the limit WebKit first frees what it can, and
+        // then ends the process (the kill threshold is the limit itself).
+        WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+        webkit_memory_pressure_settings_set_memory_limit(memory, std::max(16u, options.memoryLimitMb));
+        webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.5);
+        webkit_memory_pressure_settings_set_strict_threshold(memory, 0.75);
+        webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+        webkit_memory_pressure_settings_set_poll_interval(memory, std::max(0.1, options.memoryPollSeconds));
         // Ad pages are seen once: no disk cache, cookies or local storage in the player's home.
+        WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+        context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                   "memory-pressure-settings", memory, nullptr));
+        g_object_unref(data);
+        webkit_memory_pressure_settings_free(memory);
         webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     }
     ~WebKitEngine() override { g_object_unref(context_); }
 
     std::unique_ptr<Page> open(int width, int height, double zoom, PageCallbacks callbacks) override {
-        return std::make_unique<WebKitPage>(context_, width, height, zoom, std::move(callbacks));
+        auto page = std::make_unique<WebKitPage>(context_, watch_, width, height, zoom, std::move(callbacks));
+        pages_.push_back(page.get());
+        return std::unique_ptr<Page>(new Owned(std::move(page), pages_));
     }
 
     void pump(int maxEvents, std::chrono::steady_clock::time_point until) override {
-        for (int i = 0; i < maxEvents && g_main_context_iteration(nullptr, FALSE); ++i)
+        int i = 0;
+        for (; i < maxEvents; ++i) {
+            if (!g_main_context_iteration(nullptr, FALSE)) {
+                ++watch_.drained;
+                break;
+            }
             if (std::chrono::steady_clock::now() >= until) break;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        for (WebKitPage* p : std::vector<WebKitPage*>(pages_)) p->watch(now);
     }
 
     std::string name() const override {
@@ -439,17 +617,41 @@ public:
     }
 
 private:
-    WebKitWebContext* context_;
+    // The page as the game holds it: leaves the engine's list when it goes.
+    class Owned final : public Page {
+    public:
+        Owned(std::unique_ptr<WebKitPage> page, std::vector<WebKitPage*>& list) : page_(std::move(page)), list_(list) {}
+        ~Owned() override { std::erase(list_, page_.get()); }
+        void load(const std::string& url) override { page_->load(url); }
+        void resize(int width, int height, double zoom) override { page_->resize(width, height, zoom); }
+        void pointer(Pointer what, double x, double y) override { page_->pointer(what, x, y); }
+        void scroll(double x, double y, double dx, double dy) override { page_->scroll(x, y, dx, dy); }
+        void runScript(const std::string& script) override { page_->runScript(script); }
+        std::vector<Rect> changed() override { return page_->changed(); }
+        void paint(const Rect& r, void* dst, int pitch) override { page_->paint(r, dst, pitch); }
+        void killWebProcess() override { page_->killWebProcess(); }
+        void watchLinksTo(const std::string& url) override { page_->watchLinksTo(url); }
+        std::vector<Rect> linkAreas() const override { return page_->linkAreas(); }
+
+    private:
+        std::unique_ptr<WebKitPage> page_;
+        std::vector<WebKitPage*>& list_;
+    };
+
+    Watch watch_;
+    WebKitWebContext* context_ = nullptr;
+    std::vector<WebKitPage*> pages_;
 };
 
 }  // namespace
 }  // namespace qh::webengine
 
-extern "C" __attribute__((visibility("default"))) qh::webengine::Engine* qh_web_engine_start(std::string* whyNot) {
+extern "C" __attribute__((visibility("default"))) qh::webengine::Engine* qh_web_engine_start_2(
+    const qh::webengine::EngineOptions& options, std::string* whyNot) {
     // GTK needs a display even for windows that are never shown.
     if (!gtk_init_check(nullptr, nullptr)) {
         if (whyNot) *whyNot = "GTK found no display";
         return nullptr;
     }
-    return new qh::webengine::WebKitEngine();
+    return new qh::webengine::WebKitEngine(options);
 }
