@@ -578,9 +578,10 @@ public:
         // then ends the process (the kill threshold is the limit itself).
         WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
         webkit_memory_pressure_settings_set_memory_limit(memory, std::max(16u, options.memoryLimitMb));
-        webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.5);
-        webkit_memory_pressure_settings_set_strict_threshold(memory, 0.75);
+        // (In this order: each threshold must stay below the next, as they are at each step.)
         webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+        webkit_memory_pressure_settings_set_strict_threshold(memory, 0.75);
+        webkit_memory_pressure_settings_set_conservative_threshold(memory, 0.5);
         webkit_memory_pressure_settings_set_poll_interval(memory, std::max(0.1, options.memoryPollSeconds));
         // Ad pages are seen once: no disk cache, cookies or local storage in the player's home.
         WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
