@@ -269,6 +269,8 @@ int main(int argc, char** argv) {
         qh::AutoplayOptions botOptions;
         botOptions.reactionMs = options.autoplayReactionMs;
         botOptions.errorRate = options.autoplayErrorRate;
+        botOptions.pauseAtMs = options.autoplayPauseAtMs;
+        botOptions.pauseForMs = options.autoplayPauseForMs;
         bot = std::make_unique<qh::Autoplay>(app.gs, botOptions);
         if (options.headless && !options.atMs) {
             // An unattended bot run ends two seconds after its game is over.

@@ -122,9 +122,36 @@ void Autoplay::carryOut(const Plan& plan, GameScene& scene) {
     }
 }
 
+bool Autoplay::takeBreak(GameScene& scene) {
+    if (!options_.pauseAtMs || breakTaken_ || gs_.koniec) return false;
+    Engine& engine = gs_.svc.engine;
+    const auto tap = [&engine](const std::shared_ptr<Image>& button) {
+        if (!button) return;
+        double x = 0, y = 0;
+        button->localToContent(0, 0, x, y);
+        tapAfterFrame(engine, x, y);
+    };
+    if (!breakEnds_) {
+        if (gs_.paused || engine.now() - gs_.startGameTime < *options_.pauseAtMs) return false;
+        plan_.reset();
+        breakEnds_ = engine.now() + options_.pauseForMs;
+        ++taps_;
+        tap(scene.layers().pauseB);
+        return true;
+    }
+    if (engine.now() < *breakEnds_) return true;
+    // Once the pause menu is up; a tap that did not pause the game leaves nothing to resume.
+    breakTaken_ = true;
+    if (!gs_.paused) return false;
+    ++taps_;
+    tap(scene.layers().resume);
+    return true;
+}
+
 void Autoplay::onFrame() {
     Engine& engine = gs_.svc.engine;
     GameScene* scene = gameOn(engine);
+    if (scene && takeBreak(*scene)) return;
     if (!scene || gs_.paused || gs_.koniec) {
         plan_.reset();
         return;

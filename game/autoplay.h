@@ -11,7 +11,8 @@
 // A bear gets its colours in order like a fox. Now and then the bot taps a skunk that circles
 // the hen house (never one still at its corner, next to the pause button), and it fires a
 // ready power-up slot at random moments while there is something on the field to use it on;
-// both are taps at the place on the screen, like the colours.
+// both are taps at the place on the screen, like the colours. Asked to, it takes one break: it
+// pauses the game by its pause button and resumes it by the pause menu's "resume".
 // Its draws come from a generator of its own, so watching the game never changes the game's own
 // draws: the same engine seed and bot seed play the same game.
 
@@ -42,6 +43,10 @@ struct AutoplayOptions {
     // slot while foxes or a bear are on the field. 0 never.
     double skunkRate = kDefaultSkunkRate;
     double powerRate = kDefaultPowerRate;
+    // A break: this long into the game the bot taps the pause button, and `pauseForMs` later the
+    // pause menu's "resume". None: it never pauses.
+    std::optional<int64_t> pauseAtMs = std::nullopt;
+    int64_t pauseForMs = 0;
 
     static constexpr double kDefaultSkunkRate = 0.2;
     static constexpr double kDefaultPowerRate = 0.25;
@@ -72,6 +77,8 @@ private:
         std::weak_ptr<Skunk> skunk;
     };
     void onFrame();
+    // The break, while it is due or under way; true when it took this frame.
+    bool takeBreak(GameScene& scene);
     void carryOut(const Plan& plan, GameScene& scene);
     int64_t reactionDelay();
     bool chance(double perSecond);
@@ -86,6 +93,8 @@ private:
     int taps_ = 0, wrong_ = 0, skunkTaps_ = 0, powerTaps_ = 0;
     // A skunk or a slot the bot has made up its mind to tap once its hands are free.
     bool skunkWanted_ = false, powerWanted_ = false;
+    std::optional<int64_t> breakEnds_;  // when the break began: the moment to resume
+    bool breakTaken_ = false;
 };
 
 }  // namespace qh

@@ -159,6 +159,20 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             }
             o.autoplayErrorRate = rate;
             o.autoplay = true;
+        } else if (name == "--autoplay-pause") {
+            if (!value(v)) return r;
+            const auto colon = v.find(':');
+            int64_t at = 0, length = 0;
+            constexpr int64_t kLongest = 3600000;
+            if (colon == std::string::npos || !readNumber<int64_t>(v.substr(0, colon), at, 0, kLongest) ||
+                !readNumber<int64_t>(v.substr(colon + 1), length, 1, kLongest)) {
+                r.error = "--autoplay-pause wants AT:FOR in milliseconds (AT 0 to 3600000, FOR 1 to 3600000), like "
+                          "32000:60000, not \"" + v + "\"";
+                return r;
+            }
+            o.autoplayPauseAtMs = at;
+            o.autoplayPauseForMs = length;
+            o.autoplay = true;
         } else if (name == "--report") {
             if (!value(o.report)) return r;
         } else if (name == "--replay") {
@@ -217,6 +231,7 @@ std::string usage(const std::string& program) {
            "                       names them, with the scene each opens over)\n"
            "  --world N            play in world N (1 to 4)\n"
            "  --autoplay           a bot plays (with --autoplay-reaction MS and --autoplay-errors P)\n"
+           "  --autoplay-pause AT:FOR  the bot pauses its game AT ms in and resumes it FOR ms later\n"
            "  --report FILE        write a JSON summary of the run when it ends\n"
            "  --replay FILE        watch a recorded game; with --headless check it (exit 0 same result,\n"
            "                       3 another result, 2 a damaged file or one of another version)\n"

@@ -25,6 +25,9 @@ struct Options {
     bool autoplay = false;           // a bot plays through the same input path as a player
     int autoplayReactionMs = 450;    // how long the bot takes to see a fox and tap
     double autoplayErrorRate = 0.05; // share of its taps on a wrong colour, 0 to 1
+    // --autoplay-pause AT:FOR: the bot pauses its game AT ms in and resumes it FOR ms later.
+    std::optional<int64_t> autoplayPauseAtMs;
+    int64_t autoplayPauseForMs = 0;
     std::string report;              // JSON summary written when the process ends, "" = none
     std::optional<bool> fullscreen;  // --fullscreen / --windowed; none = a window
     bool mute = false;               // silent for this run; the stored sound setting stays

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "app/report.h"
 #include "app/sceneFlow.h"
@@ -200,6 +203,42 @@ TEST(Autoplay, IdlesWhilePausedAndOutsideTheGame) {
     f.engine.advance(5000);
     EXPECT_EQ(f.engine.scenes.current(), scenes::menu);
     EXPECT_EQ(bot.taps(), taps);
+}
+
+// Asked for a break, the bot pauses by the pause button when it is due and resumes by the pause
+// menu's "resume" when it is over, once; till then it plays exactly as without one.
+TEST(Autoplay, TakesItsBreakByThePauseButtonAndTheMenusResume) {
+    auto play = [](std::optional<int64_t> pauseAt) {
+        BotFixture f;
+        AutoplayOptions o{400, 0.05, 11, {}};
+        o.pauseAtMs = pauseAt;
+        o.pauseForMs = 7000;
+        Autoplay bot(f.gs, o);
+        std::vector<std::pair<int64_t, bool>> changes;  // when the game paused and resumed
+        bool was = false;
+        const ListenerId watch = f.engine.enterFrame.add([&] {
+            if (f.gs.paused == was || f.gs.koniec) return;
+            was = f.gs.paused;
+            changes.emplace_back(f.engine.now() - f.gs.startGameTime, was);
+        });
+        f.engine.advance(4000);
+        const auto early = reportJson(f.gs);
+        f.engine.advance(26000);
+        f.engine.enterFrame.remove(watch);
+        return std::make_tuple(changes, early, bot.taps());
+    };
+    const auto [changes, early, taps] = play(4000);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_TRUE(changes[0].second);
+    EXPECT_GE(changes[0].first, 4000);
+    EXPECT_LE(changes[0].first, 4100);  // the tap lands when the frame it was made in is over
+    EXPECT_FALSE(changes[1].second);
+    EXPECT_GE(changes[1].first - changes[0].first, 7000);
+    EXPECT_LE(changes[1].first - changes[0].first, 7100);
+    EXPECT_GT(taps, 2) << "it played on after the break";
+    const auto [none, earlyWithout, tapsWithout] = play(std::nullopt);
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(early, earlyWithout);
 }
 
 }  // namespace

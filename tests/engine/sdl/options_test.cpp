@@ -39,6 +39,9 @@ TEST(Options, GoodCommandLines) {
         {{"--autoplay-reaction", "200", "--autoplay-errors", "0.25"},
          [](const Options& o) { return o.autoplay && o.autoplayReactionMs == 200 && o.autoplayErrorRate == 0.25; },
          "bot tuning switches the bot on"},
+        {{"--autoplay-pause", "32000:60000"},
+         [](const Options& o) { return o.autoplay && o.autoplayPauseAtMs == 32000 && o.autoplayPauseForMs == 60000; },
+         "a bot's break"},
         {{"--fullscreen", "--mute"}, [](const Options& o) { return o.fullscreen == true && o.mute; }, "fullscreen"},
         {{"--fullscreen", "--windowed"}, [](const Options& o) { return o.fullscreen == false; }, "windowed wins last"},
         {{"--version"}, [](const Options& o) { return o.version && !o.fullscreen && !o.mute; }, "version"},
@@ -91,6 +94,10 @@ TEST(Options, BadCommandLinesSayWhatIsWrong) {
         {{"--autoplay-errors", "x"}, "--autoplay-errors wants"},
         {{"--autoplay-reaction", "-1"}, "--autoplay-reaction wants"},
         {{"--autoplay=1"}, "--autoplay takes no value"},
+        {{"--autoplay-pause", "32000"}, "--autoplay-pause wants AT:FOR"},
+        {{"--autoplay-pause", "32000:0"}, "--autoplay-pause wants AT:FOR"},
+        {{"--autoplay-pause", "-5:60000"}, "--autoplay-pause wants AT:FOR"},
+        {{"--autoplay-pause", "1:2:3"}, "--autoplay-pause wants AT:FOR"},
         {{"--report"}, "--report needs a value"},
     };
     for (const Bad& c : cases) {
