@@ -48,7 +48,8 @@ namespace {
 Replays* replaysOf(GameState& gs) { return dynamic_cast<Replays*>(gs.replays); }
 
 GroupPtr addReplayControls(GameState& gs, Group& parent, const std::filesystem::path& replay, double x, double y,
-                           const std::string& back, const std::string& watchLabel, const std::string& prefix) {
+                           const std::string& back, const std::string& watchLabel, const std::string& prefix,
+                           std::function<void()> returning) {
     auto g = newGroup(&parent);
     g->name = prefix + "replay";
     // The video button is as wide as the longer of its two words: "saving..." stays on it.
@@ -85,11 +86,12 @@ GroupPtr addReplayControls(GameState& gs, Group& parent, const std::filesystem::
                 return true;
             };
         } else {
-            p->onTap = [state, replay, back](const TapEvent&) {
+            p->onTap = [state, replay, back, returning](const TapEvent&) {
                 Replays* r = replaysOf(*state);
                 if (!r || r->watching() || state->foxShowed) return true;
                 Replays::WatchOptions o;
                 o.back = back;
+                o.returning = returning;
                 if (!r->watch(replay, o))
                     state->svc.engine.alerts.show("Quillhaven", "This replay cannot be played:\n" + r->error(), {"OK"},
                                                   [](int) {});

@@ -4,6 +4,7 @@
 // documents folder's videos/ folder and tells the player where it went.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "state/gameState.h"
@@ -21,9 +22,11 @@ Replays* replaysOf(GameState& gs);
 std::string shownPath(const TextMetrics& metrics, const std::filesystem::path& path);
 
 // Two small plates centred on (x, y), named prefix + "watch" and prefix + "video"; `watchLabel`
-// is the first one's text ("watch", "watch again"). Returns the group that holds them.
+// is the first one's text ("watch", "watch again"). A replay watched from here returns to
+// `back`, with `returning` called first (Replays::WatchOptions). Returns the group that holds
+// them.
 GroupPtr addReplayControls(GameState& gs, Group& parent, const std::filesystem::path& replay, double x, double y,
                            const std::string& back, const std::string& watchLabel = "watch",
-                           const std::string& prefix = "");
+                           const std::string& prefix = "", std::function<void()> returning = {});
 
 }  // namespace qh

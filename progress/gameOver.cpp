@@ -116,7 +116,15 @@ void GameOverScene::pay() {
 
 void GameOverScene::create(Group& view) {
     view_ = &view;
-    pay();
+    if (gs_.gameOverAgain) {
+        // Back from watching the game again: the same screen, paid and filed already.
+        again_ = true;
+        gs_.score = gs_.gameOverAgain->score;
+        gs_.rank = gs_.gameOverAgain->rank;
+        gs_.gameOverAgain.reset();
+    } else {
+        pay();
+    }
     build(view);
 }
 
@@ -172,10 +180,11 @@ void GameOverScene::build(Group& view) {
         leaving_ = true;
         curtainTo(gs_, scenes::menu);
     });
-    // The game just played, watched again (or made into a video); the way back leads to the
-    // menu, since this screen pays on being built and is never built twice for one game.
+    // The game just played, watched again (or made into a video); the way back leads here, to
+    // this screen as it stands, which then pays and files nothing.
     if (Replays* replays = replaysOf(gs_); replays && !replays->lastWritten().empty())
-        addReplayControls(gs_, view, replays->lastWritten(), cx, 568, scenes::menu, "watch again", "gameOver.");
+        addReplayControls(gs_, view, replays->lastWritten(), cx, 568, scenes::gameOver, "watch again", "gameOver.",
+                          [&gs = gs_, shown = GameOverAgain{gs_.score, gs_.rank}] { gs.gameOverAgain = shown; });
     // The achievements view does not block a restart: the relay scene takes it down with us.
     // The keyboard starts on the next game, what most players want here.
     auto again = button(gs_.sheet1, "restart", 490, [this] {
@@ -191,6 +200,7 @@ void GameOverScene::build(Group& view) {
 
 void GameOverScene::enter() {
     removePreviousScene(gs_);
+    if (again_) return;  // the achievements, the reward and what follows it came the first time
     handOutAchievements();
     showReward();
 }

@@ -5,7 +5,8 @@
 // achievements and tells the player what was earned. After that message comes either the rate
 // prompt (from the second finished game on, until the player rates or declines for good) or an
 // advertisement. "Back to menu" leaves behind the curtain, "restart" goes through the relay
-// scene straight into a new game.
+// scene straight into a new game. After "watch again" the replay comes back to this screen as it
+// was, which then pays, files and asks nothing again.
 
 #include <cstdint>
 #include <functional>
@@ -64,6 +65,7 @@ private:
     Group* view_ = nullptr;
     int64_t grains_ = 0;
     bool leaving_ = false;  // one way out per visit: a second tap must not start a second change
+    bool again_ = false;    // shown again after its game was watched: paid and filed already
 };
 
 // The text under "Rank": the place, or "---".

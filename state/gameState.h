@@ -97,6 +97,13 @@ struct GameSceneState {
     int deads = 0;
 };
 
+// The game-over screen of the game just finished, while that game is watched again from it: the
+// screen comes back as it was, and nothing is paid or filed a second time.
+struct GameOverAgain {
+    int64_t score = 0;
+    int rank = 0;
+};
+
 // Every field keeps its plain name (gs.score, gs.sheet1, gs.gamestyle): the parts are bases, each
 // with the lifetime its comment gives.
 struct GameState : Settings, WorldLook, GameRound, GameSceneState {
@@ -118,6 +125,8 @@ struct GameState : Settings, WorldLook, GameRound, GameSceneState {
 
     // --- fields of other screens ---
     bool foxShowed = false;
+    // Set on the way back from a replay watched on the game-over screen; that screen takes it.
+    std::optional<GameOverAgain> gameOverAgain;
     // The achievements record and score list: loaded by the first menu, alive for the run.
     std::shared_ptr<Achiev> achiev;
     // Every game recorded, and the replay being watched (state/replays.h); none in most tests.

@@ -17,6 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The "paused" board: over the three buttons of the pause menu, which stand 100 apart on the
+// hen house.
+constexpr double kPausedW = 300, kPausedH = 330;
+
 bool sameLayout(const Letterbox& a, const Replay& r) {
     return a.ox == r.ox && a.oy == r.oy && a.whW == r.whW && a.whH == r.whH;
 }
@@ -58,6 +62,9 @@ public:
     size_t next = 0;
     int speed = 1;
     bool paused = false;
+    // What is left of the current paused stretch's time on screen, in real ms.
+    int64_t pauseShownLeft = kPauseShownMs;
+    GroupPtr pausedMark;
 
     // The banner and the controls over the game.
     struct Control {
@@ -120,6 +127,66 @@ public:
             ++next;
         }
         if (target > engine.now()) engine.advance(target - engine.now());
+    }
+
+    // The recorded game stands paused, its pause menu up (not the stillness of its end).
+    bool standing() const { return built && !ended && !leaving && gs.paused && !gs.koniec; }
+
+    // `ms` of real time at the chosen speed. A paused stretch is shown for kPauseShownMs at most;
+    // then the clock goes on to each next recorded input until the game runs again, through
+    // every frame and timer on the way (a wave step's delay, a Frenzy's end and the scene's
+    // tweens run on in a pause), so the game is the same, only not shown standing.
+    void play(int64_t ms) {
+        int64_t left = ms;
+        while (left > 0 && !ended && !leaving) {
+            if (!standing()) {
+                pauseShownLeft = kPauseShownMs;  // the next stretch gets its whole time
+                runTo(engine.now() + left * speed);
+                break;
+            }
+            if (pauseShownLeft > 0) {
+                const int64_t shown = std::min(left, pauseShownLeft);
+                pauseShownLeft -= shown;
+                left -= shown;
+                runTo(engine.now() + shown * speed);
+                continue;
+            }
+            if (next >= r.inputs.size()) {
+                // Nothing recorded will resume it: it stands until the overrun ends the replay.
+                runTo(engine.now() + left * speed);
+                break;
+            }
+            const ReplayInput& in = r.inputs[next];
+            runTo(std::max(engine.now(), in.e.afterFrame ? Engine::frameTime(baseFrame + in.frame) : baseMs + in.t));
+        }
+        showPausedMark(standing());
+    }
+
+    // Over the pause menu, which in a replay answers nothing the viewer does: a board that hides
+    // it, with the pause sign and "paused". It takes no touch, so the recorded taps on the menu
+    // under it reach the menu as they did.
+    void showPausedMark(bool on) {
+        if (on && !pausedMark) {
+            pausedMark = newGroup(&engine.overlay());
+            pausedMark->name = "replayPaused";
+            const double x = gs.sX, y = gs.sY;
+            auto board = newRoundedRect(pausedMark.get(), x, y, kPausedW, kPausedH, 18);
+            board->name = "replayPausedBoard";
+            board->setFillColor(20, 14, 8);
+            board->setStrokeColor(255, 210, 60, 200);
+            board->strokeWidth = 3;
+            for (const double dx : {-18.0, 18.0}) {
+                auto bar = newRoundedRect(pausedMark.get(), x + dx, y - 45, 20, 64, 5);
+                bar->setFillColor(255, 210, 60);
+            }
+            auto text = newText(pausedMark.get(), "paused", x, y + 40, "system-bold", 44, 0, 0, TextAlign::Center);
+            text->setFillColor(255, 210, 60);
+        }
+        if (!pausedMark) return;
+        if (on && !pausedMark->visible) pausedMark->toFront();
+        pausedMark->visible = on;
+        // The viewer's own controls stay over it.
+        if (on && bar) bar->toFront();
     }
 
     bool overrun() const {
@@ -459,8 +526,7 @@ void Replays::drive(int64_t ms) {
     }
     Player& p = *player_;
     if (!p.ended && !p.leaving) {
-        const int64_t step = p.paused ? 0 : ms * p.speed;
-        p.runTo(engine.now() + step);
+        if (!p.paused) p.play(ms);
         if (p.overrun()) {
             log("replay: the game went on " + std::to_string(kOverrunMs / 1000) +
                 " s past its recorded end with no input left");
@@ -507,6 +573,7 @@ void Replays::finish(std::optional<ReplayResult> result) {
     }
     // Everything the player had comes back before the next scene is built from it.
     if (p.bar) p.bar->removeSelf();
+    if (p.pausedMark) p.pausedMark->removeSelf();
     const int style = p.stash.gamestyle.value_or(1);
     static_cast<Settings&>(gs_) = p.stash;
     if (style != p.r.world) gs_.changeGameStyle();
@@ -517,6 +584,7 @@ void Replays::finish(std::optional<ReplayResult> result) {
         engine.system().exitApp();
         return;
     }
+    if (p.started && p.o.returning) p.o.returning();
     if (!p.o.back.empty()) engine.scenes.gotoScene(p.o.back);
 }
 

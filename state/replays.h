@@ -11,10 +11,14 @@
 // Watching. The stored values of the player are put aside and the recorded ones take their
 // place; the save store refuses every write; the engine's inputs go to the replay's own
 // controls and never to the game; the recorded inputs are handed back at their recorded
-// moments, and the clock is driven from here (paused, x1, x2, x4). When the game hands over,
-// its result is compared with the recorded one, everything the player had comes back, and the
-// player returns to the scene the replay was started from. A replay never reaches the game-over
-// scene, so it pays nothing and files nothing; achievements are not shown while it runs.
+// moments, and the clock is driven from here (paused, x1, x2, x4). A stretch in which the
+// recorded game stood paused is no dead time: the game's clock runs through it as it did, every
+// frame and timer included, but the viewer sees it for at most kPauseShownMs, under a "paused"
+// mark that covers the pause menu (the menu answers only the recorded inputs). When the game
+// hands over, its result is compared with the recorded one, everything the player had comes
+// back, and the player returns to the scene the replay was started from, whether it ended or
+// was left. A replay never reaches the game-over scene, so it pays nothing and files nothing;
+// achievements are not shown while it runs.
 
 #include <filesystem>
 #include <functional>
@@ -47,6 +51,9 @@ public:
     static constexpr const char* kFolder = "replays";
     // A replay that goes on this long past its recorded end, with no input left, has lost its way.
     static constexpr int64_t kOverrunMs = 60000;
+    // The most of real time a paused stretch of the game is shown for, at every speed (and in
+    // a video); a shorter pause is shown as long as it was.
+    static constexpr int64_t kPauseShownMs = 600;
 
     enum class Outcome { None, Same, Differs, Refused };
 
@@ -75,6 +82,10 @@ public:
     // --- watching ---
     struct WatchOptions {
         std::string back = "menu";  // the scene to return to
+        // Called just before the way back once the scene the replay started from has gone (a
+        // replay left before its game was built leaves that scene standing): where that scene
+        // notes what it must show again.
+        std::function<void()> returning;
         bool controls = true;       // the banner and the controls over the game
         bool exitWhenDone = false;  // the process ends with the replay (the command line's)
         // Called once the game is laid out, with the screen it was laid out for (the window
@@ -97,7 +108,8 @@ public:
     bool watch(const std::filesystem::path& file, WatchOptions options);
     bool watch(Replay replay, WatchOptions options);
     // Moves the clock on by `ms` of real time while a replay is watched (scaled by its speed,
-    // handing back the recorded inputs on the way); the engine's own advance otherwise.
+    // handing back the recorded inputs on the way, and passing over the paused stretches); the
+    // engine's own advance otherwise.
     void drive(int64_t ms);
     void setSpeed(int speed);  // 1, 2 or 4
     int speed() const;

@@ -28,6 +28,7 @@
 #include "tests/support/fakeSystem.h"
 #include "engine/sdl/sdlSheets.h"
 #include "game/autoplay.h"
+#include "game/scene.h"
 #include "state/achiev.h"
 #include "services/analytics/analytics.h"
 #include "services/config/config.h"
@@ -443,15 +444,188 @@ TEST_F(ReplayPlay, TheHighScoresWatchAGameAgainFromItsRowAndComeBack) {
     EXPECT_EQ(changed(filesIn(docs), before), std::vector<std::string>{});
 }
 
+// The game binary beside the tests, when it and ffmpeg are here to make videos; else empty, and
+// why not.
+fs::path videoMaker(std::string& whyNot) {
+    char self[4096] = {};
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+        whyNot = "the tests' own path is unknown";
+        return {};
+    }
+    const fs::path binary = fs::path(self).parent_path() / "quillhaven";
+    if (!fs::exists(binary)) {
+        whyNot = "no game binary beside the tests";
+        return {};
+    }
+    if (!test::onPath("ffmpeg") || !test::onPath("ffprobe")) {
+        whyNot = "ffmpeg is not installed here (tools/setup.sh installs it): no video can be made";
+        return {};
+    }
+    return binary;
+}
+
+// --- paused stretches, and the way back ----------------------------------------------------
+
+// A committed bot game with a break: paused 32 s in, between a wave tick and its step (so the
+// step comes while the game stands), by the pause button, and resumed a minute later by the pause
+// menu's "resume".
+const fs::path kPausedGame = fs::path(QH_SOURCE_DIR) / "tests/replays/classic-pause.qhreplay";
+
+bool standing(Engine& engine, const GameState& gs) {
+    return engine.scenes.current() == scenes::scene && gs.paused && !gs.koniec;
+}
+
+// Where an object lies on the screen, in content units.
+Bounds onScreen(const Node& n, const TextMetrics& m) {
+    const Bounds b = n.localBounds(m);
+    Bounds out{1e9, 1e9, -1e9, -1e9};
+    for (const double x : {b.xMin, b.xMax})
+        for (const double y : {b.yMin, b.yMax}) {
+            double cx = 0, cy = 0;
+            n.localToContent(x, y, cx, cy);
+            out = {std::min(out.xMin, cx), std::min(out.yMin, cy), std::max(out.xMax, cx), std::max(out.yMax, cy)};
+        }
+    return out;
+}
+
+TEST_F(ReplayPlay, APausedStretchPassesInUnderASecondUnderAPausedMarkAndTheGameStaysTheSame) {
+    launch();
+    const auto recorded = readReplayFile(kPausedGame, buildVersion());
+    ASSERT_TRUE(recorded.replay && recorded.replay->result) << recorded.error;
+    const int64_t gameMs = recorded.replay->result->gameTimeMs;
+    constexpr int64_t kPass = 33;  // real time per pass of the loop, as a window's frames come
+    for (const int speed : {1, 2, 4}) {
+        SCOPED_TRACE("x" + std::to_string(speed));
+        Replays::WatchOptions o;
+        o.back = scenes::menu;
+        ASSERT_TRUE(replays().watch(kPausedGame, o)) << replays().error();
+        replays().setSpeed(speed);
+        // On the game's own frames: how long it stood paused on its clock, and what came meanwhile.
+        int64_t standingFrames = 0;
+        int wavesAtPause = 0, wavesAtResume = 0;
+        const ListenerId counter = engine().enterFrame.add([&] {
+            if (!standing(engine(), gs())) return;
+            if (standingFrames++ == 0) wavesAtPause = gs().waveCount;
+            wavesAtResume = gs().waveCount;
+        });
+        int64_t realMs = 0, standingRealMs = 0;
+        int markAmiss = 0, menuUncovered = 0;
+        for (int i = 0; i < 100000 && replays().watching(); ++i) {
+            replays().drive(kPass);
+            realMs += kPass;
+            if (!replays().watching()) break;
+            const bool still = standing(engine(), gs());
+            Node* mark = named(&engine().overlay(), "replayPaused");
+            markAmiss += (mark && mark->effectivelyVisible()) != still;
+            if (!still) continue;
+            standingRealMs += kPass;
+            // The menu answers only the recorded taps: every button of it lies under the mark.
+            auto* game = dynamic_cast<GameScene*>(engine().scenes.scene(scenes::scene));
+            Node* board = named(mark, "replayPausedBoard");
+            ASSERT_TRUE(game && board);
+            const Bounds cover = onScreen(*board, engine().metrics());
+            for (const auto& b : {game->layers().resume, game->layers().restart, game->layers().backToMenu}) {
+                ASSERT_TRUE(b && b->visible);
+                const Bounds at = onScreen(*b, engine().metrics());
+                menuUncovered += !(at.xMin >= cover.xMin && at.xMax <= cover.xMax && at.yMin >= cover.yMin &&
+                                   at.yMax <= cover.yMax);
+            }
+        }
+        engine().enterFrame.remove(counter);
+        EXPECT_FALSE(replays().watching());
+        EXPECT_EQ(replays().outcome(), Replays::Outcome::Same) << replays().error();
+        const int64_t pausedMs = standingFrames * 1000 / Engine::kFps;
+        EXPECT_GE(pausedMs, 60000) << "the recorded minute's pause is in the game";
+        EXPECT_GT(wavesAtResume, wavesAtPause) << "a wave step came while the game stood";
+        // Shown, briefly, under its mark; the game in play is shown at its pace, none of it skipped.
+        EXPECT_GT(standingRealMs, 0);
+        EXPECT_LE(standingRealMs, 1000);
+        EXPECT_EQ(markAmiss, 0);
+        EXPECT_EQ(menuUncovered, 0);
+        const int64_t playedMs = gameMs - pausedMs;
+        EXPECT_GE(realMs, playedMs / speed);
+        EXPECT_LE(realMs, playedMs / speed + 2000) << "the game stood " << pausedMs << " ms of " << gameMs;
+        RecordProperty("watchMsX" + std::to_string(speed), static_cast<int>(realMs));
+        RecordProperty("playedMs", static_cast<int>(playedMs));
+    }
+    EXPECT_EQ(named(&engine().overlay(), "replayPaused"), nullptr) << "the mark goes with the replay";
+}
+
+// Wherever a replay is opened, leaving it (or its end) leads back there; the game-over screen
+// comes back as it was, and pays, files and asks nothing a second time.
+TEST_F(ReplayPlay, LeftOrAtItsEndAReplayReturnsToTheScreenItWasOpenedFrom) {
+    launch(9);
+    playOne(1, 900);
+    ASSERT_EQ(engine().scenes.current(), scenes::gameOver);
+    auto textOf = [&](const char* name) {
+        auto* t = dynamic_cast<Text*>(named(engine().scenes.view(engine().scenes.current()), name));
+        return t ? t->text : std::string("<none>");
+    };
+    const std::string score = textOf("score"), rank = textOf("rank");
+    ASSERT_NE(score, "<none>");
+    const int cash = gs().cash, played = gs().gameplayed;
+    const auto before = filesIn(docs);
+
+    struct Case {
+        const char* what;
+        const char* opener;
+        const char* control;
+        int64_t leaveAtMs;  // of real time watched; -1: to its end
+    } cases[] = {
+        {"game over, left half way", scenes::gameOver, "gameOver.watch", 15000},
+        {"game over, to its end", scenes::gameOver, "gameOver.watch", -1},
+        {"game over, left before its game is built", scenes::gameOver, "gameOver.watch", 0},
+        {"high scores, left half way", scenes::scoremenu, "row1.watch", 15000},
+        {"high scores, to its end", scenes::scoremenu, "row1.watch", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (engine().scenes.current() != c.opener) {
+            engine().scenes.gotoScene(c.opener);
+            engine().advance(2000);
+        }
+        auto* control = dynamic_cast<Shape*>(named(engine().scenes.view(c.opener), c.control));
+        ASSERT_TRUE(control);
+        double x = 0, y = 0;
+        control->localToContent(0, 0, x, y);
+        engine().touch(TouchPhase::Began, 0, x, y);
+        engine().touch(TouchPhase::Ended, 0, x, y);
+        ASSERT_TRUE(replays().watching());
+        for (int64_t ms = 0; replays().watching() && (c.leaveAtMs < 0 || ms < c.leaveAtMs) && ms < 3600000; ms += 33)
+            replays().drive(33);
+        if (c.leaveAtMs >= 0) {
+            EXPECT_TRUE(replays().watching());
+            engine().key(KeyEvent{"back", true});
+            replays().drive(33);
+        }
+        EXPECT_FALSE(replays().watching());
+        EXPECT_EQ(replays().outcome(), c.leaveAtMs < 0 ? Replays::Outcome::Same : Replays::Outcome::None);
+        engine().advance(2000);
+        EXPECT_EQ(engine().scenes.current(), c.opener);
+        EXPECT_FALSE(gs().gameOverAgain) << "taken by the screen, or never set when it never went";
+        if (std::string(c.opener) == scenes::gameOver) {
+            EXPECT_EQ(textOf("score"), score);
+            EXPECT_EQ(textOf("rank"), rank);
+            EXPECT_FALSE(engine().alerts.isOpen()) << "no second reward";
+        }
+        EXPECT_EQ(gs().cash, cash);
+        EXPECT_EQ(gs().gameplayed, played);
+    }
+    EXPECT_EQ(changed(filesIn(docs), before), std::vector<std::string>{});
+
+    // The next game's game-over screen is a first one again: it pays and files.
+    engine().scenes.gotoScene(scenes::menu);
+    engine().advance(2000);
+    playOne(1, 900);
+    EXPECT_EQ(gs().gameplayed, played + 1);
+}
+
 // "video" on the game-over screen: the game binary makes the video as a child run while this
 // game goes on, and an alert says where it went; a child that fails says so and leaves nothing.
 TEST_F(ReplayPlay, TheGameOversVideoIsMadeByAChildRunOfTheGame) {
-    char self[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    const fs::path binary = fs::path(self).parent_path() / "quillhaven";
-    if (!fs::exists(binary)) GTEST_SKIP() << "no game binary beside the tests";
-    if (!test::onPath("ffmpeg") || !test::onPath("ffprobe"))
-        GTEST_SKIP() << "ffmpeg is not installed here (tools/setup.sh installs it): no video can be made";
+    std::string whyNot;
+    const fs::path binary = videoMaker(whyNot);
+    if (binary.empty()) GTEST_SKIP() << whyNot;
     launch(5);
     // A bot too slow to catch anything: the foxes get through soon, so the video is short.
     playOne(1, 60000);
@@ -515,6 +689,40 @@ TEST_F(ReplayPlay, TheGameOversVideoIsMadeByAChildRunOfTheGame) {
     const long gameFrames = static_cast<long>(recorded.replay->result->gameTimeMs * 30 / 1000);
     EXPECT_GE(frames, gameFrames);
     EXPECT_LE(frames, gameFrames + 15);
+}
+
+// The video of the committed game with its minute's pause: as long as the game was played, the
+// pause in it a moment under its mark.
+TEST_F(ReplayPlay, TheVideoOfAGameWithAPauseLastsAsLongAsItWasPlayed) {
+    std::string whyNot;
+    const fs::path binary = videoMaker(whyNot);
+    if (binary.empty()) GTEST_SKIP() << whyNot;
+    launch();
+    // How long the game stood paused, counted on its own frames while it is checked here.
+    int64_t standingFrames = 0;
+    const ListenerId counter = engine().enterFrame.add([&] { standingFrames += standing(engine(), gs()); });
+    Replays::WatchOptions o;
+    o.controls = false;
+    watchThrough(kPausedGame, o, 1000);
+    engine().enterFrame.remove(counter);
+    ASSERT_EQ(replays().outcome(), Replays::Outcome::Same) << replays().error();
+    const int64_t pausedMs = standingFrames * 1000 / Engine::kFps;
+    ASSERT_GE(pausedMs, 60000);
+    const int64_t playedMs = replays().replayed()->gameTimeMs - pausedMs;
+
+    const fs::path out = docs / "paused.mp4";
+    const std::string log = test::run("'" + binary.string() + "' --replay '" + kPausedGame.string() + "' --video '" +
+                                      out.string() + "' --headless --data-dir '" + (docs / "child").string() + "'");
+    ASSERT_TRUE(fs::exists(out)) << log;
+    const std::string probe = test::run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                        "stream=nb_read_frames -of csv=p=0 '" + out.string() + "'");
+    long frames = 0;
+    ASSERT_EQ(std::sscanf(probe.c_str(), "%ld", &frames), 1) << probe;
+    const int64_t videoMs = frames * 1000 / Engine::kFps;
+    EXPECT_GE(videoMs, playedMs - 1000);
+    EXPECT_LE(videoMs, playedMs + 1000) << "the game stood " << pausedMs << " ms";
+    RecordProperty("videoMs", static_cast<int>(videoMs));
+    RecordProperty("playedMs", static_cast<int>(playedMs));
 }
 
 TEST_F(ReplayPlay, TheSixBestGamesAndTheLastFewKeepTheirReplays) {
