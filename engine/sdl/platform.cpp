@@ -152,12 +152,22 @@ Letterbox Platform::screen(Engine& engine) {
     return engine.letterbox();
 }
 
+const Image* Platform::backdrop(Engine& engine, const Letterbox& lb) const {
+    const std::string& current = engine.scenes.current();
+    const Group* view = current.empty() ? nullptr : engine.scenes.view(current);
+    return view ? backdropOf(*view, lb) : nullptr;
+}
+
 void Platform::draw(Engine& engine) {
-    if (drawer_) drawer_->drawFrame(engine.stage(), screen(engine));
+    if (!drawer_) return;
+    const Letterbox lb = screen(engine);
+    drawer_->drawFrame(engine.stage(), lb, backdrop(engine, lb));
 }
 
 bool Platform::show(Engine& engine) {
-    if (!drawer_ || !drawer_->drawFrame(engine.stage(), screen(engine))) return false;
+    if (!drawer_) return false;
+    const Letterbox lb = screen(engine);
+    if (!drawer_->drawFrame(engine.stage(), lb, backdrop(engine, lb))) return false;
     SDL_RenderPresent(sdlRenderer_.get());
     ++presented_;
     return true;

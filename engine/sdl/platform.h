@@ -111,6 +111,8 @@ private:
     int runHeadless(Engine& engine);
     void handle(const SDL_Event& ev, Engine& engine, bool& quit, bool& dirty);
     void windowResized(Engine& engine);
+    // The backdrop of the scene on show on this screen, carried into the bands (screenFit.h).
+    const Image* backdrop(Engine& engine, const Letterbox& lb) const;
     void setActive(Engine& engine, bool active);
     void setMinimised(bool minimised);
     void outputSize(int& w, int& h) const;

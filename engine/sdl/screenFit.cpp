@@ -14,4 +14,19 @@ Letterbox fitScreen(const Letterbox& built, double w, double h) {
     return lb;
 }
 
+const Image* backdropOf(const Group& view, const Letterbox& lb) {
+    for (const auto& c : view.children()) {
+        if (c->type() != NodeType::Image || !c->visible) continue;
+        const auto& img = static_cast<const Image&>(*c);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        img.localToContent(-img.anchorX * img.width, -img.anchorY * img.height, x0, y0);
+        img.localToContent((1 - img.anchorX) * img.width, (1 - img.anchorY) * img.height, x1, y1);
+        constexpr double kSlack = 1;
+        if (std::min(x0, x1) <= lb.ox + kSlack && std::min(y0, y1) <= lb.oy + kSlack &&
+            std::max(x0, x1) >= lb.ox + lb.whW - kSlack && std::max(y0, y1) >= lb.oy + lb.whH - kSlack)
+            return &img;
+    }
+    return nullptr;
+}
+
 }  // namespace qh

@@ -168,15 +168,25 @@ void SdlRenderer::finish() {
     });
 }
 
-bool SdlRenderer::drawFrame(Node& stage, const Letterbox& lb) {
+bool SdlRenderer::drawFrame(Node& stage, const Letterbox& lb, const Image* backdrop) {
     begin();
     // Nothing reaches SDL's queue before submit(): there it is known whether the frame is drawn at
     // all, and where it goes.
     hashing_ = true;
     keeping_ = ways_.kept && !software_ && !keptFailed_;
     startTiles();
-    // The bands: one soft vertical gradient over the whole window; the stage covers the middle.
-    if (lb.offsetX > 0.5 || lb.offsetY > 0.5) {
+    const Affine toPixels{lb.scale, 0, 0, lb.scale, lb.offsetX, lb.offsetY};
+    // The scene's whole screen in output pixels; the bands are what the output has beyond it.
+    double sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
+    toPixels.apply(lb.ox, lb.oy, sx0, sy0);
+    toPixels.apply(lb.ox + lb.whW, lb.oy + lb.whH, sx1, sy1);
+    const SDL_Rect screen{static_cast<int>(std::lround(sx0)), static_cast<int>(std::lround(sy0)),
+                          static_cast<int>(std::lround(sx1) - std::lround(sx0)),
+                          static_cast<int>(std::lround(sy1) - std::lround(sy0))};
+    const bool bands = screen.x > 0 || screen.y > 0 || screen.x + screen.w < outW_ || screen.y + screen.h < outH_;
+    screenClip_.reset();
+    if (bands) {
+        // One soft vertical gradient over the whole window, for what the backdrop leaves bare.
         const float w = static_cast<float>(outW_), h = static_cast<float>(outH_);
         const ShapeSource src = plainSource();
         SDL_Texture* t = src.texture;
@@ -184,12 +194,68 @@ bool SdlRenderer::drawFrame(Node& stage, const Letterbox& lb) {
         itemVerts_ = {{{0, 0}, kBandTop, uv}, {{w, 0}, kBandTop, uv}, {{w, h}, kBandBottom, uv}, {{0, h}, kBandBottom, uv}};
         itemIndices_ = {0, 1, 2, 0, 2, 3};
         commit(t, false, t && unsmoothed());
+        carried_ = backdrop;
+        screenClip_ = screen;
+        setClip(screen);
     }
     textScale_ = lb.scale;
-    visit(stage, Affine{lb.scale, 0, 0, lb.scale, lb.offsetX, lb.offsetY}, 1.0);
+    visit(stage, toPixels, 1.0);
+    if (bands) setClip(std::nullopt);
+    screenClip_.reset();
+    carried_ = nullptr;
     finish();
     hashing_ = false;
     return !stats_.unchanged;
+}
+
+void SdlRenderer::carryBackdrop(const Image& img, const Affine& m, double alpha) {
+    if (!img.sheet || img.mask) return;
+    const Sheet& sheet = *img.sheet;
+    SDL_Texture* t = textureOf(sheet);
+    const FrameRect& fr = sheet.atlas.frame(img.frame);
+    const double w = img.width, h = img.height;
+    if (!t || fr.width <= 0 || fr.height <= 0 || w <= 0 || h <= 0) return;
+    const int pw = sheet.textureWidth > 0 ? sheet.textureWidth : sheet.pixelWidth;
+    const int ph = sheet.textureHeight > 0 ? sheet.textureHeight : sheet.pixelHeight;
+    // Half a texel in from the frame's edge, so smoothing never reads the next frame of the sheet.
+    const float u0 = (fr.x + 0.5f) / pw, u1 = (fr.x + fr.width - 0.5f) / pw;
+    const float v0 = (fr.y + 0.5f) / ph, v1 = (fr.y + fr.height - 0.5f) / ph;
+    const double x0 = -img.anchorX * w, y0 = -img.anchorY * h;
+    const SDL_Color c = vertexColor(img.fill, alpha);
+    // Copy (i, j) of the picture lies i widths across and j heights down, turned over on each
+    // axis where that count is odd: every copy meets its neighbour in the same texels.
+    constexpr int kReach = 3;
+    for (int j = -kReach; j <= kReach; ++j)
+        for (int i = -kReach; i <= kReach; ++i) {
+            const double ax = x0 + i * w, ay = y0 + j * h;
+            if (!onScreen(m, ax, ay, ax + w, ay + h)) continue;
+            const bool flipX = i % 2 != 0, flipY = j % 2 != 0;
+            quad(t, m, ax, ay, ax + w, ay + h, flipX ? u1 : u0, flipY ? v1 : v0, flipX ? u0 : u1, flipY ? v0 : v1, c);
+            ++stats_.objects;
+        }
+}
+
+bool SdlRenderer::carryVeil(const Shape& s, const Affine& m, double alpha) {
+    if (!screenClip_ || s.type() != NodeType::Rect || s.strokeWidth > 0 || std::abs(m.b) > 1e-9 ||
+        std::abs(m.c) > 1e-9)
+        return false;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    m.apply(-s.anchorX * s.width, -s.anchorY * s.height, x0, y0);
+    m.apply((1 - s.anchorX) * s.width, (1 - s.anchorY) * s.height, x1, y1);
+    const SDL_Rect& sc = *screenClip_;
+    if (std::min(x0, x1) > sc.x + 1 || std::min(y0, y1) > sc.y + 1 || std::max(x0, x1) < sc.x + sc.w - 1 ||
+        std::max(y0, y1) < sc.y + sc.h - 1)
+        return false;
+    const SDL_Color fill = vertexColor(s.fill, alpha);
+    if (fill.a == 0) return true;
+    ++stats_.objects;
+    const ShapeSource src = plainSource();
+    const float pu = src.white().x, pv = src.white().y;
+    const std::optional<SDL_Rect> saved = clip_;
+    setClip(std::nullopt);
+    quad(src.texture, Affine{}, 0, 0, outW_, outH_, pu, pv, pu, pv, fill, false, src.texture && unsmoothed());
+    setClip(saved);
+    return true;
 }
 
 void SdlRenderer::drawTree(Node& root, const Affine& toPixels, double textScale) {
@@ -235,6 +301,14 @@ void SdlRenderer::visit(Node& n, const Affine& parent, double alpha) {
             break;
         }
         case NodeType::Image:
+            if (&n == carried_ && screenClip_) {
+                // Where it lies in the tree, so that what is drawn under it stays under it.
+                const std::optional<SDL_Rect> saved = clip_;
+                setClip(std::nullopt);
+                carryBackdrop(static_cast<const Image&>(n), m, a);
+                setClip(saved);
+                break;
+            }
             drawImage(static_cast<const Image&>(n), m, a);
             break;
         case NodeType::Sprite:
@@ -345,6 +419,7 @@ void SdlRenderer::drawShape(const Shape& s, const Affine& m, double alpha) {
     const double hs = s.strokeWidth > 0 ? s.strokeWidth / 2 : 0;
     if (!onScreen(m, x0 - hs, y0 - hs, x1 + hs, y1 + hs)) return;
     ++stats_.objects;
+    if (carryVeil(s, m, alpha)) return;
     const SDL_Color fill = vertexColor(s.fill, alpha);
     const SDL_Color stroke = vertexColor(s.stroke, alpha);
     const bool hasFill = fill.a > 0, hasStroke = hs > 0 && stroke.a > 0;

@@ -59,8 +59,13 @@
 //   is let go, and the picture itself goes without blending, which gives the same pixels.
 //
 // The letter-box: the 960 x 640 content area is scaled into the window and the whole stage is
-// drawn with that transform, objects in the bands included (the game stretches its backgrounds
-// into them). What no object covers shows the bands' own calm gradient rather than black.
+// drawn with that transform. A scene covers its whole screen (lb's ox, oy, whW, whH) with its
+// backgrounds; where the window is larger than that screen (a scene on show when the window was
+// resized keeps the screen it was laid out for, screenFit.h) the stage is clipped to it, so no
+// actor, row or effect strays into the bands. The bands show the scene's own backdrop carried
+// on past its edges, mirrored at each edge so that it meets itself without a seam, and every
+// veil that covers the whole screen (a plain rectangle: a dialog's dimming, the pause shade)
+// covers the bands too. What nothing covers shows the bands' calm gradient rather than black.
 //
 // Masks: an image with a mask is cut once, on the CPU, into a texture of its own (kept while the
 // image, its frame, its size and its mask stay the same), so masked terrain costs one quad a
@@ -133,7 +138,8 @@ public:
     // One frame: the bands, then the stage in the letter-box. Sizes come from the renderer's real
     // output in pixels, so a high-DPI window is drawn sharp. False when every object is as it was
     // in the frame the output shows: then nothing was drawn, and there is nothing to present.
-    bool drawFrame(Node& stage, const Letterbox& lb);
+    // backdrop: the picture the scene lays under everything, carried into the bands.
+    bool drawFrame(Node& stage, const Letterbox& lb, const Image* backdrop = nullptr);
     // A tree with a given transform to output pixels, without clearing (benchmarks, previews).
     void drawTree(Node& root, const Affine& toPixels, double textScale = 1);
 
@@ -187,6 +193,11 @@ private:
     void drawSprite(const Sprite& s, const Affine& m, double alpha);
     void drawShape(const Shape& s, const Affine& m, double alpha);
     void drawText(const Text& t, const Affine& m, double alpha);
+    // The backdrop and its mirror images round it, as far as the output reaches (unclipped).
+    void carryBackdrop(const Image& img, const Affine& m, double alpha);
+    // A plain upright rectangle over the whole of the scene's screen: drawn over the whole output
+    // (true), so the bands are dimmed with the scene; false when it is not one.
+    bool carryVeil(const Shape& s, const Affine& m, double alpha);
     void frameQuad(const Sheet& sheet, int frame, double w, double h, const Node& n, const Affine& m, Color tint,
                    double alpha);
     const Masked* maskedTexture(const Image& img);
@@ -287,6 +298,8 @@ private:
     std::vector<std::optional<SDL_Rect>> clips_;
     int clipIndex_ = -1;
     std::optional<SDL_Rect> clip_;
+    std::optional<SDL_Rect> screenClip_;  // the scene's screen, when the output reaches past it
+    const Image* carried_ = nullptr;      // then the scene's backdrop, drawn on into the bands
     std::vector<SDL_Rect>* cornerLog_ = nullptr;
     ShapeSource strip_;  // of the last sheet drawn from in this frame that has one
     TexturePtr shapes_;

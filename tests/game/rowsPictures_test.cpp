@@ -67,9 +67,9 @@ struct RowsGame {
     GameState gs{GameServices{engine, platform.sheets(), save}};
     std::unique_ptr<GameNetwork> net;
 
-    static Options options(const TempDir& t, const Shape& s) {
+    static Options options(const TempDir& t, const Shape& s, bool windowed) {
         Options o;
-        o.headless = true;
+        o.headless = !windowed;  // SDL's dummy video driver has windows, and they can be resized
         o.dataDir = t.file("docs");
         o.resourceDir = QH_SOURCE_DIR;
         o.windowW = s.w;
@@ -77,7 +77,7 @@ struct RowsGame {
         return o;
     }
 
-    explicit RowsGame(Shape s) : shape(s), platform(options(dir, s)) {
+    explicit RowsGame(Shape s, bool windowed = false) : shape(s), platform(options(dir, s, windowed)) {
         std::filesystem::create_directories(dir.file("docs"));
         platform.attach(engine);
         gs.gamestyle = s.world;
@@ -642,6 +642,113 @@ INSTANTIATE_TEST_SUITE_P(WorldsAndScreens, RowsOnControls, testing::ValuesIn([] 
                              return out;
                          }()),
                          [](const testing::TestParamInfo<Shape>& i) { return nameOf(i.param); });
+
+// --- a window resized in the middle of a game ------------------------------------------------
+//
+// The scene on show keeps the screen it was laid out for; past it, the window shows only the
+// scene's backdrop, carried on without a seam, and dimmed with the scene when the game pauses.
+
+// The scene's screen in window pixels.
+SDL_Rect screenRect(const Letterbox& lb) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    lb.toWindow(lb.ox, lb.oy, x0, y0);
+    lb.toWindow(lb.ox + lb.whW, lb.oy + lb.whH, x1, y1);
+    return SDL_Rect{int(std::lround(x0)), int(std::lround(y0)), int(std::lround(x1 - x0)), int(std::lround(y1 - y0))};
+}
+
+double brightness(SDL_Color c) { return c.r + c.g + c.b; }
+
+TEST(ResizedGame, PastItsScreenTheWindowShowsOnlyTheBackdropWithoutASeamAndDimmedWithTheGame) {
+    struct Case {
+        int world, w, h;
+        std::vector<std::pair<int, int>> sizes;
+    } cases[] = {{1, 960, 640, {{1400, 700}, {800, 800}}}, {3, 1136, 640, {{800, 800}, {1600, 600}}},
+                 {4, 960, 640, {{1600, 600}}}};
+    for (const Case& c : cases) {
+        RowsGame g({c.world, c.w, c.h}, true);
+        ASSERT_TRUE(g.platform.window());
+        GameScene& s = g.start();
+        // Foxes coming in past the screen's left and bottom edges, their rows, a slot's poof.
+        auto left = g.standingFox(-20, 300, {"red", "green"});
+        g.standingFox(480, 650, {"white"});
+        g.engine.advance(100);
+        s.pressButton(g.buttonOf("red"));
+        g.engine.advance(60);
+        for (auto [w, h] : c.sizes) {
+            const std::string what = nameOf({c.world, c.w, c.h}) + " resized to " + std::to_string(w) + "x" +
+                                     std::to_string(h);
+            SCOPED_TRACE(what);
+            SDL_SetWindowSize(g.platform.window(), w, h);
+            ASSERT_TRUE(g.platform.pumpEvents(g.engine));
+            const Letterbox lb = g.platform.screen(g.engine);
+            const SDL_Rect in = screenRect(lb);
+            ASSERT_TRUE(in.w < w || in.h < h) << "no bands to look at";
+            const Image* backdrop = s.layers().background.get();
+            ASSERT_TRUE(backdrop);
+            const std::string to = "-to-" + std::to_string(w) + "x" + std::to_string(h);
+            auto game = g.picture("resized" + to);
+            std::vector<const Node*> bare{backdrop};
+            for (const auto& n : s.view()->children())
+                if (n->type() == NodeType::Rect) bare.push_back(n.get());  // the veils
+            auto alone = g.pictureOf("resized-backdrop" + to, bare);
+            s.pause();
+            auto paused = g.picture("resized-paused" + to);
+            s.resume();
+            ASSERT_TRUE(game && alone && paused);
+            ASSERT_EQ(game->w, w);
+
+            // Past the screen (a pixel of slack for the clip's edge): the backdrop and nothing else.
+            auto inBand = [&](int x, int y) {
+                return x < in.x - 1 || y < in.y - 1 || x > in.x + in.w || y > in.y + in.h;
+            };
+            int band = 0, strays = 0;
+            double bandLit = 0, bandDim = 0;
+            for (int y = 0; y < h; y += 2)
+                for (int x = 0; x < w; x += 2) {
+                    if (!inBand(x, y)) continue;
+                    ++band;
+                    const SDL_Color a = pixelAt(*alone, x, y);
+                    if (dist(pixelAt(*game, x, y), a) > 3) ++strays;
+                    bandLit += brightness(a);
+                    bandDim += brightness(pixelAt(*paused, x, y));
+                }
+            ASSERT_GT(band, 0);
+            EXPECT_EQ(strays, 0) << "something but the backdrop is drawn past the screen";
+
+            // No seam: across each edge of the screen that has a band, neighbouring pixels differ
+            // no more than neighbouring pixels just inside do (the backdrop goes on as it was,
+            // not another picture or a colour).
+            double seam = 0, inside = 0, lit = 0, dim = 0;
+            int n = 0;
+            auto edge = [&](int xi, int yi, int dx, int dy) {  // (xi, yi) inside, (dx, dy) outwards
+                const SDL_Color i = pixelAt(*alone, xi, yi);
+                seam += dist(i, pixelAt(*alone, xi + dx, yi + dy));
+                inside += dist(i, pixelAt(*alone, xi - dx, yi - dy));
+                lit += brightness(i);
+                dim += brightness(pixelAt(*paused, xi, yi));
+                ++n;
+            };
+            if (in.x > 2)
+                for (int y = in.y + 20; y < in.y + in.h - 20; ++y) {
+                    edge(in.x, y, -1, 0);
+                    edge(in.x + in.w - 1, y, 1, 0);
+                }
+            if (in.y > 2)
+                for (int x = in.x + 20; x < in.x + in.w - 20; ++x) {
+                    edge(x, in.y, 0, -1);
+                    edge(x, in.y + in.h - 1, 0, 1);
+                }
+            ASSERT_GT(n, 0);
+            EXPECT_LT(seam / n, 2 * inside / n + 6) << "a seam at the screen's edge";
+            // Paused, the bands darken as much as the screen's edge does.
+            ASSERT_GT(bandLit, 0);
+            ASSERT_GT(lit, 0);
+            EXPECT_NEAR(bandDim / bandLit, dim / lit, 0.05) << "the bands are not dimmed with the game";
+            EXPECT_LT(dim / lit, 0.8) << "the test needs the pause to dim the game";
+        }
+        (void)left;
+    }
+}
 
 std::vector<Shape> allShapes() {
     std::vector<Shape> out;
