@@ -185,8 +185,8 @@ bool SdlRenderer::drawFrame(Node& stage, const Letterbox& lb, const Image* backd
                           static_cast<int>(std::lround(sy1) - std::lround(sy0))};
     const bool bands = screen.x > 0 || screen.y > 0 || screen.x + screen.w < outW_ || screen.y + screen.h < outH_;
     screenClip_.reset();
-    if (bands) {
-        // One soft vertical gradient over the whole window, for what the backdrop leaves bare.
+    if (bands || lb.offsetX > 0.5 || lb.offsetY > 0.5) {
+        // One soft vertical gradient over the whole window, for what the scene leaves bare.
         const float w = static_cast<float>(outW_), h = static_cast<float>(outH_);
         const ShapeSource src = plainSource();
         SDL_Texture* t = src.texture;
@@ -194,6 +194,8 @@ bool SdlRenderer::drawFrame(Node& stage, const Letterbox& lb, const Image* backd
         itemVerts_ = {{{0, 0}, kBandTop, uv}, {{w, 0}, kBandTop, uv}, {{w, h}, kBandBottom, uv}, {{0, h}, kBandBottom, uv}};
         itemIndices_ = {0, 1, 2, 0, 2, 3};
         commit(t, false, t && unsmoothed());
+    }
+    if (bands) {
         carried_ = backdrop;
         screenClip_ = screen;
         setClip(screen);
