@@ -274,6 +274,26 @@ TEST_F(CloudsTest, EscapeClosesTheNewestAdAndAWholeScreenAdKeepsTheKeysFromTheGa
         f.engine.input.removeKeyListener(below);
         EXPECT_TRUE(f.system.openedUrls.empty());
     }
+
+    // The page of an opened push ad covers the content area: Escape closes it too.
+    AdLine push;
+    push.type = "Push Ad";
+    push.width = "1";
+    push.height = "5";
+    push.link = "{{base}}ads/b1/";
+    serve(push);
+    startServer();
+    showAd();
+    f.engine.advance(5000);
+    ASSERT_EQ(notifications.onScreen().size(), 1u);
+    tap(480, notify::ToastNotifications::kHeight / 2 + 12);
+    settle();
+    const Page v = clouds->pushView();
+    ASSERT_TRUE(v);
+    f.engine.key(KeyEvent{"back", true});
+    f.engine.key(KeyEvent{"back", false});
+    EXPECT_TRUE(v->removed());
+    EXPECT_FALSE(clouds->pushView());
 }
 
 TEST_F(CloudsTest, DescriptionWithAnElementMissingShowsNothing) {

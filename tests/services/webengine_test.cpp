@@ -693,6 +693,7 @@ TEST_F(WebEngineAdsTest, EscapeAndTheCloseLinkCloseAnAdWhateverItsScriptDoes) {
         const char* name;
         const char* script;  // run once the page has shown where its close link is
         bool byEscape;
+        int density = 1;  // output pixels a content unit
     };
     const char* endless = "setTimeout(function () { for (;;) {} }, 0);";
     const char* deaf = "document.querySelector('a.close').onclick = function (e) { e.preventDefault(); return false; };";
@@ -701,6 +702,7 @@ TEST_F(WebEngineAdsTest, EscapeAndTheCloseLinkCloseAnAdWhateverItsScriptDoes) {
         {"endless script, the close link", endless, false},
         {"a close link kept from working, Escape", deaf, true},
         {"a close link kept from working, the close link", deaf, false},
+        {"endless script, the close link on a 2x screen", endless, false, 2},
     };
     startServer();
     useEngine();
@@ -712,6 +714,7 @@ TEST_F(WebEngineAdsTest, EscapeAndTheCloseLinkCloseAnAdWhateverItsScriptDoes) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        f.engine.setWindowSize(1136 * c.density, 640 * c.density);
         AdLine a;
         a.type = "HTML5 Ad";
         a.width = "960";
@@ -726,11 +729,11 @@ TEST_F(WebEngineAdsTest, EscapeAndTheCloseLinkCloseAnAdWhateverItsScriptDoes) {
         auto v = clouds->adViews().front();
         auto* e = dynamic_cast<webview::EngineView*>(v.get());
         ASSERT_NE(e, nullptr) << views.choice();
-        // The page has told where its close link is (page pixels: one a content unit here).
+        // The page has told where its close link is, in the page's pixels.
         ASSERT_TRUE(frameUntil([&] { return e->page() && !e->page()->linkAreas().empty(); }));
         const webengine::Rect r = e->page()->linkAreas().front();
-        EXPECT_EQ(r.x, 1000);
-        EXPECT_EQ(r.width, 60);
+        EXPECT_EQ(r.x, 1000 * c.density);
+        EXPECT_EQ(r.width, 60 * c.density);
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1100);
         frameUntil([&] { return std::chrono::steady_clock::now() > end; });  // slid into sight
         e->page()->runScript(c.script);
@@ -743,7 +746,8 @@ TEST_F(WebEngineAdsTest, EscapeAndTheCloseLinkCloseAnAdWhateverItsScriptDoes) {
             f.engine.key(KeyEvent{"back", false});
         } else {
             // The whole-screen ad's frame starts at the letter-box band's edge.
-            const double x = f.engine.letterbox().ox + r.x + r.width / 2.0, y = r.y + r.height / 2.0;
+            const double x = v->frame().left + (r.x + r.width / 2.0) / c.density;
+            const double y = v->frame().top + (r.y + r.height / 2.0) / c.density;
             tap(x, y);
             EXPECT_TRUE(clouds->adViews().empty()) << "the close link did not close the ad";
             EXPECT_EQ(v->reported.back(), kClose);
