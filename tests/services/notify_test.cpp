@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "childProcess.h"
 #include "engine/core/log.h"
@@ -127,9 +128,9 @@ TEST_F(DesktopNotificationsTest, ARealServerShowsThemAndItsClickHandsBackTheCust
 #ifndef QH_WITH_LIBNOTIFY
         GTEST_SKIP() << "built without libnotify";
 #endif
-        for (const char* program : {"xvfb-run", "dbus-run-session", "dunst", "dunstctl"})
+        for (const char* program : {"xvfb-run", "dbus-run-session", "dunst", "dunstctl", "gdbus"})
             if (!onPath(program))
-                GTEST_SKIP() << program << " is not installed (Debian packages xvfb, dbus-bin, dunst)";
+                GTEST_SKIP() << program << " is not installed (Debian packages xvfb, dbus-bin, dunst, libglib2.0-bin)";
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         const std::string name = std::string(info->test_suite_name()) + "." + info->name();
         char self[4096] = {};
@@ -138,10 +139,32 @@ TEST_F(DesktopNotificationsTest, ARealServerShowsThemAndItsClickHandsBackTheCust
         // same one (then dunst finds no display); a search starting at a number of this process's
         // own keeps parallel test runs apart.
         const std::string display = std::to_string(200 + ::getpid() % 5000);
-        const std::string out = run("xvfb-run -a -n " + display + " dbus-run-session -- env " + kInsideSession +
-                                    "=1 '" + self + "' --gtest_filter=" + name + "; echo child-exit=$?");
+        // The notification server is the session shell's own child, not one the bus starts on
+        // demand: the shell stops it and waits for its end, so nothing of the session outlives
+        // the test. Everything of the session carries a mark of this run in its environment.
+        char scriptName[] = "/tmp/qh-notify-session-XXXXXX";
+        const int fd = ::mkstemp(scriptName);
+        ASSERT_GE(fd, 0);
+        const std::string script =
+            "dunst >/dev/null 2>&1 &\n"
+            "server=$!\n"
+            "if gdbus wait --session --timeout 60 org.freedesktop.Notifications; then\n"
+            "  env " + std::string(kInsideSession) + "=1 \"$QH_SELF\" --gtest_filter=\"$QH_TEST\"\n"
+            "  rc=$?\n"
+            "else\n"
+            "  echo 'no notification server on the session bus'; rc=1\n"
+            "fi\n"
+            "kill $server; wait $server\n"
+            "exit $rc\n";
+        ASSERT_EQ(::write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+        ::close(fd);
+        const std::string mark = std::string("QH_NOTIFY_SESSION_MARK=") + scriptName;
+        const std::string out = run("xvfb-run -a -n " + display + " env " + mark + " QH_SELF='" + self + "' QH_TEST='" +
+                                    name + "' dbus-run-session -- sh " + scriptName + "; echo child-exit=$?");
+        ::unlink(scriptName);
         EXPECT_NE(out.find("[       OK ] " + name), std::string::npos) << out;
         EXPECT_NE(out.find("child-exit=0"), std::string::npos) << out;  // a sanitizer's report at exit, too
+        EXPECT_EQ(test::runningWithEnv(mark), std::vector<std::string>{});
         return;
     }
 
