@@ -39,8 +39,6 @@
 namespace qh::webengine {
 namespace {
 
-class WebKitEngine;
-
 // What the pages share of the engine: the bound on answers, and how often the main loop has been
 // run empty (an answer that had the chance to come and did not).
 struct Watch {
