@@ -70,14 +70,20 @@ PointSys::PointSys(GameState& gs, const GroupPtr& layer) : gs_(gs), layer_(layer
     tekst_ = tekst;
 
     auto Fmn = newImage(g, gs.sheet1, "foxhead");
-    if (Fmn) Fmn->alpha = iconAlpha(gs.Fmnoznik);
+    if (Fmn) {
+        Fmn->name = "foxMultiplier";
+        Fmn->alpha = iconAlpha(gs.Fmnoznik);
+    }
     Fmn_ = Fmn;
     auto fmn = newText(g, gs.Fmnoznik > 1 ? foxText(gs.Fmnoznik) : "", 0, 0, gs.font, 24);
     paint(*fmn, gs.fontColor);
     fmn_ = fmn;
 
     auto Tmn = newImage(g, gs.sheet1, "clock");
-    if (Tmn) Tmn->alpha = iconAlpha(gs.Tmnoznik);
+    if (Tmn) {
+        Tmn->name = "clockMultiplier";
+        Tmn->alpha = iconAlpha(gs.Tmnoznik);
+    }
     Tmn_ = Tmn;
     auto tmn = newText(g, gs.Tmnoznik > 1 ? timeText(gs.Tmnoznik) : "", 0, 0, gs.font, 24);
     paint(*tmn, gs.fontColor);
@@ -132,36 +138,38 @@ void PointSys::layout() {
         t->x = b.left + 75;
         t->y = textY;
     }
+    // The two icons stand beside the board, wholly on the screen however tall the window (an
+    // icon is taller than the board that hugs the bottom edge), each with its multiplier above
+    // it: written on the icon, the "x2" hid the fox's eyes.
+    const double bottom = Letterbox::kContentH - gs_.svc.engine.letterbox().oy - kIconMargin;
+    auto place = [bottom](const std::weak_ptr<Image>& icon, const std::weak_ptr<Text>& text, double x, double y) {
+        auto i = icon.lock();
+        const double h = i ? i->height * std::abs(i->yScale) : 0;
+        if (i) {
+            i->x = x;
+            i->y = std::min(y, bottom - h / 2);
+        }
+        if (auto t = text.lock()) {
+            t->x = x;
+            t->anchorY = 1;
+            t->y = (i ? i->y : y) - h / 2 + kMultiplierRaise;
+        }
+    };
     const double fx = b.left - 50, fy = b.y;
-    if (auto i = Fmn_.lock()) {
-        i->x = fx;
-        i->y = fy;
-    }
-    if (auto t = fmn_.lock()) {
-        t->x = steampunk ? fx + 2 : fx;
-        t->y = steampunk ? fy : fy - 4;
-    }
-    const double tx = b.right + 50, ty = fy - 5;
-    if (auto i = Tmn_.lock()) {
-        i->x = tx;
-        i->y = ty;
-    }
-    if (auto t = tmn_.lock()) {
-        t->x = steampunk ? tx + 2 : tx;
-        t->y = steampunk ? ty - 2 : ty;
-    }
+    place(Fmn_, fmn_, fx, fy);
+    place(Tmn_, tmn_, b.right + 50, fy - 5);
     if (auto t = lifes_.lock()) {
         t->x = b.x + (steampunk ? 90 : 105);
         t->y = textY;
     }
 }
 
-void PointSys::floatAway(const std::shared_ptr<Text>& t, std::function<void()> then) {
+void PointSys::floatAway(const std::shared_ptr<Text>& t, double dy, std::function<void()> then) {
     std::erase_if(flying_, [](const std::weak_ptr<Node>& f) { return f.expired(); });
     flying_.push_back(t);
     TweenParams p;
     p.time = kLandingMs;
-    p.y = t->y + 34;
+    p.y = t->y + dy;
     p.alpha = 0.5;
     p.onComplete = std::move(then);
     gs_.svc.engine.tweens.to(t, std::move(p));
@@ -176,7 +184,7 @@ void PointSys::land(int64_t v, double x, double y) {
         auto t = newText(layer.get(), std::to_string(v), x, y, gs_.font2, 36);
         t->visible = false;
         carrier = t;
-        floatAway(t, {});
+        floatAway(t, kFloatDy, {});
     }
     ++inFlight_;
     LifeToken alive = life_.token();
@@ -298,7 +306,9 @@ void PointSys::remLife() {
     auto one = newText(layer.get(), kLifeLostText, lt->x + 5 + kLifeLostDx, lt->y, gs_.font2, 32);
     one->color = kLifeLostColour;
     std::weak_ptr<Text> handle = one;
-    floatAway(one, [handle] {
+    // Up off the board into the field: the board lies on (or near) the screen's bottom edge, and
+    // below it the "-1" would be cut off.
+    floatAway(one, -kLifeLostRise, [handle] {
         if (auto t = handle.lock()) t->removeSelf();
     });
 }

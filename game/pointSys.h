@@ -36,6 +36,12 @@ public:
     static constexpr const char* kLifeLostText = "\u22121";  // a real minus sign, then 1
     static constexpr Color kLifeLostColour{210, 25, 25, 255};
     static constexpr double kLifeLostDx = 22;  // right of the centred lives number
+    static constexpr double kFloatDy = 34;      // how far a landing value floats down
+    static constexpr double kLifeLostRise = 56; // how far the "-1" rises, clear of the board
+    static constexpr double kIconMargin = 4;    // the icons' bottom edge above the screen's
+    // The multiplier's letters reach this far down into the top of its icon (the heads' ears
+    // and the clock's bells leave room there).
+    static constexpr double kMultiplierRaise = 6;
 
     // Draws the strip into layer (the HUD layer of the game scene), in the order the objects
     // stack: board, score, fox head and its text, clock and its text, lives.
@@ -95,7 +101,8 @@ private:
     void land(int64_t value, double x, double y);
     void pulse(const std::shared_ptr<Image>& icon, Pulse& p);
     void settle(const std::shared_ptr<Image>& icon, Pulse& p);
-    void floatAway(const std::shared_ptr<Text>& t, std::function<void()> then);
+    // Moves a text dy units down (up when negative) while it fades to half, then runs `then`.
+    void floatAway(const std::shared_ptr<Text>& t, double dy, std::function<void()> then);
 
     GameState& gs_;
     std::weak_ptr<Group> layer_;

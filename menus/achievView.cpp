@@ -92,6 +92,13 @@ AchievView::AchievView(GameState& gs, Group& host, const AchievRecord& shown, st
     heading_ = newGroup(&host);
     heading_->name = "achievements title";
     const std::string font = gs.font.empty() ? "system-bold" : gs.font;
+    // On a board of its own: over the veil alone it read as written on the screen's own title,
+    // which shows faintly through.
+    auto plate = newRoundedRect(heading_.get(), 480, 72, 470, 108, 16);
+    plate->name = "achievements title board";
+    plate->setFillColor(40, 28, 18, 240);
+    plate->setStrokeColor(255, 244, 220, 200);
+    plate->strokeWidth = 2;
     auto title = newText(heading_.get(), "Achievements", 480, 48, font, 44, 0, 0, TextAlign::Center);
     title->setFillColor(255, 244, 220);
     auto count = newText(heading_.get(), std::to_string(unlocked_) + " / " + std::to_string(rows.size()) + " unlocked",

@@ -72,8 +72,8 @@ void ControlsScene::create(Group& view) {
     words("Tap a board, then press the new key or pad button. Escape keeps the old one.", cx, 124, 18,
           TextAlign::Center);
     for (size_t c = 0; c < 2; ++c) {
-        words("Key", kColumnX[c] + kKeyDx, 148, 16, TextAlign::Center);
-        words("Pad", kColumnX[c] + kPadDx, 148, 16, TextAlign::Center);
+        words("Key", kColumnX[c] + kKeyDx, 148, 18, TextAlign::Center);
+        words("Pad", kColumnX[c] + kPadDx, 148, 18, TextAlign::Center);
     }
 
     const SheetPtr symbols = wearsSymbols(gs_) ? symbolSheet(gs_) : nullptr;

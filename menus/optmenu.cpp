@@ -34,6 +34,56 @@ void showFilled(const FeatherRow& row) {
 
 }  // namespace
 
+std::vector<std::string> columnLines(const TextMetrics& metrics, const std::string& font, double size,
+                                     const std::string& line, double column) {
+    auto width = [&](const std::string& s) {
+        double w = 0, h = 0;
+        metrics.measure(font, size, s, 0, w, h);
+        return w;
+    };
+    // The pieces a line may break between: its words, and a word too long for the column (a web
+    // address) cut after each of its slashes and question marks.
+    struct Piece {
+        std::string text;
+        bool blankBefore;
+    };
+    std::vector<Piece> pieces;
+    size_t at = 0;
+    bool blank = false;
+    while (at <= line.size()) {
+        const size_t end = std::min(line.find(' ', at), line.size());
+        const std::string word = line.substr(at, end - at);
+        if (!word.empty()) {
+            if (width(word) <= column) {
+                pieces.push_back({word, blank});
+            } else {
+                size_t from = 0;
+                for (size_t k = 0; k < word.size(); ++k)
+                    if ((word[k] == '/' || word[k] == '?') && k + 1 < word.size() && word[k + 1] != '/') {
+                        pieces.push_back({word.substr(from, k + 1 - from), from == 0 && blank});
+                        from = k + 1;
+                    }
+                pieces.push_back({word.substr(from), from == 0 && blank});
+            }
+            blank = true;
+        }
+        at = end + 1;
+    }
+    std::vector<std::string> out;
+    std::string cur;
+    for (const Piece& p : pieces) {
+        const std::string joined = cur + (p.blankBefore && !cur.empty() ? " " : "") + p.text;
+        if (cur.empty() || width(joined) <= column) {
+            cur = joined;
+        } else {
+            out.push_back(cur);
+            cur = p.text;
+        }
+    }
+    out.push_back(cur.empty() ? line : cur);
+    return out;
+}
+
 std::vector<std::string> creditLines(const std::string& projectPage) {
     // Every picture and sound of the game is our own: drawn and synthesised for it.
     const std::string ours = "made for Quillhaven by Orrowick";
@@ -399,14 +449,16 @@ void OptionsScene::openCredits() {
         const bool left = i < split;
         const std::string& line = lines[i];
         const bool head = !line.empty() && line.back() == ':';
-        auto t = text(line, left ? kCreditsX : kW / 2 - 10, y, kCreditsSize, head ? heading : body);
-        // A line longer than its column (the store's address) is set smaller, never into the
-        // next column.
+        // A line longer than its column (the store's address, a sound's long credit) goes on in
+        // the next line: set smaller it could not be read, and it must not run into the next
+        // column.
         const double column = left ? kW / 2 - 30 - kCreditsX : kW - (kW / 2 - 10) - 20 - lb.ox;
-        double w = 0, h = 0;
-        gs_.svc.engine.metrics().measure(t->font, t->fontSize, t->text, 0, w, h);
-        if (w > column) t->fontSize = kCreditsSize * column / w;
-        y += left ? kCreditsLine : kCreditsLine * 1.08;
+        const auto parts = columnLines(gs_.svc.engine.metrics(), gs_.font2, kCreditsSize, line, column);
+        std::string shown;
+        for (const auto& part : parts) shown += (shown.empty() ? "" : "\n") + part;
+        text(shown, left ? kCreditsX : kW / 2 - 10, y, kCreditsSize, head ? heading : body);
+        const double step = left ? kCreditsLine : kCreditsLine * 1.08;
+        y += step * static_cast<double>(parts.size());
     }
     auto hint = newText(panel.get(), "Tap anywhere to close", kW / 2, std::min(kH - 26, kH - lb.oy - 26), gs_.font2, 20,
                         0, 0, TextAlign::Center);

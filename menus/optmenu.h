@@ -45,6 +45,11 @@ struct FeatherRow {
     double volume() const { return count * kStep; }
 };
 
+// A line as the lines it takes in a column `column` wide: broken at its blanks, and a word wider
+// than the column (a web address) after its slashes and question marks.
+std::vector<std::string> columnLines(const TextMetrics& metrics, const std::string& font, double size,
+                                     const std::string& line, double column);
+
 // The 32 lines under "CREDITS:", top to bottom.
 std::vector<std::string> creditLines(const std::string& projectPage);
 

@@ -15,15 +15,13 @@ namespace qh {
 namespace {
 
 // Two worlds' boards sit their letters differently: Cemetery's rank and score move right, and
-// Steampunk's whole row moves right and up. The date stays at the board's right end, which the
-// sideways shift would push over the frame.
+// Steampunk's whole row moves right. The date stays at the board's right end, which the sideways
+// shift would push over the frame. (Steampunk's row once moved up as well; on its brass boards
+// that put the letters on the top rim.)
 void worldShift(int gamestyle, double& dx, double& dy) {
     dx = dy = 0;
     if (gamestyle == 4) dx = 40;
-    if (gamestyle == 2) {
-        dx = 10;
-        dy = -5;
-    }
+    if (gamestyle == 2) dx = 10;
 }
 
 }  // namespace

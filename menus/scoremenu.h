@@ -24,7 +24,8 @@ public:
     static constexpr double kBoardXScale = 0.9, kBoardYScale = 0.7;
     static constexpr double kTextSize = 30, kTextRaise = 4;
     static constexpr double kRankInset = 40, kScoreInset = 52, kDateInset = 30;
-    static constexpr double kColumnGap = 12, kMinDateScale = 0.5;
+    // A date never goes below 18 units, 12 pixels in the smallest window (640 x 480).
+    static constexpr double kColumnGap = 12, kMinDateScale = 0.6;
     // The "watch" and "video" controls right of a row that kept its replay.
     static constexpr double kReplayGap = 10, kReplayWidth = 176;
 

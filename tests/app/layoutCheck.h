@@ -1,11 +1,13 @@
 #pragma once
 // The layout check: walks what is on the screen and says, by name, what a player would see as
 // wrong. A text larger than its box or running out of the board it is written on, a text or
-// control cut by the screen's edge, a control whose centre a later object would take the tap
-// from, and two controls lying over each other. It reads the display tree only, measured with
+// control cut by the screen's edge, a text drawn smaller than a player can read at the window's
+// real size, a control whose centre a later object would take the tap from, and two controls
+// lying over each other. It reads the display tree only, measured with
 // the real fonts, so it runs headless in the tests for every scene, world and window shape.
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <set>
@@ -69,6 +71,14 @@ public:
         screen_ = {lb.ox, lb.oy, lb.ox + lb.whW, lb.oy + lb.whH};
     }
 
+    // The smallest letters a player reads without leaning in, in the window's own pixels.
+    static constexpr double kMinPixels = 12;
+    // How far words keep from the edge of a board's art (its frame), at most an eighth of its
+    // height.
+    static constexpr double kRim = 4;
+    // Pictures the player reads, which must be wholly on the screen with no words over them.
+    std::set<std::string> wholePictures{"foxMultiplier", "clockMultiplier"};
+
     // Pairs of objects that lie on one another on purpose (a toggle's two faces), by name.
     std::set<std::pair<std::string, std::string>> stacked{{"mute", "unmute"}, {"unmute", "mute"}};
     // Groups whose objects let every tap through to what lies under them as well (the fox's
@@ -99,6 +109,11 @@ public:
         for (size_t i = 0; i < items_.size(); ++i)
             if (items_[i].listener && covers(items_[i].box)) modal = i;
         modal_ = modal;
+        veilAlpha_ = 1;
+        if (modal > 0 && (items_[modal].node->type() == NodeType::Rect || items_[modal].node->type() == NodeType::RoundedRect)) {
+            const auto& v = static_cast<const Shape&>(*items_[modal].node);
+            veilAlpha_ = v.fill.a / 255.0 * v.alpha;
+        }
         std::vector<const Item*> controls;
         for (size_t i = modal; i < items_.size(); ++i) {
             const Item& it = items_[i];
@@ -108,7 +123,10 @@ public:
         for (size_t i = 0; i < items_.size(); ++i) {
             const Item& it = items_[i];
             if (it.node->type() == NodeType::Text) checkText(it, i, out);
-            if ((it.listener || it.node->type() == NodeType::Text) && i >= modal && !it.clipped && !covers(it.box) &&
+            // Under a veil or not: the score board's icons are read through the pause menu's dimming.
+            const bool whole = it.node->type() == NodeType::Image && wholePictures.count(it.node->name);
+            if ((it.listener || whole || it.node->type() == NodeType::Text) && (i >= modal || whole) && !it.clipped &&
+                !covers(it.box) &&
                 !offScreen(it.box) && !it.box.inside(screen_, 1.0))
                 out.push_back(pathOf(*it.node) + " at " + str(it.box) + " is cut by the screen's edge " + str(screen_));
         }
@@ -222,6 +240,16 @@ private:
     void checkText(const Item& it, size_t index, std::vector<std::string>& out) const {
         auto& t = static_cast<Text&>(*it.node);
         if (it.box.w() <= 0) return;
+        // Measured in the window, not in content units: a size that reads at 960 x 640 is two
+        // thirds as tall at 640 x 480.
+        const Affine m = t.worldTransform();
+        const double px = t.fontSize * std::hypot(m.c, m.d) * engine_.letterbox().scale;
+        if (index >= modal_ && !offScreen(it.box) && px < kMinPixels - 0.05) {
+            char size[32];
+            std::snprintf(size, sizeof size, "%.1f", px);
+            out.push_back(pathOf(t) + " is drawn " + size + " px high, under " + std::to_string(int(kMinPixels)) +
+                          " px");
+        }
         if (t.boxHeight > 0) {
             double w = 0, h = 0;
             text_.measure(t.font, t.fontSize, t.text, t.boxWidth, w, h);
@@ -236,12 +264,30 @@ private:
                 for (const auto& line : lay->lines)
                     if (line.width > t.boxWidth + 1) out.push_back(pathOf(t) + " has a word wider than its box");
         }
-        // The board it is written on: the topmost plate drawn before it under its centre.
+        // A picture that must be seen whole (the score board's icons) has no words over it.
+        for (const Item& p : items_)
+            if (p.node->type() == NodeType::Image && wholePictures.count(p.node->name) &&
+                p.box.contains(it.box.cx(), it.box.cy()))
+                out.push_back(pathOf(t) + " at " + str(it.box) + " lies over " + pathOf(*p.node) + " at " + str(p.box));
+        // The board it is written on: the topmost plate drawn before it under its centre. The
+        // words keep clear of its rim: a board's art has a frame, and words on it look jammed.
         for (size_t i = index; i-- > modal_;) {
             const Item& p = items_[i];
             if (!isPlate(*p.node) || !p.box.contains(it.box.cx(), it.box.cy()) || covers(p.box)) continue;
-            if (!it.box.inside(p.box, 1.0))
-                out.push_back(pathOf(t) + " runs out of " + pathOf(*p.node) + " it is written on");
+            const double rim = p.node->type() == NodeType::Image ? std::min(kRim, p.box.h() / 8) : 0;
+            if (!it.box.inside(Box{p.box.x0 + rim, p.box.y0 + rim, p.box.x1 - rim, p.box.y1 - rim}, 1.0))
+                out.push_back(pathOf(t) + " runs out of " + pathOf(*p.node) + " it is written on" +
+                              (it.box.inside(p.box, 1.0) ? " (it touches the board's rim)" : ""));
+            return;
+        }
+        // Words over a veil with no board of their own must not stand over a board that shows
+        // through the veil: they read as written on it.
+        if (index < modal_ || modal_ == 0 || veilAlpha_ >= 0.85) return;
+        for (size_t i = 0; i < modal_; ++i) {
+            const Item& p = items_[i];
+            if (p.node->type() == NodeType::Text || covers(p.box) || !p.box.meets(it.box, 2.0)) continue;
+            if (p.node->type() != NodeType::Image && !isPlate(*p.node)) continue;
+            out.push_back(pathOf(t) + " stands over " + pathOf(*p.node) + ", which shows through the veil");
             return;
         }
     }
@@ -331,6 +377,7 @@ private:
     Box screen_;
     std::vector<Item> items_;
     size_t modal_ = 0;
+    double veilAlpha_ = 1;  // how much of what lies under the veil it hides
 };
 
 }  // namespace qh::layout

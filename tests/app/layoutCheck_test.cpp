@@ -18,6 +18,8 @@
 #include "state/achiev.h"
 #include "menus/menu.h"
 #include "menus/optmenu.h"
+#include "game/pointSys.h"
+#include "menus/replayControls.h"
 #include "progress/cash.h"
 #include "progress/showFox.h"
 #include "progress/sliderScene.h"
@@ -30,7 +32,9 @@ using hardening::AppRun;
 struct Shape {
     int w, h;
 };
-const Shape kShapes[] = {{960, 640}, {1136, 640}, {1024, 768}, {800, 800}, {1280, 480}, {2400, 1080}};
+// From the smallest window the game is played in to a wide one beyond full HD.
+const Shape kShapes[] = {{640, 480},  {960, 640},  {1136, 640},  {1024, 768},
+                         {800, 800},  {1280, 480}, {1600, 600}, {1920, 1080}, {2400, 1080}};
 
 // A documents folder well stocked: every world open, grains and long scores to show.
 void stock(GameState& gs) {
@@ -53,6 +57,7 @@ struct Step {
     std::string scene;
     std::string what;  // the overlay opened over it, or "" for the scene alone
     std::function<void(AppRun&)> open;
+    int64_t settleMs = 1500;  // from opening it to looking at it
 };
 
 void key(AppRun& r, const std::string& k) {
@@ -71,6 +76,29 @@ void banner(AppRun& r) {
     showAchiev(gs, "Hunter");
     unlockAll(gs);
     ASSERT_TRUE(gs.achiev->bannerOnScreen());
+}
+
+// The banner with the most to say, which takes the most lines.
+void longestBanner(AppRun& r) {
+    GameState& gs = r.gs();
+    ASSERT_TRUE(gs.achiev);
+    std::string key;
+    size_t longest = 0;
+    for (const auto& [k, a] : gs.achiev->record().achievements)
+        if (a.description.size() > longest) longest = a.description.size(), key = k;
+    resetAll(gs);
+    showAchiev(gs, key);
+    unlockAll(gs);
+    ASSERT_TRUE(gs.achiev->bannerOnScreen());
+}
+
+// The score board with both multipliers up and a life just lost, its red "-1" on its way.
+void boardAtWork(AppRun& r) {
+    GameState& gs = r.gs();
+    ASSERT_TRUE(gs.points);
+    gs.points->updateFmn();
+    gs.points->updateTmn();
+    gs.points->remLife();
 }
 
 // The network's question answered: signed in (the stocked player is), its screen opens.
@@ -105,6 +133,9 @@ std::vector<Step> steps() {
          [](AppRun& r) { showFox(r.gs(), scenes::storeScene, 1, 1, "Choose your weapons wisely!"); }},
         {scenes::scene, "", nullptr},
         {scenes::scene, "the pause menu", [](AppRun& r) { key(r, "p"); }},
+        // Looked at as the "-1" is about to go: where its float ends.
+        {scenes::scene, "the board at work", boardAtWork, 450},
+        {scenes::menu, "the longest banner", longestBanner},
         {scenes::gameOver, "", nullptr},
         {scenes::gameOver, "the rate prompt", [](AppRun& r) {
              r.engine.alerts.show("Rate Quillhaven",
@@ -150,6 +181,11 @@ TEST_P(LayoutCheck, EveryScreenAndOverlayFitsAtEveryShape) {
             gs.wh = {run.engine.letterbox().whW, run.engine.letterbox().whH};
             for (const Step& step : steps()) {
                 while (run.engine.alerts.isOpen()) run.engine.alerts.answer(0);
+                // Paging the world pages chooses another world: every step is in this one.
+                if (gs.gamestyle.value_or(0) != world) {
+                    gs.gamestyle = world;
+                    ASSERT_TRUE(gs.changeGameStyle());
+                }
                 // By way of another scene, so this one is built afresh for the shape.
                 run.engine.scenes.gotoScene(step.scene == scenes::menu ? scenes::scoremenu : scenes::menu);
                 run.engine.advance(100);
@@ -161,7 +197,7 @@ TEST_P(LayoutCheck, EveryScreenAndOverlayFitsAtEveryShape) {
                 if (step.open) {
                     while (run.engine.alerts.isOpen()) run.engine.alerts.answer(0);
                     step.open(run);
-                    run.engine.advance(1500);
+                    run.engine.advance(step.settleMs);
                 }
                 const std::string where = step.scene + (step.what.empty() ? "" : " with " + step.what) +
                                           ", world " + std::to_string(world) + ", " + std::to_string(shape.w) +
@@ -207,6 +243,104 @@ TEST_P(LayoutCheck, EveryScreenAndOverlayFitsAtEveryShape) {
     for (size_t i = 0; i < found.size() && i < 60; ++i) all += "\n  " + found[i];
     if (found.size() > 60) all += "\n  ... and " + std::to_string(found.size() - 60) + " more";
     EXPECT_TRUE(found.empty()) << found.size() << " layout faults:" << all;
+}
+
+// A first start with the real fonts, its question answered, on the menu.
+void startOnTheMenu(AppRun& run, const SdlText& text) {
+    run.engine.setMetrics(&text);
+    run.engine.alerts.setMetrics(&text);
+    run.app.start();
+    for (int i = 0; i < 5 && run.engine.alerts.isOpen(); ++i) run.engine.alerts.answer(2);
+    run.engine.advance(3000);
+}
+
+// The check itself finds what it is there to find: a word too small to read at the window's real
+// size, and a word running out of the board it is written on. Planted on a real menu, with the
+// real fonts; the same size that reads at 960 x 640 is too small at 640 x 480.
+TEST(LayoutCheckFinds, ATextTooSmallAndATextPastItsBoard) {
+    auto docs = hardening::freshDir("layout");
+    SdlText text(std::string(QH_SOURCE_DIR) + "/fonts");
+    {
+        AppRun run(docs, 7);
+        startOnTheMenu(run, text);
+        ASSERT_EQ(run.current(), scenes::menu);
+        auto checkAt = [&](int w, int h) {
+            run.engine.setWindowSize(w, h);
+            return layout::Checker(run.engine, text).check();
+        };
+        auto says = [](const std::vector<std::string>& found, const std::string& what, const std::string& fault) {
+            for (const auto& f : found)
+                if (f.find(what) != std::string::npos && f.find(fault) != std::string::npos) return true;
+            return false;
+        };
+        for (const auto& f : checkAt(960, 640)) ADD_FAILURE() << "the bare menu: " << f;
+
+        Group* view = run.engine.scenes.view(scenes::menu);
+        ASSERT_NE(view, nullptr);
+        // Nine pixels high in a window of the content's own size.
+        auto tiny = newText(view, "tiny words", 480, 600, "system", 9);
+        tiny->name = "planted tiny";
+        auto found = checkAt(960, 640);
+        EXPECT_TRUE(says(found, "planted tiny", "9.0 px high, under 12 px")) << found.size();
+        tiny->removeSelf();
+
+        // Fourteen units read at 960 x 640 (14 px) and are 9.3 px at 640 x 480.
+        auto small = newText(view, "small words", 480, 600, "system", 14);
+        small->name = "planted small";
+        EXPECT_FALSE(says(checkAt(960, 640), "planted small", "px high"));
+        EXPECT_TRUE(says(checkAt(640, 480), "planted small", "9.3 px high, under 12 px"));
+        small->removeSelf();
+
+        // A board and a line longer than it, written on it.
+        run.engine.setWindowSize(960, 640);
+        auto board = newRect(view, 480, 560, 160, 40);
+        board->setFillColor(120, 80, 40);
+        board->name = "planted board";
+        auto past = newText(view, "a line far longer than its board", 480, 560, "system", 20);
+        past->name = "planted past";
+        found = checkAt(960, 640);
+        EXPECT_TRUE(says(found, "planted past", "runs out of")) << found.size();
+        // The same line on a board with room for it is no fault.
+        board->width = 400;
+        EXPECT_FALSE(says(checkAt(960, 640), "planted past", "runs out of"));
+    }
+    std::filesystem::remove_all(docs);
+}
+
+// The words that change on a screen fit where they come: the video button while it saves, and
+// the saved video's path in the message that names it, however deep the folder.
+TEST(LayoutCheckFinds, NothingWrongWithTheVideoButtonsWordsAndTheSavedPath) {
+    auto docs = hardening::freshDir("layout");
+    SdlText text(std::string(QH_SOURCE_DIR) + "/fonts");
+    {
+        AppRun run(docs, 7);
+        startOnTheMenu(run, text);
+        Group* view = run.engine.scenes.view(scenes::menu);
+        ASSERT_NE(view, nullptr);
+        run.engine.setWindowSize(640, 480);
+        addReplayControls(run.gs(), *view, docs / "replays" / "game-1.qhreplay", 480, 610, scenes::menu);
+        auto* label = static_cast<Text*>(hardening::Screen(run.engine).named("videoLabel"));
+        ASSERT_NE(label, nullptr);
+        label->text = "saving...";
+        for (const auto& f : layout::Checker(run.engine, text).check())
+            EXPECT_EQ(f.find("videoLabel"), std::string::npos) << f;
+
+        const std::filesystem::path deep =
+            "/home/a-player-with-a-rather-long-name/.local/share/quillhaven/videos/game-000012.mp4";
+        const std::string shown = shownPath(text, deep);
+        EXPECT_EQ(shown.rfind("...", 0), 0u) << shown;
+        EXPECT_NE(shown.find("/videos/game-000012.mp4"), std::string::npos) << shown;
+        double w = 0, h = 0;
+        text.measure(Alerts::kMessageFont, Alerts::kMessageSize, shown, 0, w, h);
+        EXPECT_LE(w, Alerts::kMessageWidth) << "one line of the message, never broken inside a name";
+        EXPECT_EQ(shownPath(text, "/tmp/v/game-1.mp4"), "/tmp/v/game-1.mp4") << "a short path stays whole";
+        run.engine.alerts.show("Quillhaven", "The video is saved in\n" + shown, {"OK"}, [](int) {});
+        run.engine.advance(100);
+        for (const auto& f : layout::Checker(run.engine, text).check())
+            EXPECT_EQ(f.find("alertMessage"), std::string::npos) << f;
+        run.engine.alerts.answer(1);
+    }
+    std::filesystem::remove_all(docs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Worlds, LayoutCheck, ::testing::Values(1, 2, 3, 4),

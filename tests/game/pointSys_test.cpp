@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/app_fixture.h"
@@ -361,7 +362,7 @@ TEST(PointSysLives, EachLostLifeCountsDownToZeroAndFloatsAOne) {
         EXPECT_DOUBLE_EQ(one->x, lives->x + 5 + PointSys::kLifeLostDx);  // beside the number, not on it
         EXPECT_DOUBLE_EQ(one->y, lives->y);
         h.engine.advance(400);
-        EXPECT_NEAR(one->y, lives->y + 34 * 0.8, 1e-9);
+        EXPECT_NEAR(one->y, lives->y - PointSys::kLifeLostRise * 0.8, 1e-9) << "up, away from the screen's bottom edge";
         EXPECT_NEAR(one->alpha, 0.6, 1e-9);
         h.engine.advance(200);
         EXPECT_TRUE(one->removed());
@@ -423,11 +424,20 @@ TEST(PointSysLayout, StripPlacesEveryObjectForEachWorld) {
             EXPECT_DOUBLE_EQ(n->y, want.y);
         };
         at(p.tekst(), c.tekst, "tekst");
-        at(p.Fmn(), c.Fmn, "Fmn");
-        at(p.fmn(), c.fmn, "fmn");
-        at(p.Tmn(), c.Tmn, "Tmn");
-        at(p.tmn(), c.tmn, "tmn");
         at(p.lifes(), c.lifes, "lifes");
+        // Each icon beside the board, wholly on the screen, and its multiplier above it, on the
+        // same middle: an icon never stands lower than the board's own level.
+        const double screenBottom = Letterbox::kContentH - h.engine.letterbox().oy;
+        for (const auto& [icon, text, want, what] :
+             {std::tuple{p.Fmn(), p.fmn(), c.Fmn, "fox"}, std::tuple{p.Tmn(), p.tmn(), c.Tmn, "clock"}}) {
+            SCOPED_TRACE(what);
+            EXPECT_DOUBLE_EQ(icon->x, want.x);
+            EXPECT_LE(icon->y, want.y);
+            EXPECT_LE(icon->y + icon->height / 2, screenBottom - PointSys::kIconMargin + 1e-9);
+            EXPECT_DOUBLE_EQ(text->x, icon->x);
+            EXPECT_DOUBLE_EQ(text->anchorY, 1);
+            EXPECT_DOUBLE_EQ(text->y, icon->y - icon->height / 2 + PointSys::kMultiplierRaise);
+        }
         // The score's left edge is where it is placed; the other objects sit on their centres.
         EXPECT_DOUBLE_EQ(p.tekst()->anchorX, 0);
         EXPECT_DOUBLE_EQ(p.lifes()->anchorX, 0.5);

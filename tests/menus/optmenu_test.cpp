@@ -254,7 +254,14 @@ TEST(OptionsCredits, SlidesDownOnceAndBackUpOnATap) {
         if (auto* t = dynamic_cast<Text*>(c.get())) (t->name == "credits hint" ? hint : lines.emplace_back()) = t->text;
     ASSERT_EQ(lines.size(), 33u);
     EXPECT_EQ(lines[0], "CREDITS:");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), creditLines("https://quillhaven.example/"));
+    // Each line whole, wrapped where its column ends (the blanks and the breaks left out).
+    auto letters = [](std::string s) {
+        std::erase_if(s, [](char c) { return c == ' ' || c == '\n'; });
+        return s;
+    };
+    const auto credited = creditLines("https://quillhaven.example/");
+    ASSERT_EQ(credited.size() + 1, lines.size());
+    for (size_t i = 0; i < credited.size(); ++i) EXPECT_EQ(letters(lines[i + 1]), letters(credited[i])) << credited[i];
     EXPECT_EQ(lines[2], "Quillhaven : Yardwatch");
     EXPECT_EQ(lines[20], "Time Sound ( Steampunk world ):");
     EXPECT_EQ(lines[32], " ");

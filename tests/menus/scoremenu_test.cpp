@@ -130,7 +130,7 @@ TEST(HighScoresTest, RowsSitOnTheirBoardsWithEachWorldsShift) {
         int world;
         double dx, dy;
     };
-    for (const Case& c : {Case{1, 0, 0}, Case{2, 10, -5}, Case{3, 0, 0}, Case{4, 40, 0}}) {
+    for (const Case& c : {Case{1, 0, 0}, Case{2, 10, 0}, Case{3, 0, 0}, Case{4, 40, 0}}) {
         SCOPED_TRACE(c.world);
         ScoreFixture f(c.world);
         addScore(f.gs, 123456);
