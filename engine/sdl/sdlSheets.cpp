@@ -29,15 +29,31 @@ std::shared_ptr<SDL_Texture> shareTexture(SDL_Texture* t, const RendererRef& ren
     });
 }
 
+namespace {
+
+// The game's biggest sheet is under a megabyte; a picture file far past that is none of ours.
+constexpr size_t kMaxPictureBytes = size_t{64} << 20;
+
+// Read through the same bounded, regular-files-only reader as the state files, then decoded
+// from memory, so no picture is ever opened by name by the image library itself. Nothing, with
+// the reason in `why`, when it gives nothing (taken on the thread that decoded: SDL's error text
+// is per thread).
+SurfacePtr readPicture(const std::string& file, std::string& why) {
+    const auto bytes = readRegularFile(file, kMaxPictureBytes, why);
+    if (!bytes) return nullptr;
+    SDL_RWops* in = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    SurfacePtr picture(in ? IMG_Load_RW(in, 1) : nullptr);
+    if (!picture) why = "cannot decode " + file + ": " + IMG_GetError();
+    return picture;
+}
+
+}  // namespace
+
 SurfacePtr loadRgba(const std::string& file) {
     std::string why;
-    if (!regularOrAbsent(file, why)) {
-        log("cannot read picture " + why);
-        return nullptr;
-    }
-    SurfacePtr raw(IMG_Load(file.c_str()));
+    SurfacePtr raw = readPicture(file, why);
     if (!raw) {
-        log("cannot read picture " + file + ": " + IMG_GetError());
+        log("cannot read picture: " + why);
         return nullptr;
     }
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0));
@@ -183,9 +199,10 @@ SheetPtr SdlSheetLoader::loadSheet(const std::string& imagePath, const std::stri
         if (SheetPtr s = it->second.lock()) return s;
 
     const std::string atlasFile = resolve(atlasPath);
-    const auto text = readWholeFile(atlasFile);  // never a FIFO or a device
+    std::string why;
+    const auto text = readRegularFile(atlasFile, kMaxStateFileBytes, why);  // never a FIFO or a device
     if (!text) {
-        log("cannot open atlas " + atlasFile);
+        log("cannot open atlas " + atlasFile + ": " + why);
         return nullptr;
     }
     std::string error;
@@ -196,9 +213,9 @@ SheetPtr SdlSheetLoader::loadSheet(const std::string& imagePath, const std::stri
     }
 
     const std::string imageFile = resolve(imagePath);
-    SurfacePtr picture = decode(imageFile);
+    SurfacePtr picture = decode(imageFile, why);
     if (!picture) {
-        log("cannot read sheet picture " + imageFile);
+        log("cannot read sheet picture: " + why);
         return nullptr;
     }
     if (atlas->sheetWidth() > 0 && (atlas->sheetWidth() != picture->w || atlas->sheetHeight() != picture->h)) {
@@ -225,9 +242,10 @@ SheetPtr SdlSheetLoader::loadImage(const std::string& imagePath) {
     if (auto it = cache_.find(key); it != cache_.end())
         if (SheetPtr s = it->second.lock()) return s;
     const std::string file = resolve(imagePath);
-    SurfacePtr picture = decode(file);
+    std::string why;
+    SurfacePtr picture = decode(file, why);
     if (!picture) {
-        log("cannot read picture " + file);
+        log("cannot read picture: " + why);
         return nullptr;
     }
     Atlas atlas = Atlas::single(fs::path(imagePath).stem().string(), picture->w, picture->h);
@@ -248,10 +266,10 @@ void SdlSheetLoader::prefetch(const std::vector<std::string>& imagePaths) {
         std::string why;
         if (!regularOrAbsent(file, why)) continue;  // decode() says so when it is loaded
         pending_.emplace(file, std::async(std::launch::async, [file] {
-            SurfacePtr picture(IMG_Load(file.c_str()));
-            // The error text is per thread in SDL: log it here, where it is set, then let go of
-            // the thread's SDL storage (SDL frees it by itself only for threads it started).
-            if (!picture) log("cannot decode " + file + ": " + IMG_GetError());
+            // The error text is per thread in SDL: it is taken here, where it is set; then the
+            // thread's SDL storage goes (SDL frees it by itself only for threads it started).
+            Decoded picture;
+            picture.surface = readPicture(file, picture.why);
             SDL_TLSCleanup();
             return picture;
         }));
@@ -263,20 +281,14 @@ bool SdlSheetLoader::prefetchDone(const std::string& imagePath) {
     return it == pending_.end() || it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-SurfacePtr SdlSheetLoader::decode(const std::string& file) {
+SurfacePtr SdlSheetLoader::decode(const std::string& file, std::string& why) {
     if (auto it = pending_.find(file); it != pending_.end()) {
-        SurfacePtr picture = it->second.get();
+        Decoded picture = it->second.get();
         pending_.erase(it);
-        return picture;
+        why = std::move(picture.why);
+        return std::move(picture.surface);
     }
-    std::string why;
-    if (!regularOrAbsent(file, why)) {
-        log("cannot decode " + why);
-        return nullptr;
-    }
-    SurfacePtr picture(IMG_Load(file.c_str()));
-    if (!picture) log("cannot decode " + file + ": " + IMG_GetError());
-    return picture;
+    return readPicture(file, why);
 }
 
 }  // namespace qh

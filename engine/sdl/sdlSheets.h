@@ -71,14 +71,19 @@ private:
     std::string resolve(const std::string& path) const;
     SheetPtr make(const std::string& file, Atlas atlas, SurfacePtr picture);
     // The decoded picture of a resolved file: from a prefetch when one was started, else now.
-    SurfacePtr decode(const std::string& file);
+    // The picture, or nothing with the reason in `why`.
+    SurfacePtr decode(const std::string& file, std::string& why);
+    struct Decoded {
+        SurfacePtr surface;
+        std::string why;
+    };
 
     std::string dir_;
     bool strips_ = true;
     std::weak_ptr<SDL_Renderer> renderer_;
     std::unordered_map<std::string, std::weak_ptr<const Sheet>> cache_;
     // Pictures being decoded by prefetch, by resolved file; a load takes its entry out.
-    std::unordered_map<std::string, std::future<SurfacePtr>> pending_;
+    std::unordered_map<std::string, std::future<Decoded>> pending_;
 };
 
 }  // namespace qh

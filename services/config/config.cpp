@@ -175,9 +175,10 @@ void Config::applyFile(const fs::path& path, Source source) {
         return;
     }
     // Refuses, without blocking, whatever took the file's place since the check above.
-    const auto content = readWholeFile(path);
+    std::string why;
+    const auto content = readRegularFile(path, kMaxStateFileBytes, why);
     if (!content) {
-        log("config: cannot read " + path.string() + ", ignored");
+        log("config: " + why + ", ignored");
         return;
     }
     applyText(*content, path.string(), source);

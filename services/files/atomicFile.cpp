@@ -1,9 +1,11 @@
 #include "services/files/atomicFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "engine/core/log.h"
@@ -67,7 +70,30 @@ void removeLeftovers(const fs::path& folder, const std::string& prefix) {
     }
 }
 
+// The room left under limitAtomicWrites; below zero there is no limit.
+std::atomic<int64_t> roomLeft{-1};
+
+// Takes the room for `bytes` from the limit, if there is one; false when they do not fit.
+bool takeRoom(uint64_t bytes) {
+    int64_t left = roomLeft.load();
+    while (left >= 0) {
+        if (bytes > static_cast<uint64_t>(left)) return false;
+        if (roomLeft.compare_exchange_weak(left, left - static_cast<int64_t>(bytes))) return true;
+    }
+    return true;
+}
+
+void giveRoom(uint64_t bytes) {
+    int64_t left = roomLeft.load();
+    while (left >= 0 && !roomLeft.compare_exchange_weak(left, left + static_cast<int64_t>(bytes))) {
+    }
+}
+
 }  // namespace
+
+void limitAtomicWrites(std::optional<uint64_t> bytes) {
+    roomLeft = bytes ? static_cast<int64_t>(std::min<uint64_t>(*bytes, INT64_MAX)) : -1;
+}
 
 bool writeAll(int fd, const std::string& content) {
     const char* p = content.data();
@@ -104,16 +130,22 @@ bool writeFileAtomically(const fs::path& target, const std::string& content) {
         return false;
     }
     const std::string tmp(name.data());
-    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    const bool room = takeRoom(content.size());
+    if (!room) errno = ENOSPC;
+    bool ok = room && writeAll(fd, content) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
+    struct stat old {};
+    const bool replaces = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
         ok = false;
         err = errno;
     }
+    if (ok && replaces) giveRoom(static_cast<uint64_t>(old.st_size));
+    if (room && !ok) giveRoom(content.size());
     if (!ok) {
         ::unlink(tmp.c_str());
         log("cannot write " + target.string() + ": " + std::strerror(err));
@@ -133,14 +165,32 @@ std::string kindOf(mode_t mode) {
     return "not a regular file";
 }
 
+// /proc, /sys and their kin: their files say they are regular, yet they are windows on the
+// kernel (pagemap reads as gigabytes, others block or change with every read).
+bool kernelFiles(const struct statfs& fs) {
+    constexpr long kProc = 0x9fa0, kSysfs = 0x62656572, kDebugfs = 0x64626720, kTracefs = 0x74726163,
+                   kSecurityfs = 0x73636673, kCgroup = 0x27e0eb, kCgroup2 = 0x63677270, kConfigfs = 0x62656570,
+                   kEfivarfs = 0xde5e81e4, kBpf = 0xcafe4a11;
+    for (const long magic : {kProc, kSysfs, kDebugfs, kTracefs, kSecurityfs, kCgroup, kCgroup2, kConfigfs, kEfivarfs, kBpf})
+        if (static_cast<long>(fs.f_type) == magic) return true;
+    return false;
+}
+
 }  // namespace
 
 bool regularOrAbsent(const fs::path& path, std::string& why) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno == ENOENT || errno == ENOTDIR;
-    if (S_ISREG(st.st_mode)) return true;
-    why = path.string() + " is " + kindOf(st.st_mode) + ", not opened";
-    return false;
+    if (!S_ISREG(st.st_mode)) {
+        why = path.string() + " is " + kindOf(st.st_mode) + ", not opened";
+        return false;
+    }
+    struct statfs sfs {};
+    if (::statfs(path.c_str(), &sfs) == 0 && kernelFiles(sfs)) {
+        why = path.string() + " is a file of the kernel's (/proc, /sys), not opened";
+        return false;
+    }
+    return true;
 }
 
 int openRegular(const fs::path& path, int flags, std::string& why, unsigned mode) {
@@ -158,34 +208,52 @@ int openRegular(const fs::path& path, int flags, std::string& why, unsigned mode
         ::close(fd);
         return -1;
     }
+    struct statfs sfs {};
+    if (::fstatfs(fd, &sfs) == 0 && kernelFiles(sfs)) {
+        why = path.string() + " is a file of the kernel's (/proc, /sys), not opened";
+        ::close(fd);
+        return -1;
+    }
     const int fl = ::fcntl(fd, F_GETFL);
     if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path) {
-    std::string why;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
+std::optional<std::string> readRegularFile(const fs::path& path, size_t maxBytes, std::string& why) {
     const int fd = openRegular(path, O_RDONLY, why);
-    if (fd < 0) {
-        log(why);
+    if (fd < 0) return std::nullopt;
+    auto tooBig = [&] {
+        why = path.string() + " holds more than the " + std::to_string(maxBytes) + " bytes such a file may, not read";
+        ::close(fd);
         return std::nullopt;
-    }
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) > maxBytes) return tooBig();
+    // The size is checked again while reading: a file that grows meanwhile stops at the bound.
     std::string content;
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
             if (errno == EINTR) continue;
-            log("cannot read " + path.string() + ": " + std::strerror(errno));
+            why = "cannot read " + path.string() + ": " + std::strerror(errno);
             ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
+        if (content.size() + static_cast<size_t>(n) > maxBytes) return tooBig();
         content.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
+    return content;
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path, size_t maxBytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return std::nullopt;
+    std::string why;
+    auto content = readRegularFile(path, maxBytes, why);
+    if (!content) log(why);
     return content;
 }
 

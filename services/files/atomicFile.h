@@ -20,23 +20,40 @@ namespace qh {
 // True when the new content is in place. Failures are logged; the old file stays as it was.
 bool writeFileAtomically(const std::filesystem::path& target, const std::string& content);
 
+// A nearly full disk, for the tests that need one and cannot mount a small file system: from
+// now on the atomic writes of this process may take only `bytes` more (a file replaced gives its
+// old size back once the new one is in place); a write that does not fit fails as on a full
+// disk (ENOSPC). Nothing (the default) means no limit.
+void limitAtomicWrites(std::optional<uint64_t> bytes);
+
 // Writes all of content to fd, going on after short writes and interrupted calls; false (with
 // errno set) on the first real failure. The atomic writer uses it, and so may a writer that
 // appends.
 bool writeAll(int fd, const std::string& content);
 
-// Nothing when the file is missing (not an error); logs and gives nothing when it exists but
-// cannot be read, or is not a regular file (a FIFO, a device, a socket, a folder).
-std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+// The most a state file of the game holds (settings, achievements and scores, the replays'
+// list, the configuration): a few kilobytes each; an odd one of megabytes (a long name, a score
+// list of thousands) still loads.
+inline constexpr size_t kMaxStateFileBytes = size_t{16} << 20;
+
+// Nothing when the file is missing (not an error); logs one line and gives nothing when it exists
+// but cannot be read, is not a regular file (a FIFO, a device, a socket, a folder, a file of the
+// kernel's such as /proc/self/pagemap) or holds more than maxBytes: a link planted in the
+// player's folder must not make the game read without end.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, size_t maxBytes = kMaxStateFileBytes);
+// The same without the log line: nothing (a missing file included) with the reason in `why`.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, size_t maxBytes, std::string& why);
 
 // Opens with open(2) flags, but only a regular file (or, with O_CREAT, a new one), and never
 // blocks doing so: a FIFO, device or socket in the file's place is refused before it is opened,
-// and checked again on the descriptor, so nothing swapped in between gets through. The
+// and checked again on the descriptor, so nothing swapped in between gets through. Files of the
+// kernel's own file systems (/proc, /sys) call themselves regular but are none of the game's:
+// they are refused too. The
 // descriptor comes back in blocking mode, close-on-exec. -1 when refused, with the reason.
 int openRegular(const std::filesystem::path& path, int flags, std::string& why, unsigned mode = 0600);
 
-// For libraries that open by name themselves: true when nothing is there or a regular file is;
-// otherwise false with the reason.
+// For libraries that open by name themselves: true when nothing is there or a regular file (not
+// one of the kernel's) is; otherwise false with the reason.
 bool regularOrAbsent(const std::filesystem::path& path, std::string& why);
 
 // How many kept-aside copies of one file stay; older ones are removed.

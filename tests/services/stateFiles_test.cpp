@@ -16,8 +16,13 @@
 #include <gtest/gtest.h>
 
 #include "childProcess.h"
+#include "engine/core/log.h"
+#include "engine/sdl/sdlSheets.h"
+#include "services/config/config.h"
 #include "services/files/atomicFile.h"
 #include "services/files/folderLock.h"
+#include "state/replay.h"
+#include "state/save.h"
 
 namespace qh {
 namespace {
@@ -130,6 +135,69 @@ TEST(AtomicWriter, ClearsOnlyTheTemporaryFilesOfGamesThatAreGone) {
     EXPECT_FALSE(fs::exists(oldStyleStale));
     EXPECT_TRUE(fs::exists(otherTarget)) << "a save of one file cleared another file's";
     EXPECT_EQ(*readWholeFile(target), "the record");
+    fs::remove_all(dir);
+}
+
+
+// Every file the game opens by name, planted as a link to a file of the kernel's, a device or a
+// FIFO (a shared archive is enough to bring one): refused with one line naming it, nothing read.
+// (/proc/self/pagemap reads as gigabytes; /dev/zero never ends; a FIFO blocks.)
+TEST(OpenedByName, ALinkToTheKernelsFilesADeviceOrAFifoIsRefused) {
+    const fs::path dir = freshFolder("byname");
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct Opener {
+        const char* what;
+        const char* name;
+        std::function<bool(const fs::path& dir)> reads;  // true when something was read
+    } openers[] = {
+        {"settings", "settings.json", [](const fs::path& d) { return Save(d).loadTable("settings.json").has_value(); }},
+        {"achievements", "achievements.json",
+         [](const fs::path& d) { return Save(d).loadTable1("achievements.json").has_value(); }},
+        {"a replay", "game.qhreplay",
+         [](const fs::path& d) {
+             // Its reader gives the line to its caller, which says it (watching logs it, the
+             // command line prints it).
+             const auto read = readReplayFile(d / "game.qhreplay", buildVersion());
+             if (!read.replay) log(read.error);
+             return read.replay.has_value();
+         }},
+        {"the replays' list", "replays.json", [](const fs::path& d) { return readWholeFile(d / "replays.json").has_value(); }},
+        {"the configuration", "quillhaven.conf",
+         [](const fs::path& d) {
+             const Config c = Config::load(d / "no-resources", d, [](const std::string&) { return std::nullopt; });
+             return c.text("ad_server_base") != Config().text("ad_server_base");
+         }},
+        {"an atlas", "sheet.json",
+         [](const fs::path& d) { return SdlSheetLoader(d.string()).loadSheet("sheet.png", "sheet.json") != nullptr; }},
+        {"a picture", "picture.png", [](const fs::path& d) { return loadRgba((d / "picture.png").string()) != nullptr; }},
+    };
+    const struct Target {
+        const char* what;
+        fs::path path;
+    } targets[] = {
+        {"/proc/self/pagemap", "/proc/self/pagemap"},
+        {"/proc/self/status", "/proc/self/status"},
+        {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/kernel/mm/transparent_hugepage/enabled"},
+        {"/dev/zero", "/dev/zero"},
+        {"a FIFO", fifo},
+    };
+    for (const Target& t : targets) {
+        std::error_code ec;
+        if (!fs::exists(t.path, ec)) continue;  // a root without /sys
+        for (const Opener& o : openers) {
+            SCOPED_TRACE(std::string(o.what) + " linked to " + t.what);
+            const fs::path link = dir / o.name;
+            fs::remove(link, ec);
+            fs::create_symlink(t.path, link);
+            LogCapture said;
+            EXPECT_FALSE(o.reads(dir));
+            size_t lines = 0;
+            for (const std::string& line : said.lines()) lines += line.find(link.string()) != std::string::npos;
+            EXPECT_EQ(lines, 1u) << "the refusal is one line that names the file";
+            fs::remove(link, ec);
+        }
+    }
     fs::remove_all(dir);
 }
 
