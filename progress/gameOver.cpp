@@ -124,6 +124,9 @@ void GameOverScene::create(Group& view) {
         gs_.gameOverAgain.reset();
     } else {
         pay();
+        // The grains, the score and the unlocks are on the disk: only now the replay, with what
+        // room is left (and before the screen, whose "watch again" plays it).
+        if (gs_.replays) gs_.replays->progressSaved();
     }
     build(view);
 }

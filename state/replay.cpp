@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "engine/core/boundedJson.h"
 #include "engine/core/log.h"
+#include "state/settings.h"
 #include "services/files/atomicFile.h"
 
 #ifndef QH_VERSION
@@ -145,10 +147,24 @@ std::string packInputs(const std::vector<ReplayInput>& inputs) {
     return out;
 }
 
+// Every delta is checked before it is added, so no sum can run past what a game holds (and no
+// signed value can overflow on the way).
+constexpr int64_t kMaxGrid = int64_t{100000} * 64;  // far beyond any screen, in 1/64 units
+
+bool addWithin(int64_t& sum, int64_t delta, int64_t lo, int64_t hi) {
+    if (delta < lo - sum || delta > hi - sum) return false;
+    sum += delta;
+    return true;
+}
+
 std::optional<std::vector<ReplayInput>> unpackInputs(const std::string& data, size_t count) {
+    // Each input takes at least three bytes; a count that the data cannot hold is a lie.
+    if (count > data.size() / 3) return std::nullopt;
     std::vector<ReplayInput> inputs;
+    inputs.reserve(count);
     Reader r{data};
     int64_t t = 0, frame = 0, gx = 0, gy = 0;
+    const int64_t maxFrame = Replay::kMaxGameMs * Engine::kFps / 1000 + 2;
     while (r.at < data.size() && !r.bad) {
         const auto head = static_cast<uint8_t>(data[r.at++]);
         ReplayInput in;
@@ -157,16 +173,21 @@ std::optional<std::vector<ReplayInput>> unpackInputs(const std::string& data, si
         if (kind > 2) return std::nullopt;
         e.kind = static_cast<InputEvent::Kind>(kind);
         e.afterFrame = (head & 4) != 0;
-        t += r.sgn();
-        frame += r.sgn();
+        // Times only go forward.
+        if (!addWithin(t, r.sgn(), t, Replay::kMaxGameMs) || !addWithin(frame, r.sgn(), frame, maxFrame))
+            return std::nullopt;
         in.t = t;
         in.frame = frame;
+        // Frames fall every 1000/30 ms, so an input's frame and its time tell the same moment
+        // (give or take the frame it waited for).
+        const int64_t frameOfT = t * Engine::kFps / 1000;
+        if (frame > frameOfT + 2 || frame + 2 < frameOfT) return std::nullopt;
         if (e.kind == InputEvent::Kind::Touch) {
             const int phase = (head >> 3) & 3;
             e.phase = static_cast<TouchPhase>(phase);
             e.id = r.sgn();
-            gx += r.sgn();
-            gy += r.sgn();
+            if (!addWithin(gx, r.sgn(), -kMaxGrid, kMaxGrid) || !addWithin(gy, r.sgn(), -kMaxGrid, kMaxGrid))
+                return std::nullopt;
             e.x = static_cast<double>(gx) / 64;
             e.y = static_cast<double>(gy) / 64;
         } else if (e.kind == InputEvent::Kind::Key) {
@@ -181,11 +202,65 @@ std::optional<std::vector<ReplayInput>> unpackInputs(const std::string& data, si
                 r.at += n;
             }
         }
-        if (r.bad || in.t < 0 || in.frame < 0) return std::nullopt;
+        if (r.bad || inputs.size() == count) return std::nullopt;
         inputs.push_back(std::move(in));
     }
     if (r.bad || inputs.size() != count) return std::nullopt;
     return inputs;
+}
+
+// The compact text of a value, exactly as dump() writes it, but walked with a stack of its own:
+// the check sum never recurses, however the file is nested. Scalars and keys are written by the
+// library's own serialiser, so the text is the same byte for byte.
+std::string flatDump(const ojson& root) {
+    std::string out;
+    struct Step {
+        const ojson* v;
+        ojson::const_iterator it;
+        bool first;
+    };
+    std::vector<Step> stack;
+    auto open = [&](const ojson& v) {
+        if (v.is_object() || v.is_array()) {
+            out += v.is_object() ? '{' : '[';
+            stack.push_back({&v, v.cbegin(), true});
+        } else {
+            out += v.dump();
+        }
+    };
+    open(root);
+    while (!stack.empty()) {
+        Step& top = stack.back();
+        if (top.it == top.v->cend()) {
+            out += top.v->is_object() ? '}' : ']';
+            stack.pop_back();
+            continue;
+        }
+        if (!top.first) out += ',';
+        top.first = false;
+        const ojson& child = *top.it;
+        if (top.v->is_object()) {
+            out += ojson(top.it.key()).dump();
+            out += ':';
+        }
+        ++top.it;
+        open(child);  // may grow the stack: `top` is not used after this
+    }
+    return out;
+}
+
+// Parsed with the settings' bound on nesting: anything deeper is left out and `deep` says so.
+ojson parseBounded(const std::string& text, bool& deep) {
+    deep = false;
+    ojson::parser_callback_t keep = [&deep](int depth, ojson::parse_event_t event, ojson&) {
+        if ((event == ojson::parse_event_t::object_start || event == ojson::parse_event_t::array_start) &&
+            depth >= kMaxJsonDepth) {
+            deep = true;
+            return false;
+        }
+        return true;
+    };
+    return ojson::parse(text, keep, /*allow_exceptions=*/false);
 }
 
 ojson stateJson(const Random::State& s) { return ojson::array({s[0], s[1], s[2], s[3]}); }
@@ -245,11 +320,56 @@ std::string encodeReplay(const Replay& replay) {
     ojson j = body(replay);
     ojson out;
     out[kMagic] = Replay::kFormat;
-    out["check"] = sha256(j.dump());
+    out["check"] = sha256(flatDump(j));
     for (auto it = j.begin(); it != j.end(); ++it)
         if (it.key() != kMagic) out[it.key()] = it.value();
     return out.dump(1) + "\n";
 }
+
+namespace {
+
+// Typed reads that say which field was wrong and keep every number inside what a game holds.
+struct Fields {
+    const ojson& j;
+    std::string path;
+    const ojson& at(const char* key) const {
+        if (!j.is_object() || !j.contains(key)) throw std::runtime_error("no " + path + key);
+        return j.at(key);
+    }
+    Fields sub(const char* key) const {
+        const ojson& v = at(key);
+        if (!v.is_object()) throw std::runtime_error(path + key + " is not a record");
+        return Fields{v, path + key + "."};
+    }
+    int64_t whole(const char* key, int64_t lo, int64_t hi) const {
+        const ojson& v = at(key);
+        if (!v.is_number_integer()) throw std::runtime_error(path + key + " is not a whole number");
+        if (v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(hi) : v.get<int64_t>() < lo ||
+                                                                                          v.get<int64_t>() > hi)
+            throw std::runtime_error(path + key + " is out of range");
+        return v.get<int64_t>();
+    }
+    double number(const char* key, double lo, double hi) const {
+        const ojson& v = at(key);
+        if (!v.is_number()) throw std::runtime_error(path + key + " is not a number");
+        const double d = v.get<double>();
+        if (!(d >= lo && d <= hi)) throw std::runtime_error(path + key + " is out of range");
+        return d;
+    }
+    std::string text(const char* key, size_t longest) const {
+        const ojson& v = at(key);
+        if (!v.is_string()) throw std::runtime_error(path + key + " is not a text");
+        if (v.get_ref<const std::string&>().size() > longest) throw std::runtime_error(path + key + " is too long");
+        return v.get<std::string>();
+    }
+    bool flag(const char* key) const {
+        const ojson& v = at(key);
+        if (!v.is_boolean()) throw std::runtime_error(path + key + " is not true or false");
+        return v.get<bool>();
+    }
+};
+
+}  // namespace
 
 ReplayRead decodeReplay(const std::string& text, const std::string& version) {
     ReplayRead out;
@@ -257,54 +377,74 @@ ReplayRead decodeReplay(const std::string& text, const std::string& version) {
         out.error = why;
         return out;
     };
-    ojson j = ojson::parse(text, nullptr, false);
+    if (text.size() > Replay::kMaxFileBytes) return refuse("not a replay file (too big)");
+    bool deep = false;
+    ojson j = parseBounded(text, deep);
     if (j.is_discarded() || !j.is_object()) return refuse("not a replay file (not JSON)");
     if (!j.contains(kMagic)) return refuse("not a replay file");
-    if (!j[kMagic].is_number_integer() || j[kMagic].get<int>() != Replay::kFormat)
-        return refuse("a replay of another file format (" + j[kMagic].dump() + ", this build reads " +
-                      std::to_string(Replay::kFormat) + ")");
+    if (deep)
+        return refuse("damaged replay: nested more than " + std::to_string(kMaxJsonDepth) +
+                      " levels deep, which no replay is");
+    if (!j[kMagic].is_number_integer() || j[kMagic].get<int64_t>() != Replay::kFormat)
+        return refuse("a replay of another file format (" + describeJson(nlohmann::json::parse(j[kMagic].dump())) +
+                      ", this build reads " + std::to_string(Replay::kFormat) + ")");
     if (!j.contains("check") || !j["check"].is_string()) return refuse("damaged replay: no check sum");
     const std::string check = j["check"].get<std::string>();
     j.erase("check");
-    if (sha256(j.dump()) != check) return refuse("damaged replay: its check sum does not match its content");
+    if (sha256(flatDump(j)) != check) return refuse("damaged replay: its check sum does not match its content");
     try {
+        const Fields f{j, ""};
         Replay r;
-        r.version = j.at("version").get<std::string>();
+        r.version = f.text("version", 64);
         if (r.version != version)
-            return refuse("a replay of another version (" + r.version + "; this is " + version +
-                          "): its game may play differently here");
-        r.date = j.at("date").get<std::string>();
-        r.world = j.at("world").get<int>();
-        const auto& screen = j.at("screen");
-        r.ox = screen.at("ox").get<double>();
-        r.oy = screen.at("oy").get<double>();
-        r.whW = screen.at("w").get<double>();
-        r.whH = screen.at("h").get<double>();
-        const auto& start = j.at("start");
-        r.startMs = start.at("ms").get<int64_t>();
-        r.frameDue = start.at("frameDue").get<bool>();
+            return refuse("a replay of another version (" + describeJson(nlohmann::json(r.version)) + "; this is " +
+                          version + "): its game may play differently here");
+        r.date = f.text("date", 32);
+        r.world = static_cast<int>(f.whole("world", 1, 4));
+        const Fields screen = f.sub("screen");
+        r.ox = screen.number("ox", -1e5, 0);
+        r.oy = screen.number("oy", -1e5, 0);
+        r.whW = screen.number("w", 1, 1e5);
+        r.whH = screen.number("h", 1, 1e5);
+        if (!(r.whW >= 960 || r.whH >= 640)) return refuse("damaged replay: its world or screen is out of range");
+        const Fields start = f.sub("start");
+        // The clock when the game was built: a run of the game, not more than a few years.
+        r.startMs = start.whole("ms", 0, int64_t{1} << 42);
+        r.frameDue = start.flag("frameDue");
         if (!readState(start.at("random"), r.random) || !readState(start.at("cosmetic"), r.cosmetic))
             return refuse("damaged replay: the generators' state does not read");
-        r.settings = nlohmann::json::parse(j.at("settings").dump());
-        const auto& inputs = j.at("inputs");
-        const auto count = inputs.at("count").get<size_t>();
-        const auto packed = unbase64(inputs.at("data").get<std::string>());
+        // The stored values are held to the settings' own checks (each field's type and range).
+        const ojson& settings = f.at("settings");
+        if (!settings.is_object()) return refuse("damaged replay: its stored values are not a record");
+        r.settings = nlohmann::json::parse(flatDump(settings));
+        if (!settingsFromJson(r.settings)) return refuse("damaged replay: its stored values do not read");
+        const Fields inputs = f.sub("inputs");
+        const auto count = static_cast<size_t>(inputs.whole("count", 0, static_cast<int64_t>(Replay::kMaxFileBytes)));
+        const auto packed = unbase64(inputs.text("data", Replay::kMaxFileBytes));
         auto list = packed ? unpackInputs(*packed, count) : std::nullopt;
         if (!list) return refuse("damaged replay: the inputs do not read");
         r.inputs = std::move(*list);
         if (j.contains("result")) {
-            const auto& res = j["result"];
+            const Fields res = f.sub("result");
             ReplayResult rr;
-            rr.score = res.at("score").get<int64_t>();
-            rr.waves = res.at("waves").get<int>();
-            rr.lifes = res.at("lifes").get<int>();
-            rr.kills = res.at("kills").get<int>();
-            rr.gameTimeMs = res.at("gameTimeMs").get<int64_t>();
-            rr.end = res.at("end").get<std::string>();
+            rr.score = res.whole("score", 0, int64_t{1} << 40);
+            rr.waves = static_cast<int>(res.whole("waves", 0, Replay::kMaxGameMs / 1000));
+            rr.lifes = static_cast<int>(res.whole("lifes", -100, 100));
+            rr.kills = static_cast<int>(res.whole("kills", 0, Replay::kMaxGameMs / 10));
+            rr.gameTimeMs = res.whole("gameTimeMs", 0, Replay::kMaxGameMs);
+            rr.end = res.text("end", 16);
+            if (rr.end != "over" && rr.end != "menu" && rr.end != "restart")
+                return refuse("damaged replay: result.end is none of over, menu, restart");
             r.result = rr;
         }
-        if (r.world < 1 || r.world > 4 || !(r.whW >= 960 || r.whH >= 640) || r.whW > 1e5 || r.whH > 1e5)
-            return refuse("damaged replay: its world or screen is out of range");
+        // Where the game must have got to: its last input, and the end no later than a game goes
+        // on without any.
+        const int64_t lastInput = r.inputs.empty() ? 0 : r.inputs.back().t;
+        const int64_t end = r.result ? r.result->gameTimeMs : lastInput;
+        if (lastInput > end) return refuse("damaged replay: it has inputs after its recorded end");
+        if (end - lastInput > Replay::kMaxIdleMs)
+            return refuse("damaged replay: its recorded end (" + std::to_string(end) + " ms) cannot be reached from "
+                          "its inputs (the last at " + std::to_string(lastInput) + " ms)");
         out.replay = std::move(r);
     } catch (const std::exception& e) {
         return refuse(std::string("damaged replay: ") + e.what());
@@ -313,12 +453,9 @@ ReplayRead decodeReplay(const std::string& text, const std::string& version) {
 }
 
 ReplayRead readReplayFile(const std::filesystem::path& file, const std::string& version) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return {std::nullopt, "no replay file " + file.string()};
-    // A ten-minute game is tens of kilobytes; anything far bigger is not one of ours.
-    if (std::filesystem::file_size(file, ec) > 16u << 20) return {std::nullopt, "not a replay file (too big)"};
-    auto text = readWholeFile(file);
-    if (!text) return {std::nullopt, "cannot read " + file.string()};
+    std::string why;
+    auto text = readRegularFile(file, Replay::kMaxFileBytes, why);
+    if (!text) return {std::nullopt, "not read: " + why};
     return decodeReplay(*text, version);
 }
 

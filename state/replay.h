@@ -49,6 +49,18 @@ struct ReplayInput {
 struct Replay {
     static constexpr int kFormat = 1;
 
+    // What a game can hold. A file is outside input (anyone can seal one anew: the check sum
+    // guards against damage, not against a forger), so every count and time in it is held to
+    // these before anything plays it, and whoever plays it finishes in time bounded by them.
+    // A day of play, pauses included.
+    static constexpr int64_t kMaxGameMs = int64_t{24} * 3600 * 1000;
+    // The longest a game goes on once its last input is in: with nobody at the buttons the foxes
+    // take the hens in a minute or two. A recorded end further on cannot be reached from the
+    // inputs (the game is paused, or was never that long): the file is refused.
+    static constexpr int64_t kMaxIdleMs = int64_t{15} * 60 * 1000;
+    // A ten-minute game is tens of kilobytes.
+    static constexpr size_t kMaxFileBytes = size_t{16} << 20;
+
     std::string version;    // the build that recorded it
     std::string date;       // the local date the game was played, "%m/%d/%Y"
     int world = 1;

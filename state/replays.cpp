@@ -189,10 +189,16 @@ public:
         if (on && bar) bar->toFront();
     }
 
-    bool overrun() const {
-        if (!built || ended || next < r.inputs.size()) return false;
+    // Why the replay cannot end by itself any more, or nothing. So that every watch finishes in
+    // time bounded by the game it holds (the file's times are bounded when it is read).
+    std::string stuck() const {
+        if (ended) return {};
+        if (started && !built) return "the game was never built, so it cannot end";
+        if (!built || next < r.inputs.size()) return {};
         const int64_t recordedEnd = r.result ? r.result->gameTimeMs : 0;
-        return engine.now() - baseMs > recordedEnd + kOverrunMs;
+        if (engine.now() - baseMs > recordedEnd + kOverrunMs)
+            return "the game went on " + std::to_string(kOverrunMs / 1000) + " s past its recorded end with no input left";
+        return {};
     }
 
     void buildBar(const Letterbox& lb) {
@@ -274,6 +280,7 @@ public:
 
 Replays::Replays(GameState& gs, std::string version) : gs_(gs), version_(std::move(version)) {
     gs_.replays = this;
+    if (!gs_.svc.save.replaying()) clearUnlisted();
     gs_.svc.engine.inputTap = [this](const InputEvent& e) {
         if (player_) {
             player_->control(e);
@@ -304,6 +311,9 @@ void Replays::gameStarting() {
         p.baseFrame = engine.frameCount();
         return;
     }
+    // A finished game whose game over never came (the scene could not be built) keeps its replay
+    // now: whatever pay there was is written by this time.
+    progressSaved();
     Replay r;
     r.version = version_;
     r.date = localDate();
@@ -332,8 +342,17 @@ bool Replays::gameEnding(const char* end) {
     Replay r = std::move(*recording_);
     recording_.reset();
     r.result = resultOf(gs_, end);
-    keep(std::move(r));
+    // A game left from the pause menu pays nothing: nothing to wait for.
+    if (r.result->end == "over") unpaid_ = std::move(r);
+    else keep(std::move(r));
     return false;
+}
+
+void Replays::progressSaved() {
+    if (!unpaid_) return;
+    Replay r = std::move(*unpaid_);
+    unpaid_.reset();
+    keep(std::move(r));
 }
 
 // --- the kept games ----------------------------------------------------------------------------
@@ -345,12 +364,17 @@ namespace {
 struct LinkFile {
     std::vector<ReplayLink> links;
     int64_t next = 1;
+    bool read = true;  // false: the file is there but did not read (it is kept aside)
 };
 
 LinkFile readLinks(const fs::path& file) {
     LinkFile out;
+    std::error_code ec;
     auto text = readWholeFile(file);
-    if (!text) return out;
+    if (!text) {
+        out.read = !fs::exists(fs::symlink_status(file, ec));
+        return out;
+    }
     const auto j = nlohmann::json::parse(*text, nullptr, false);
     try {
         if (j.is_discarded()) throw std::runtime_error("not JSON");
@@ -369,9 +393,22 @@ LinkFile readLinks(const fs::path& file) {
     } catch (const std::exception& e) {
         log("replays: " + file.string() + " does not read (" + e.what() + "), kept aside; starting afresh");
         keepAside(file);
-        return {};
+        LinkFile none;
+        none.read = false;
+        return none;
     }
     return out;
+}
+
+// The names this game gives its replays: "game-<number>.qhreplay".
+bool ownReplayName(const std::string& name) {
+    const std::string head = "game-", tail = ".qhreplay";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    for (size_t i = head.size(); i < name.size() - tail.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
 }
 
 }  // namespace
@@ -380,12 +417,27 @@ std::vector<ReplayLink> Replays::links() const {
     return readLinks(gs_.svc.save.documentsDir() / kLinkFile).links;
 }
 
-void Replays::writeLinks(const std::vector<ReplayLink>& links, int64_t next) const {
+bool Replays::writeLinks(const std::vector<ReplayLink>& links, int64_t next) const {
     nlohmann::json games = nlohmann::json::array();
     for (const auto& l : links)
         games.push_back({{"file", l.file}, {"score", l.score}, {"date", l.date}, {"end", l.end}, {"number", l.number}});
-    writeFileAtomically(gs_.svc.save.documentsDir() / kLinkFile,
-                        nlohmann::json{{"next", next}, {"games", games}}.dump(1) + "\n");
+    return writeFileAtomically(gs_.svc.save.documentsDir() / kLinkFile,
+                               nlohmann::json{{"next", next}, {"games", games}}.dump(1) + "\n");
+}
+
+void Replays::clearUnlisted() const {
+    const LinkFile lf = readLinks(gs_.svc.save.documentsDir() / kLinkFile);
+    // A list that did not read names nothing, yet its games may be worth a look by hand.
+    if (!lf.read) return;
+    std::set<std::string> listed;
+    for (const auto& l : lf.links) listed.insert(l.file);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!ownReplayName(name) || listed.count(name)) continue;
+        std::error_code ignored;
+        if (fs::remove(it->path(), ignored)) log("replays: " + it->path().string() + " is on no list, removed");
+    }
 }
 
 void Replays::keep(Replay replay) {
@@ -395,10 +447,9 @@ void Replays::keep(Replay replay) {
     std::snprintf(name, sizeof name, "game-%06lld.qhreplay", static_cast<long long>(lf.next));
     const fs::path file = folder() / name;
     if (!writeReplayFile(file, replay)) {
-        log("replays: cannot keep the game's replay in " + file.string());
+        log("replays: no room for the game's replay in " + file.string() + ": dropped (the game's progress is kept)");
         return;
     }
-    lastWritten_ = file;
     lf.links.push_back(ReplayLink{name, replay.result->score, replay.date, replay.result->end, lf.next});
     ++lf.next;
 
@@ -411,16 +462,20 @@ void Replays::keep(Replay replay) {
     for (size_t i = 0; i < over.size() && i < kBest; ++i) kept.insert(over[i].file);
     for (size_t i = lf.links.size() > kRecent ? lf.links.size() - kRecent : 0; i < lf.links.size(); ++i)
         kept.insert(lf.links[i].file);
-    std::vector<ReplayLink> left;
-    for (const auto& l : lf.links) {
-        if (kept.count(l.file)) {
-            left.push_back(l);
-            continue;
-        }
+    std::vector<ReplayLink> left, gone;
+    for (const auto& l : lf.links) (kept.count(l.file) ? left : gone).push_back(l);
+    // The new list first: until it is in place the old one names only files that are there.
+    if (!writeLinks(left, lf.next)) {
+        std::error_code ec;
+        fs::remove(file, ec);
+        log("replays: the list of replays could not be written: the game's replay is dropped");
+        return;
+    }
+    lastWritten_ = file;
+    for (const auto& l : gone) {
         std::error_code ec;
         fs::remove(folder() / l.file, ec);
     }
-    writeLinks(left, lf.next);
     log("replays: kept the game in " + file.string() + " (" + std::to_string(replay.inputs.size()) + " inputs)");
 }
 
@@ -527,9 +582,8 @@ void Replays::drive(int64_t ms) {
     Player& p = *player_;
     if (!p.ended && !p.leaving) {
         if (!p.paused) p.play(ms);
-        if (p.overrun()) {
-            log("replay: the game went on " + std::to_string(kOverrunMs / 1000) +
-                " s past its recorded end with no input left");
+        if (const std::string why = p.stuck(); !why.empty()) {
+            log("replay: " + why);
             finish(std::nullopt);
         }
     }

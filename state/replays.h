@@ -8,6 +8,12 @@
 // its own, "replays.json", so the score list itself stays as older builds read it. The games
 // of the six best scores keep their replays; of the rest only the last few are kept.
 //
+// Order on the disk. A game over writes the grains, the score and the unlocks first; only then
+// the replay, which on a nearly full disk is dropped (with a log line), never the progress.
+// Then the new list, and only after it the deleting of the replays that fell off it: a list on
+// the disk never names a file that is gone. A game killed in between leaves at worst a file no
+// list names, which the next start clears.
+//
 // Watching. The stored values of the player are put aside and the recorded ones take their
 // place; the save store refuses every write; the engine's inputs go to the replay's own
 // controls and never to the game; the recorded inputs are handed back at their recorded
@@ -65,6 +71,7 @@ public:
     // --- ReplayHooks ---
     void gameStarting() override;
     bool gameEnding(const char* end) override;
+    void progressSaved() override;
     bool watching() const override { return static_cast<bool>(player_); }
 
     // --- the kept games ---
@@ -126,13 +133,17 @@ public:
 private:
     class Player;
     void keep(Replay replay);
-    void writeLinks(const std::vector<ReplayLink>& links, int64_t next) const;
+    bool writeLinks(const std::vector<ReplayLink>& links, int64_t next) const;
+    // Start-up: the replay files that no list names (left by a game killed between writing its
+    // replay and the list, or between the list and the deleting) go.
+    void clearUnlisted() const;
     void finish(std::optional<ReplayResult> result);
 
     GameState& gs_;
     std::string version_;
-    // The game being recorded.
+    // The game being recorded, and a finished one waiting for its pay to be written.
     std::optional<Replay> recording_;
+    std::optional<Replay> unpaid_;
     int64_t recStartMs_ = 0, recStartFrame_ = 0;
     std::filesystem::path lastWritten_;
     std::unique_ptr<Player> player_;

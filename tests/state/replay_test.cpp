@@ -2,6 +2,7 @@
 // watched again reaches the same result at any speed and on any screen, and while it plays
 // nothing reaches the player's files; the kept games follow the score list.
 
+#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "app/app_fixture.h"
 #include "childProcess.h"
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "menus/replayControls.h"
 #include "tests/support/audioRecorder.h"
 #include "tests/support/fakeSystem.h"
@@ -153,19 +156,55 @@ TEST(ReplayFile, ATenMinuteGameIsWellUnder100KB) {
         r.inputs.push_back({t + 90, (t + 90) * 30 / 1000, touch(TouchPhase::Ended, id, x + 1.5, y)});
         if (t % 5000 == 0) r.inputs.push_back({t + 100, (t + 100) * 30 / 1000, key("p", true)});
     }
+    r.result->gameTimeMs = r.inputs.back().t + 1000;
     const std::string text = encodeReplay(r);
     EXPECT_LT(text.size(), 100u * 1024) << r.inputs.size() << " inputs";
     RecordProperty("bytes", static_cast<int>(text.size()));
     ASSERT_TRUE(decodeReplay(text, "9.9.9").replay);
 }
 
+// The check sum guards against damage, not against a forger: anyone can seal a changed file anew,
+// as this does.
+std::string reseal(const std::string& text) {
+    auto j = nlohmann::ordered_json::parse(text);
+    j.erase("check");
+    const std::string body = j.dump();
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(body.data(), body.size(), md, &len, EVP_sha256(), nullptr);
+    std::string hex;
+    for (unsigned int i = 0; i < len; ++i) {
+        static const char* digits = "0123456789abcdef";
+        hex += digits[md[i] >> 4];
+        hex += digits[md[i] & 15];
+    }
+    nlohmann::ordered_json out;
+    out["quillhaven replay"] = j["quillhaven replay"];
+    out["check"] = hex;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.key() != "quillhaven replay") out[it.key()] = it.value();
+    return out.dump(1);
+}
+
+std::string nested(size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
 TEST(ReplayFile, RefusesWhatItCannotTrustWithOneLineEach) {
     const std::string good = encodeReplay(sample());
     auto replace = [](std::string s, const std::string& from, const std::string& to) {
         const auto at = s.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
         if (at != std::string::npos) s.replace(at, from.size(), to);
         return s;
     };
+    // Resealed after the change, as a forger would.
+    auto forged = [&](const std::string& from, const std::string& to) { return reseal(replace(good, from, to)); };
+    auto with = [](auto change) {
+        Replay r = sample();
+        change(r);
+        return encodeReplay(r);
+    };
+    InputEvent suspend;
+    suspend.kind = InputEvent::Kind::Suspend;
     Replay other = sample();
     other.version = "0.0.1";
     struct Case {
@@ -181,6 +220,45 @@ TEST(ReplayFile, RefusesWhatItCannotTrustWithOneLineEach) {
         {"the check removed", replace(good, "\"check\":", "\"chek\":"), "no check sum"},
         {"half a file", good.substr(0, good.size() / 2), "not a replay file"},
         {"another version", encodeReplay(other), "another version"},
+        // Nesting: refused before anything walks it, the check sum included.
+        {"settings nested 100 000 levels deep",
+         replace(good, "\"settings\": {", "\"deep\": " + nested(100000) + ", \"settings\": {"), "nested more than"},
+        // Times and counts beyond what a game holds, each sealed anew.
+        {"an end of 10^15 ms after one focus loss", with([&](Replay& r) {
+             r.inputs = {{0, 0, suspend}};
+             r.result->gameTimeMs = 1'000'000'000'000'000;
+         }),
+         "gameTimeMs is out of range"},
+        {"an end an hour after one focus loss", with([&](Replay& r) {
+             r.inputs = {{1000, 30, suspend}};
+             r.result->gameTimeMs = 3'600'000;
+         }),
+         "cannot be reached from its inputs"},
+        {"an end that no input reaches, and no input at all", with([](Replay& r) {
+             r.inputs.clear();
+             r.result->gameTimeMs = Replay::kMaxIdleMs + 1;
+         }),
+         "cannot be reached from its inputs"},
+        {"an input after the recorded end", with([&](Replay& r) { r.inputs.push_back({186334, 5590, suspend}); }),
+         "inputs after its recorded end"},
+        {"an input far from its frame", with([&](Replay& r) { r.inputs.push_back({121000, 100000, suspend}); }),
+         "the inputs do not read"},
+        {"a time going backwards", with([&](Replay& r) { r.inputs.push_back({100, 3, suspend}); }),
+         "the inputs do not read"},
+        {"a touch far off any screen", with([](Replay& r) { r.inputs.push_back({121000, 3630, touch(TouchPhase::Began, 1, 1e9, 0)}); }),
+         "the inputs do not read"},
+        {"more inputs counted than the data holds", forged("\"count\": 11", "\"count\": 1000000"),
+         "the inputs do not read"},
+        {"a count of 2^64 - 1", forged("\"count\": 11", "\"count\": 18446744073709551615"), "count is out of range"},
+        {"a negative score", forged("\"score\": 7474", "\"score\": -5"), "score is out of range"},
+        {"a score as text", forged("\"score\": 7474", "\"score\": \"7474\""), "score is not a whole number"},
+        {"an end of another kind", forged("\"end\": \"over\"", "\"end\": \"forever\""), "result.end"},
+        {"a world out of range", forged("\"world\": 3", "\"world\": 77"), "world is out of range"},
+        {"a start before the clock", forged("\"ms\": 123457", "\"ms\": -9223372036854775807"), "ms is out of range"},
+        {"a screen origin inside out", forged("\"ox\": -89.5", "\"ox\": 1e300"), "ox is out of range"},
+        {"stored values that are no record", forged("\"settings\": {", "\"settings\": 5, \"x\": {"),
+         "stored values are not a record"},
+        {"a file past the size bound", std::string(Replay::kMaxFileBytes + 1, ' '), "too big"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,6 +267,10 @@ TEST(ReplayFile, RefusesWhatItCannotTrustWithOneLineEach) {
         EXPECT_NE(read.error.find(c.says), std::string::npos) << read.error;
         EXPECT_EQ(read.error.find('\n'), std::string::npos);
     }
+    // The resealing is what a forger can do: unchanged, the file still reads.
+    EXPECT_TRUE(decodeReplay(reseal(good), "9.9.9").replay);
+    // 10 000 levels played before; still refused now, without a crash.
+    EXPECT_FALSE(decodeReplay(replace(good, "\"settings\": {", "\"deep\": " + nested(10000) + ", \"settings\": {"), "9.9.9").replay);
 }
 
 // --- the whole application ---------------------------------------------------------------
@@ -735,6 +817,7 @@ TEST_F(ReplayPlay, TheSixBestGamesAndTheLastFewKeepTheirReplays) {
         replays().gameStarting();
         gs().score = score;
         ASSERT_FALSE(replays().gameEnding(end));
+        replays().progressSaved();  // as the game-over scene says once it has paid
     }
     std::multiset<int64_t> kept;
     for (const auto& l : replays().links()) {
@@ -757,6 +840,7 @@ TEST_F(ReplayPlay, TheSixBestGamesAndTheLastFewKeepTheirReplays) {
     replays().gameStarting();
     gs().score = 4000;
     replays().gameEnding("over");
+    replays().progressSaved();
     std::vector<std::string> taken;
     const auto a = replays().replayFor(4000, today, &taken), b = replays().replayFor(4000, today, &taken);
     ASSERT_TRUE(a && b);
@@ -767,6 +851,57 @@ TEST_F(ReplayPlay, TheSixBestGamesAndTheLastFewKeepTheirReplays) {
     writeFileAtomically(docs / Replays::kLinkFile, "{broken");
     EXPECT_TRUE(replays().links().empty());
     EXPECT_FALSE(fs::exists(docs / Replays::kLinkFile));  // moved aside, not lost
+}
+
+// The list and the files change in an order that never leaves a listed game without its replay:
+// the new list first, the deleting after it. A write that fails half-way (as a game killed there
+// would) leaves at worst a file that no list names, and the next start clears those, and only
+// those.
+TEST_F(ReplayPlay, TheListNeverNamesAReplayThatIsGone) {
+    launch();
+    auto game = [&](int64_t score) {
+        replays().gameStarting();
+        gs().score = score;
+        ASSERT_FALSE(replays().gameEnding("menu"));
+    };
+    for (int64_t score = 1; score <= 12; ++score) game(score);
+    auto listedAreThere = [&] {
+        for (const auto& l : replays().links())
+            EXPECT_TRUE(fs::is_regular_file(replays().folder() / l.file)) << l.file << " is listed but gone";
+    };
+    listedAreThere();
+    const auto before = replays().links();
+    ASSERT_EQ(before.size(), Replays::kRecent);
+    // Room for one more replay, not for the list after it: the list stays as it was and every
+    // game on it keeps its file.
+    const uint64_t oneReplay = fs::file_size(replays().folder() / before.back().file);
+    limitAtomicWrites(oneReplay + 16);
+    game(13);
+    limitAtomicWrites(std::nullopt);
+    listedAreThere();
+    EXPECT_EQ(replays().links().size(), before.size());
+
+    // Files no list names (a game killed between its replay and the list), beside the player's
+    // own file and a temporary one of a save in progress.
+    for (const char* name : {"game-000099.qhreplay", "game-000100.qhreplay"})
+        writeFileAtomically(replays().folder() / name, encodeReplay(sample()));
+    writeFileAtomically(replays().folder() / "mine.qhreplay", "mine");
+    run.reset();
+    run = std::make_unique<AppRun>(docs, 8);
+    std::set<std::string> left;
+    for (const auto& f : fs::directory_iterator(replays().folder())) left.insert(f.path().filename().string());
+    std::set<std::string> want{"mine.qhreplay"};
+    for (const auto& l : before) want.insert(l.file);
+    EXPECT_EQ(left, want);
+
+    // A list that does not read names nothing, and then nothing is cleared: its games may be
+    // worth a look by hand.
+    run.reset();
+    writeFileAtomically(docs / Replays::kLinkFile, "{broken");
+    run = std::make_unique<AppRun>(docs, 9);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& f : fs::directory_iterator(replays().folder())) ++files;
+    EXPECT_EQ(files, want.size());
 }
 
 TEST_F(ReplayPlay, AFileThatDoesNotReadIsRefusedAndNothingChanges) {
@@ -782,6 +917,120 @@ TEST_F(ReplayPlay, AFileThatDoesNotReadIsRefusedAndNothingChanges) {
     EXPECT_FALSE(replays().watch(docs / "missing.qhreplay", o));
     engine().advance(1000);
     EXPECT_EQ(engine().scenes.current(), scene);
+}
+
+}  // namespace
+}  // namespace qh
+
+namespace qh {
+namespace {
+
+// A nearly full disk at a game over: the grains, the score and the unlocks get the room first,
+// and the replay takes what is left or is dropped with a log line; a list never names a replay
+// that is not there.
+struct FullDiskAtGameOver : ::testing::Test {
+    struct Sizes {
+        uint64_t settings = 0, achievements = 0, replay = 0, list = 0;
+        uint64_t settingsBefore = 0, achievementsBefore = 0;  // when the game ended
+        int cash = 0;
+        size_t scores = 0;
+    };
+    static uint64_t size(const fs::path& p) {
+        std::error_code ec;
+        const auto n = fs::file_size(p, ec);
+        return ec ? 0 : static_cast<uint64_t>(n);
+    }
+    // One bot game of a fixed seed from a first start to its game over, the disk limited to
+    // `room` more bytes from the moment the game ends (no limit: nothing).
+    Sizes play(const fs::path& docs, std::optional<uint64_t> room) {
+        Sizes out;
+        {
+            test::AppRun run(docs, 4);
+            run.app.start();
+            run.engine.alerts.answer(1);
+            run.engine.advance(2000);
+            EXPECT_EQ(run.engine.scenes.current(), scenes::menu);
+            AutoplayOptions o;
+            o.reactionMs = 900;
+            Autoplay bot(run.app.gs, o);
+            run.engine.scenes.gotoScene(scenes::scene);
+            // A fidgety player beside the bot, on a key that does nothing: the replay grows
+            // bigger than the files the game over replaces (whose room comes back to it).
+            for (int i = 0; i < 20000 && !run.app.gs.koniec; ++i) {
+                run.engine.advance(50);
+                run.engine.key(KeyEvent{"z", i % 2 == 0});
+            }
+            EXPECT_TRUE(run.app.gs.koniec);
+            out.settingsBefore = size(docs / settingsFile);
+            out.achievementsBefore = size(docs / Achiev::kFile);
+            limitAtomicWrites(room);
+            for (int i = 0; i < 200 && run.engine.scenes.current() != scenes::gameOver; ++i) run.engine.advance(50);
+            EXPECT_EQ(run.engine.scenes.current(), scenes::gameOver);
+            limitAtomicWrites(std::nullopt);
+        }
+        // What the next start finds on the disk.
+        test::AppRun next(docs, 5);
+        next.app.start();
+        next.engine.advance(1500);
+        out.cash = next.app.gs.cash;
+        out.scores = getScore(next.app.gs).size();
+        out.settings = size(docs / settingsFile);
+        out.achievements = size(docs / Achiev::kFile);
+        out.list = size(docs / Replays::kLinkFile);
+        const auto links = next.app.replays().links();
+        for (const auto& l : links) {
+            EXPECT_TRUE(fs::is_regular_file(next.app.replays().folder() / l.file)) << "a listed replay is gone: " << l.file;
+            out.replay = size(next.app.replays().folder() / l.file);
+        }
+        std::error_code ec;
+        size_t files = 0;
+        for (fs::directory_iterator it(next.app.replays().folder(), ec), end; !ec && it != end; it.increment(ec))
+            files += it->path().extension() == ".qhreplay";
+        EXPECT_EQ(files, links.size()) << "a replay that no list names is still there";
+        return out;
+    }
+};
+
+TEST_F(FullDiskAtGameOver, TheProgressGetsTheRoomAndAReplayThatDoesNotFitIsDropped) {
+    LogCapture said;
+    const fs::path all = test::freshDir("fulldisk");
+    const Sizes whole = play(all, std::nullopt);
+    fs::remove_all(all);
+    ASSERT_GT(whole.replay, 0u);
+    ASSERT_EQ(whole.scores, 1u);
+    ASSERT_GT(whole.cash, 100) << "the bot's game earned nothing; pick another seed";
+    RecordProperty("replay_bytes", static_cast<int>(whole.replay));
+    // What the game over's writes take: the progress at its peak (a new file is written whole
+    // beside the old one, which gives its room back once replaced) and in the end (the growth);
+    // then the replay and the new list.
+    const uint64_t grown = whole.settings + whole.achievements - whole.settingsBefore - whole.achievementsBefore;
+    const uint64_t peak = std::max(whole.settings, whole.settings - whole.settingsBefore + whole.achievements);
+    // Each case below leaves room for the progress.
+    ASSERT_GT(grown + whole.replay - 1, peak) << "the replay is too small for the cases";
+    const struct Case {
+        const char* what;
+        uint64_t room;
+        bool progressKept, replayKept;
+    } cases[] = {
+        {"no room at all", 0, false, false},
+        {"room for the progress and all but a byte of the replay", grown + whole.replay - 1, true, false},
+        {"room for the progress and the replay, but not its list", grown + whole.replay + whole.list - 1, true, false},
+        // (and for the local game network's record of the score, written meanwhile)
+        {"room for everything", grown + whole.replay + whole.list + 4096, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path docs = test::freshDir("fulldisk");
+        said.clear();
+        const Sizes got = play(docs, c.room);
+        EXPECT_EQ(got.cash == whole.cash && got.scores == 1, c.progressKept)
+            << "cash " << got.cash << " (" << whole.cash << " with room), " << got.scores << " scores";
+        EXPECT_EQ(got.replay > 0, c.replayKept);
+        if (c.progressKept && !c.replayKept) {
+            EXPECT_TRUE(said.contains("dropped"));
+        }
+        fs::remove_all(docs);
+    }
 }
 
 }  // namespace
