@@ -3,6 +3,9 @@
 
 #include <SDL.h>
 
+#include <signal.h>
+#include <string.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +32,7 @@
 #include "services/analytics/analytics.h"
 #include "services/config/config.h"
 #include "services/files/folderLock.h"
+#include "services/files/outputFile.h"
 #include "services/gamenet/gameNetwork.h"
 
 #ifndef QH_VERSION
@@ -36,6 +40,35 @@
 #endif
 
 namespace {
+
+// SIGTERM and SIGINT during a replay's headless check or its video: the run ends at once. The
+// handler only notes the signal and stops the encoder (a blocked write to it then returns); the
+// loops see the note and end, and the half-made video is removed. (A window's run is SDL's: its
+// handler turns the signals into a quit event.)
+volatile sig_atomic_t stopSignal = 0;
+volatile sig_atomic_t encoderPid = 0;
+
+extern "C" void onStopSignal(int sig) {
+    stopSignal = sig;
+    if (encoderPid > 0) ::kill(static_cast<pid_t>(encoderPid), SIGKILL);
+}
+
+// Before the platform starts SDL, which then leaves these handlers in place.
+void stopOnSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a write blocked on the encoder's pipe returns
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+// The exit of a run a signal ended, after one line that says so.
+int stoppedBySignal(const qh::Options& options, const char* what) {
+    std::fprintf(stderr, "quillhaven: --replay: %s: %s stopped by %s\n", options.replay.c_str(), what,
+                 sigdescr_np(stopSignal) ? sigdescr_np(stopSignal) : "a signal");
+    return 128 + stopSignal;
+}
 
 // The documents folder, made when it is missing. Empty (and the reason in `why`) when the
 // folder cannot be had: the game would lose every score it wrote there.
@@ -56,7 +89,8 @@ std::string dataFolder(const qh::Options& options, std::string& why) {
 
 // --replay FILE: watched in a window, checked headless (exit 0 same result, 3 another one), or
 // encoded as a video with --video.
-int runReplay(qh::Replay replay, const qh::Options& options, qh::Platform& platform, qh::Engine& engine, qh::App& app) {
+int runReplay(qh::Replay replay, const qh::Options& options, std::optional<qh::OutputFile>& videoOut,
+              qh::Platform& platform, qh::Engine& engine, qh::App& app) {
     qh::Replays& replays = app.replays();
     const bool window = !options.headless && options.video.empty();
     qh::Replays::WatchOptions watch;
@@ -71,19 +105,25 @@ int runReplay(qh::Replay replay, const qh::Options& options, qh::Platform& platf
         std::fprintf(stderr, "quillhaven: --replay: %s: %s\n", options.replay.c_str(), replays.error().c_str());
         return 2;
     }
-    platform.driveClock = [&replays](int64_t ms) { replays.drive(ms); };
+    platform.driveClock = [&replays, &engine](int64_t ms) {
+        if (stopSignal) engine.system().exitApp();
+        else replays.drive(ms);
+    };
 
     int rc = 0;
-    if (!options.video.empty()) {
-        // Every frame drawn and handed to ffmpeg, as fast as the drawing goes.
+    if (videoOut) {
+        // Every frame drawn and handed to ffmpeg, as fast as the drawing goes, into a file beside
+        // OUT that takes OUT's name only when it is whole.
         engine.advance(0);
         std::vector<uint8_t> pixels;
         int w = 0, h = 0;
         platform.readPixels(pixels, w, h);
         qh::VideoEncoder video;
-        if (!video.start(options.video, w, h, qh::Engine::kFps)) return 1;
+        if (!video.start("file:" + videoOut->temporary().string(), w, h, qh::Engine::kFps)) return 1;
+        encoderPid = video.pid();
+        if (stopSignal) ::kill(video.pid(), SIGKILL);  // a signal that came while it started
         bool shown = false;
-        while (!engine.system().exitRequested()) {
+        while (!engine.system().exitRequested() && !stopSignal) {
             replays.drive(qh::Engine::frameTime(engine.frameCount() + 1) - engine.now());
             // From the first frame of the game on: the menu of the moments before it is no part of it.
             shown = shown || engine.scenes.current() == qh::scenes::scene;
@@ -92,12 +132,23 @@ int runReplay(qh::Replay replay, const qh::Options& options, qh::Platform& platf
             if (!platform.writeFrame(video)) break;
         }
         const bool ok = video.finish();
+        encoderPid = 0;
+        if (stopSignal) {
+            videoOut->discard();
+            return stoppedBySignal(options, "the video was");
+        }
+        std::string why;
+        if (!ok || !videoOut->commit(why)) {
+            if (!why.empty()) std::fprintf(stderr, "quillhaven: --video: %s\n", why.c_str());
+            return 1;
+        }
         qh::log("video: " + std::to_string(video.frames()) + " frames into " + options.video);
-        return ok ? 0 : 1;
+        return 0;
     } else {
         rc = platform.run(engine);
     }
     if (window) return rc;
+    if (stopSignal) return stoppedBySignal(options, "the check was");
     const auto outcome = replays.outcome();
     if (!options.report.empty()) {
         nlohmann::json report = qh::reportJson(app.gs);
@@ -176,10 +227,22 @@ int main(int argc, char** argv) {
             return 2;
         }
         replay = std::move(read.replay);
+        if (options.headless || !options.video.empty()) stopOnSignals();
         if (options.headless) {
             // Even sides: a video's pictures are 4:2:0.
             platformOptions.windowW = (static_cast<int>(std::ceil(replay->whW)) + 1) / 2 * 2;
             platformOptions.windowH = (static_cast<int>(std::ceil(replay->whH)) + 1) / 2 * 2;
+        }
+    }
+    // The video's file is settled before anything starts: what is at its name, and where the
+    // frames go meanwhile.
+    std::optional<qh::OutputFile> videoOut;
+    if (replay && !options.video.empty()) {
+        std::string why;
+        if (auto made = qh::OutputFile::prepare(options.video, options.force, why)) videoOut.emplace(std::move(*made));
+        if (!videoOut) {
+            std::fprintf(stderr, "quillhaven: --video: %s\n", why.c_str());
+            return 2;
         }
     }
     if (platformOptions.resourceDir.empty()) {
@@ -263,7 +326,7 @@ int main(int argc, char** argv) {
     app.replays().setWindowHooks([&platform, &engine](const qh::Letterbox& built) { platform.pinScene(engine, built); },
                                  [&platform] { platform.markDirty(); });
     platform.driveClock = [&app](int64_t ms) { app.replays().drive(ms); };
-    if (replay) return runReplay(std::move(*replay), options, platform, engine, app);
+    if (replay) return runReplay(std::move(*replay), options, videoOut, platform, engine, app);
     std::unique_ptr<qh::Autoplay> bot;
     if (options.autoplay) {
         qh::AutoplayOptions botOptions;

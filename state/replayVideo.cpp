@@ -1,18 +1,17 @@
 #include "state/replayVideo.h"
 
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-
-extern char** environ;
 
 namespace qh {
 
@@ -24,12 +23,12 @@ ReplayVideo::ReplayVideo(Engine& engine, std::string resources, std::string prog
 ReplayVideo::~ReplayVideo() {
     if (timer_) engine_.timers.cancel(timer_);
     if (child_ > 0) {
-        // The game is closing: the half-made video is of no use.
+        // The game is closing: the child stops at once on this, stops its encoder and removes its
+        // half-made file (the one at the video's name, if any, was never touched).
         kill(child_, SIGTERM);
         int status = 0;
-        waitpid(child_, &status, 0);
-        std::error_code ec;
-        fs::remove(out_, ec);
+        while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     std::error_code ec;
     if (!scratch_.empty()) fs::remove_all(scratch_, ec);
@@ -46,8 +45,10 @@ bool ReplayVideo::start(const fs::path& replay, const fs::path& out, Done done) 
         return false;
     }
     scratch_ = tmpl;
-    std::vector<std::string> args{program_, "--replay", replay.string(), "--video", out.string(), "--headless",
-                                  "--data-dir", (scratch_ / "docs").string()};
+    // --force: making the video of a replay again replaces the one made before, and only once the
+    // new one is whole.
+    std::vector<std::string> args{program_, "--replay", replay.string(), "--video", out.string(), "--force",
+                                  "--headless", "--data-dir", (scratch_ / "docs").string()};
     if (!resources_.empty()) {
         args.push_back("--resources");
         args.push_back(resources_);
@@ -55,10 +56,21 @@ bool ReplayVideo::start(const fs::path& replay, const fs::path& out, Done done) 
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program_.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        log("video: cannot start " + program_ + ": " + std::strerror(rc));
+    // The child goes with the game: should the game be killed, the kernel sends the child the
+    // SIGTERM that stops it, so no encoder goes on writing into the player's videos/ for nobody.
+    // Between fork and exec only calls that are safe in a copy of a threaded process.
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent) _exit(127);
+        execv(program_.c_str(), argv.data());
+        _exit(127);
+    }
+    if (pid < 0) {
+        log("video: cannot start " + program_ + ": " + std::strerror(errno));
         fs::remove_all(scratch_, ec);
         scratch_.clear();
         return false;

@@ -179,12 +179,16 @@ ParsedOptions parseOptions(const std::vector<std::string>& args) {
             if (!value(o.replay)) return r;
         } else if (name == "--video") {
             if (!value(o.video)) return r;
+        } else if (name == "--force") {
+            if (!flag()) return r;
+            o.force = true;
         } else {
             r.error = "unknown option \"" + args[i] + "\"";
             return r;
         }
     }
     if (!o.video.empty() && o.replay.empty()) r.error = "--video wants a replay to encode: give it with --replay FILE";
+    if (o.force && o.video.empty()) r.error = "--force only says that --video may replace its file; there is no --video";
     return r;
 }
 
@@ -235,7 +239,9 @@ std::string usage(const std::string& program) {
            "  --report FILE        write a JSON summary of the run when it ends\n"
            "  --replay FILE        watch a recorded game; with --headless check it (exit 0 same result,\n"
            "                       3 another result, 2 a damaged file or one of another version)\n"
-           "  --video OUT.mp4      with --replay: encode the replay as a 30 fps video (needs ffmpeg)\n"
+           "  --video OUT.mp4      with --replay: encode the replay as a 30 fps video (needs ffmpeg); an\n"
+           "                       existing OUT (a file, or a link: the link is replaced) needs --force\n"
+           "  --force              let --video replace what is at OUT\n"
            "  --version            the game's version\n"
            "  --help               this text\n"
            "keys: colour buttons 1 2 3 4 (left) and 7 8 9 0 (right), power-ups 5 and 6, P pause, H key hints,\n"

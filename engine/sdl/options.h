@@ -34,6 +34,7 @@ struct Options {
     std::string adServer;            // overrides ad_server_base of quillhaven.conf, "" = keep
     std::string replay;              // a replay file to watch (or, headless, to check), "" = none
     std::string video;               // with --replay: encode it as this video file, "" = none
+    bool force = false;              // --video may replace a file or link already at its name
     bool help = false;
     bool version = false;
 };

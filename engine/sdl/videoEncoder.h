@@ -28,6 +28,8 @@ public:
     // Ends the input and waits for ffmpeg; true when it wrote the file without complaint.
     bool finish();
     int64_t frames() const { return frames_; }
+    // The encoder's process while it runs, else -1 (a signal handler stops it through this).
+    pid_t pid() const { return child_; }
 
 private:
     pid_t child_ = -1;
