@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
     }
     // Before anything reads or writes the folder: a second game on it would undo the first's saves.
     const qh::FolderLock folderLock(dataDir);
-    if (!folderLock.held()) {
+    if (!folderLock.held() && !folderLock.readOnly()) {
         std::fprintf(stderr, "quillhaven: %s\n", folderLock.why().c_str());
         // 3 is a replay's "another result"; a replay that could not run at all says 1.
         return options.replay.empty() ? 3 : 1;
@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
     // First, so that even the platform's start-up lines reach the file.
     qh::LogFile logFile(dataDir);
     qh::log("quillhaven " QH_VERSION " starting, data in " + dataDir);
+    if (folderLock.readOnly()) qh::log(folderLock.why());
 
     qh::Platform platform(platformOptions);
     if (!platform.ok()) return 1;

@@ -12,6 +12,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/sdl/sdlSystem.h"
 
 namespace qh {
 
@@ -39,7 +40,9 @@ bool ReplayVideo::start(const fs::path& replay, const fs::path& out, Done done) 
     std::error_code ec;
     fs::create_directories(out.parent_path(), ec);
     // The child keeps its log and lock in a folder of its own, never in the player's.
-    std::string tmpl = (fs::temp_directory_path(ec) / "quillhaven-video-XXXXXX").string();
+    // Named after this game's pid, so a start after a kill clears it (SdlSystem).
+    std::string tmpl = (fs::temp_directory_path(ec) /
+                        (SdlSystem::kVideoFolderPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
     if (!mkdtemp(tmpl.data())) {
         log(std::string("video: no scratch folder: ") + std::strerror(errno));
         return false;

@@ -6,7 +6,10 @@
 #include <pwd.h>
 #include <spawn.h>
 #include <unistd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <signal.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <cstring>
@@ -49,6 +52,35 @@ std::string SdlSystem::executableDir() {
     return dir;
 }
 
+void SdlSystem::clearFoldersOfGoneRuns(const std::string& base) {
+    // "quillhaven-<pid>-XXXXXX" (a run's own) and "quillhaven-video-<pid>-XXXXXX" (the scratch of
+    // an in-game video): a run killed before its end leaves its folder behind. Only this
+    // account's, only those whose run is no longer there; a run's folder is cleared only when
+    // empty, a video's scratch (the child's log and lock, nothing else) whole.
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        bool video = name.rfind(kVideoFolderPrefix, 0) == 0;
+        const size_t from = video ? std::strlen(kVideoFolderPrefix) : std::strlen(kRunFolderPrefix);
+        if (!video && name.rfind(kRunFolderPrefix, 0) != 0) continue;
+        const size_t dash = name.find('-', from);
+        if (dash == std::string::npos || dash == from || name.size() != dash + 7) continue;
+        long pid = 0;
+        bool digits = true;
+        for (size_t i = from; i < dash && digits; ++i) {
+            digits = name[i] >= '0' && name[i] <= '9' && pid < 1'000'000'000;
+            pid = pid * 10 + (name[i] - '0');
+        }
+        if (!digits || pid <= 0) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        if (video) fs::remove_all(it->path(), ignored);
+        else ::rmdir(it->path().c_str());
+    }
+}
+
 SdlSystem::SdlSystem() {
     // SDL asks the desktop for its preferred languages; LANG and friends are the fallback for
     // machines where SDL has no answer.
@@ -79,7 +111,8 @@ SdlSystem::SdlSystem() {
     std::error_code ec;
     std::string base = fs::temp_directory_path(ec).string();
     if (ec || base.empty()) base = "/tmp";
-    std::string pattern = (fs::path(base) / "quillhaven-XXXXXX").string();
+    clearFoldersOfGoneRuns(base);
+    std::string pattern = (fs::path(base) / (kRunFolderPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data())) {
         temporary_ = pattern;
         ownTemporary_ = true;

@@ -34,6 +34,13 @@ public:
     void exitApp() override { exitRequested_ = true; }
     bool exitRequested() const override { return exitRequested_; }
 
+    // The private temporary folders of runs, "<prefix><pid>-XXXXXX" in the system's temporary
+    // folder: the run's own, and the scratch of a video made from inside the game.
+    static constexpr const char* kRunFolderPrefix = "quillhaven-";
+    static constexpr const char* kVideoFolderPrefix = "quillhaven-video-";
+    // Clears, in `base`, those that killed runs left (each start does it before making its own).
+    static void clearFoldersOfGoneRuns(const std::string& base);
+
     // Creates the folder when it is missing (a first start has none); logs when it cannot.
     void setDocumentsDir(const std::string& dir);
     void setResourceDir(const std::string& dir) { resources_ = dir; }

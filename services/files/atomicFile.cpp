@@ -343,10 +343,11 @@ std::optional<fs::path> keepAside(const fs::path& path) {
         return std::nullopt;
     }
     log("kept the damaged " + path.string() + " as " + aside.string());
-    // The oldest copies go once there are more than a few: a file damaged again and again must
-    // not fill the player's folder.
+    // A file damaged again and again must not fill the player's folder: past a few copies the
+    // older ones go, but never the very first, which holds what the player had before anything
+    // went wrong (the later ones are often only the game's fresh defaults, damaged again).
     const auto kept = keptAside(path);
-    for (size_t i = 0; i + kMaxKeptAside < kept.size(); ++i) {
+    for (size_t i = 1; i + kMaxKeptAside < kept.size() + 1; ++i) {
         std::error_code ignored;
         fs::remove(kept[i], ignored);
     }

@@ -56,7 +56,7 @@ int openRegular(const std::filesystem::path& path, int flags, std::string& why, 
 // one of the kernel's) is; otherwise false with the reason.
 bool regularOrAbsent(const std::filesystem::path& path, std::string& why);
 
-// How many kept-aside copies of one file stay; older ones are removed.
+// How many kept-aside copies of one file stay: the oldest and the newest ones; those between go.
 inline constexpr size_t kMaxKeptAside = 8;
 
 // Renames path to path + ".bad-<UTC time>" (with "-2", "-3"... within one second), never over

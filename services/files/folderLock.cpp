@@ -13,7 +13,20 @@ namespace qh {
 FolderLock::FolderLock(const std::filesystem::path& folder) {
     const std::filesystem::path path = folder / kFile;
     // Never through a symlink, never blocking on a FIFO someone put in its place.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // A folder that takes no writes: a lock file already there locks as well read-only (flock
+        // needs no write access); without one there is nothing to lock, and nothing this game
+        // could save there either, so two games on it cannot undo each other's saves.
+        const int err = errno;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT) {
+            readOnly_ = true;
+            why_ = "cannot lock " + folder.string() + " (" + std::strerror(err) +
+                   "): it takes no writes, so nothing can be saved there anyway; playing on";
+            return;
+        }
+    }
     if (fd < 0) {
         why_ = "cannot open " + path.string() + ": " + std::strerror(errno);
         return;
@@ -42,7 +55,7 @@ FolderLock::FolderLock(const std::filesystem::path& folder) {
     }
     const std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
-        // Only the message of a second game would miss the pid.
+        // Only the message of a second game would miss the pid (and a read-only one misses it).
     }
     fd_ = fd;
 }

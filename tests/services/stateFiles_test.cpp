@@ -114,6 +114,60 @@ TEST(FolderLock, TheGameStopsWithOneLineWhenItsFolderIsHeld) {
 
 // A save clears what a killed save left, and only that: another running game's file in the
 // middle of its own save stays.
+// A documents folder that takes no writes (a read-only share, a finished player's archive): the
+// game plays as before, with one line that says the folder could not be locked. Root writes
+// anywhere, so as root the game runs as nobody.
+TEST(FolderLock, AReadOnlyFolderWithoutALockFilePlaysWithOneLine) {
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const fs::path game = fs::path(self).parent_path() / "quillhaven";
+    if (!fs::exists(game)) GTEST_SKIP() << "no game binary beside the tests";
+    const fs::path base = freshFolder("lock_ro");
+    const fs::path dir = base / "docs";
+    fs::create_directories(dir);
+    ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(out[1], 2);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(120);
+        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("HOME", dir.c_str(), 1);
+        execl(game.c_str(), game.c_str(), "--headless", "--answer-alerts", "1", "--at", "3000", "--data-dir",
+              dir.c_str(), static_cast<char*>(nullptr));
+        _exit(121);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    size_t lines = 0;
+    for (size_t at = said.find("cannot lock " + dir.string()); at != std::string::npos;
+         at = said.find("cannot lock " + dir.string(), at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+    EXPECT_NE(said.find("nothing can be saved there anyway"), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(dir)) << "a read-only folder got a file";
+    // The lock itself, in this process: not held, not busy, read-only.
+    if (::geteuid() != 0) {
+        const FolderLock lock(dir);
+        EXPECT_FALSE(lock.held());
+        EXPECT_TRUE(lock.readOnly()) << lock.why();
+    }
+    ::chmod(dir.c_str(), 0755);
+    fs::remove_all(base);
+}
+
 TEST(AtomicWriter, ClearsOnlyTheTemporaryFilesOfGamesThatAreGone) {
     const fs::path dir = freshFolder("tmpfiles");
     const fs::path target = dir / "settings.json";

@@ -275,7 +275,8 @@ TEST_F(SaveTest, FailedSaveLeavesTheOldFileAndNoLitter) {
 }
 
 // Every damaged file keeps a copy of its own, even several within one second, and the log
-// says where it went; only the oldest go, once there are more than a few.
+// says where it went; once there are more than a few, the oldest copy stays (it holds what the
+// player had before the first damage) beside the newest ones, and those in between go.
 TEST_F(SaveTest, KeepAsideNeverOverwritesAnEarlierCopy) {
     fs::create_directories(docs);
     Save save(docs);
@@ -295,7 +296,8 @@ TEST_F(SaveTest, KeepAsideNeverOverwritesAnEarlierCopy) {
     EXPECT_FALSE(fs::exists(docs / "settings.json"));
     const auto kept = qh::keptAside(docs / "settings.json");
     ASSERT_EQ(kept.size(), qh::kMaxKeptAside);
-    for (size_t i = 0; i < kept.size(); ++i)
+    EXPECT_EQ(readRaw(kept[0]), "damage 0") << "the copy from before the first damage went";
+    for (size_t i = 1; i < kept.size(); ++i)
         EXPECT_EQ(readRaw(kept[i]), "damage " + std::to_string(damages - qh::kMaxKeptAside + i));
     EXPECT_EQ(readRaw(docs / "settings.json.bad"), "kept by an older build");
     EXPECT_FALSE(save.keepAside("settings.json"));

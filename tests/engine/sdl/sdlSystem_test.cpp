@@ -1,5 +1,9 @@
 #include "engine/sdl/sdlSystem.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,6 +114,68 @@ TEST(SdlSystem, HeadlessOpenUrlOnlyLogsAndOverridesApply) {
     EXPECT_FALSE(system.exitRequested());
     system.exitApp();
     EXPECT_TRUE(system.exitRequested());
+}
+
+// A run killed before its end leaves its private temporary folder behind; the next start clears
+// those of runs that are gone, and nothing else.
+TEST(SdlSystem, TheNextStartClearsTheTemporaryFoldersOfKilledRuns) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("qh_tmpfolders_" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    fs::create_directories(base);
+    const pid_t gone = [] {
+        const pid_t child = ::fork();
+        if (child == 0) _exit(0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return child;
+    }();
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+    auto folder = [&](const std::string& name, bool withFile) {
+        fs::create_directories(base / name);
+        if (withFile) std::ofstream(base / name / "something") << "x";
+    };
+    const struct Case {
+        std::string name;
+        bool withFile, cleared;
+    } cases[] = {
+        {"quillhaven-" + dead + "-a1b2c3", false, true},          // a killed run's own, empty
+        {"quillhaven-" + dead + "-d4e5f6", true, false},          // not empty: not ours to judge
+        {"quillhaven-video-" + dead + "-g7h8i9", true, true},     // a killed game's video scratch
+        {"quillhaven-" + alive + "-j1k2l3", false, false},        // a run that is still there
+        {"quillhaven-video-" + alive + "-m4n5o6", true, false},
+        {"quillhaven-a1b2c3", false, false},                      // an older build's: no pid to ask
+        {"quillhaven-" + dead + "-toolong1", false, false},       // not a name the game gives
+        {"quillhaven-notapid-p7q8r9", false, false},
+    };
+    for (const Case& c : cases) folder(c.name, c.withFile);
+    fs::create_symlink(base / ("quillhaven-" + dead + "-d4e5f6"), base / ("quillhaven-" + dead + "-s1s2s3"));
+
+    // A game run killed at once: its folder is there, and it has its pid in the name.
+    const pid_t run = ::fork();
+    if (run == 0) {
+        ::setenv("TMPDIR", base.c_str(), 1);
+        SdlSystem system;
+        for (;;) ::pause();
+    }
+    std::string runFolder;
+    for (int i = 0; i < 2000 && runFolder.empty(); ++i) {
+        for (const auto& e : fs::directory_iterator(base))
+            if (e.path().filename().string().rfind("quillhaven-" + std::to_string(run) + "-", 0) == 0)
+                runFolder = e.path().filename().string();
+        if (runFolder.empty()) ::usleep(5000);
+    }
+    ::kill(run, SIGKILL);
+    int status = 0;
+    ::waitpid(run, &status, 0);
+    ASSERT_FALSE(runFolder.empty()) << "the run made no folder of its own in " << base;
+    ASSERT_TRUE(fs::is_directory(base / runFolder));
+
+    SdlSystem::clearFoldersOfGoneRuns(base.string());
+    EXPECT_FALSE(fs::exists(base / runFolder)) << "the killed run's folder stayed";
+    for (const Case& c : cases) EXPECT_EQ(fs::exists(base / c.name), !c.cleared) << c.name;
+    EXPECT_TRUE(fs::is_symlink(base / ("quillhaven-" + dead + "-s1s2s3"))) << "a link is no run's folder";
+    fs::remove_all(base);
 }
 
 }  // namespace
