@@ -65,8 +65,9 @@ void stopOnSignals() {
 
 // The exit of a run a signal ended, after one line that says so.
 int stoppedBySignal(const qh::Options& options, const char* what) {
-    std::fprintf(stderr, "quillhaven: --replay: %s: %s stopped by %s\n", options.replay.c_str(), what,
-                 sigdescr_np(stopSignal) ? sigdescr_np(stopSignal) : "a signal");
+    const char* name = sigabbrev_np(stopSignal);
+    std::fprintf(stderr, "quillhaven: --replay: %s: %s stopped by SIG%s\n", options.replay.c_str(), what,
+                 name ? name : "?");
     return 128 + stopSignal;
 }
 

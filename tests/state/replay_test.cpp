@@ -3,6 +3,8 @@
 // nothing reaches the player's files; the kept games follow the score list.
 
 #include <openssl/evp.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +28,8 @@
 #include "app/app_fixture.h"
 #include "childProcess.h"
 #include "engine/core/engine.h"
+#include "state/replayVideo.h"
+#include "engine/core/nullAudio.h"
 #include "engine/core/log.h"
 #include "menus/replayControls.h"
 #include "tests/support/audioRecorder.h"
@@ -805,6 +810,97 @@ TEST_F(ReplayPlay, TheVideoOfAGameWithAPauseLastsAsLongAsItWasPlayed) {
     EXPECT_LE(videoMs, playedMs + 1000) << "the game stood " << pausedMs << " ms";
     RecordProperty("videoMs", static_cast<int>(videoMs));
     RecordProperty("playedMs", static_cast<int>(playedMs));
+}
+
+// An in-game video whose encoder is stuck (a stand-in for ffmpeg that never reads its frames):
+// quitting the game stops it at once, and a game killed outright takes its video run with it;
+// either way nothing is left in videos/ and no encoder goes on.
+struct StuckVideo {
+    fs::path dir = test::freshDir("stuckvideo");
+    std::string oldPath = ::getenv("PATH") ? ::getenv("PATH") : "/usr/bin:/bin";
+    StuckVideo() {
+        fs::create_directories(dir / "bin");
+        std::ofstream(dir / "bin" / "ffmpeg") << "#!/bin/sh\n"
+                                                  "for last; do :; done\n"
+                                                  "printf 'the first bytes of a video' > \"${last#file:}\"\n"
+                                                  "echo $$ > \"" + (dir / "encoder.pid").string() + "\"\n"
+                                                  "exec sleep 600\n";
+        fs::permissions(dir / "bin" / "ffmpeg", fs::perms::owner_all);
+        ::setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
+    }
+    ~StuckVideo() {
+        ::setenv("PATH", oldPath.c_str(), 1);
+        fs::remove_all(dir);
+    }
+    // The encoder's pid once it has started and written into the file beside the video's name.
+    pid_t encoder(const fs::path& videos) const {
+        for (int i = 0; i < 6000; ++i) {
+            std::error_code ec;
+            bool written = false;
+            for (fs::directory_iterator it(videos, ec), end; !ec && it != end; it.increment(ec))
+                written = written || readWholeFile(it->path()) == std::optional<std::string>("the first bytes of a video");
+            if (written && fs::exists(dir / "encoder.pid")) return std::stoi(*readWholeFile(dir / "encoder.pid"));
+            ::usleep(10000);
+        }
+        return -1;
+    }
+};
+
+bool gone(pid_t pid) {
+    for (int i = 0; i < 6000 && ::kill(pid, 0) == 0; ++i) ::usleep(10000);
+    return ::kill(pid, 0) != 0;
+}
+
+TEST(ReplayVideoRun, QuittingStopsItAtOnceAndAKilledGameTakesItsVideoRunWithIt) {
+    char self[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const fs::path binary = fs::path(self).parent_path() / "quillhaven";
+    if (!fs::exists(binary)) GTEST_SKIP() << "no game binary beside the tests";
+    const fs::path replay = fs::path(QH_SOURCE_DIR) / "tests/replays/classic-bot.qhreplay";
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "the game killed" : "the game quits");
+        StuckVideo stuck;
+        const fs::path videos = stuck.dir / "videos";
+        const fs::path out = videos / "classic-bot.mp4";
+        int ready[2], quit[2];  // the game says it is making the video; the test says when to quit
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(quit), 0);
+        // The game: a process of its own, so that it can be killed.
+        const pid_t game = ::fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            NullAudio audio;
+            FakeSystem system;
+            Engine engine(audio, system, 1);
+            {
+                ReplayVideo video(engine, QH_SOURCE_DIR, binary.string());
+                if (!video.start(replay, out, [](bool, const fs::path&) {})) _exit(3);
+                if (::write(ready[1], "s", 1) != 1) _exit(4);
+                char c = 0;
+                // Quitting: the test says when; the video goes with the game's end.
+                if (::read(quit[0], &c, 1) != 1) _exit(5);
+            }
+            _exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        const pid_t encoder = stuck.encoder(videos);
+        ASSERT_GT(encoder, 0) << "the video run never started its encoder";
+        int status = 0;
+        if (killed) {
+            ::kill(game, SIGKILL);
+            ::waitpid(game, &status, 0);
+        } else {
+            ASSERT_EQ(::write(quit[1], "q", 1), 1);
+            ::waitpid(game, &status, 0);  // returns only once the game has ended, video and all
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_TRUE(gone(encoder)) << "the encoder goes on";
+        std::error_code ec;
+        for (int i = 0; i < 6000 && !fs::is_empty(videos, ec); ++i) ::usleep(10000);
+        EXPECT_TRUE(fs::is_empty(videos, ec)) << "a video run left a file in videos/";
+        for (int fd : {ready[0], ready[1], quit[0], quit[1]}) ::close(fd);
+    }
 }
 
 TEST_F(ReplayPlay, TheSixBestGamesAndTheLastFewKeepTheirReplays) {
