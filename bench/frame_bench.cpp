@@ -298,11 +298,13 @@ struct Field {
             if (name == n && node) node->visible = false;
         if (name == "clock")
             if (auto c = clock.lock()) c->visible = false;
-        // The two halves of every fox's slots: the rounded squares, the "rect" frames.
-        if (name == "squares" || name == "slotframes")
+        // The parts of every fox's slots: the rounded squares, the "rect" frames, the plates under them.
+        if (name == "squares" || name == "slotframes" || name == "plates")
             for (const auto& f : gs.foxes)
                 for (const auto& slot : f->slots()) {
-                    qh::NodePtr n = name == "squares" ? qh::NodePtr(slot.square.lock()) : qh::NodePtr(slot.frame.lock());
+                    qh::NodePtr n = name == "squares"      ? qh::NodePtr(slot.square.lock())
+                                    : name == "slotframes" ? qh::NodePtr(slot.frame.lock())
+                                                           : qh::NodePtr(slot.plate.lock());
                     if (n) n->visible = false;
                 }
     }

@@ -886,9 +886,11 @@ void SdlRenderer::commit(SDL_Texture* t, bool cover, bool nearest) {
         std::fill(cells_.begin(), cells_.end(), -1);
         pendingFrom_ = 0;
     }
+    // What may be sampled nearest reads the same smoothed: it joins a smooth batch rather than
+    // cut the run of one texture into calls (a row's plain fills between its smooth pictures).
     auto fits = [&](size_t b) {
         const Batch& x = batches_[b];
-        return x.texture == t && x.clip == clipIndex_ && x.opaque == cover && x.nearest == nearest &&
+        return x.texture == t && x.clip == clipIndex_ && x.opaque == cover && (x.nearest == nearest || nearest) &&
                x.verts.size() + itemVerts_.size() <= kMaxBatchVertices;
     };
     // The latest batch takes whatever fits it: nothing was drawn after it. Only an item that goes
