@@ -104,19 +104,26 @@ RowPlace placeRow(const Letterbox& screen, double x, double y, const RowExtent& 
         ys.push_back(c.top - m - b);
         ys.push_back(c.bottom + m - t);
     }
-    std::optional<RowPlace> best;
-    double bestD = 0;
+    struct Candidate {
+        double d;
+        RowPlace at;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(xs.size() * ys.size());
     for (double px : xs) {
         if (px < minX - l || px > maxX - r) continue;
-        for (double py : ys) {
-            if (py < minY - t || py > maxY - b) continue;
-            const double d = std::hypot(px - p.x, py - p.y);
-            if (best && d >= bestD) continue;
-            if (!clearAt(px, py)) continue;
-            best = RowPlace{px, py};
-            bestD = d;
-        }
+        for (double py : ys)
+            if (py >= minY - t && py <= maxY - b) candidates.push_back({std::hypot(px - p.x, py - p.y), {px, py}});
     }
+    // Nearest first: the first that is clear is the place (ties keep the order they were made in).
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& c) { return a.d < c.d; });
+    std::optional<RowPlace> best;
+    for (const Candidate& c : candidates)
+        if (clearAt(c.at.x, c.at.y)) {
+            best = c.at;
+            break;
+        }
     return best.value_or(p);  // a screen packed with controls: over them rather than nowhere
 }
 

@@ -127,6 +127,9 @@ public:
     void add(Group& row, double x, double y, const std::string& colour);
 
     const std::vector<ColourSlot>& slots() const { return slots_; }
+    // The pointer from the row to its actor (a stem, then a dot at its end): shown while the row
+    // stands away from its actor.
+    GroupPtr pointer() const { return pointer_.lock(); }
     // The colour slot n (1-based) shows, if any.
     std::optional<Tint> colour(int n) const;
     bool has(int n) const { return n >= 1 && n <= static_cast<int>(slots_.size()); }
@@ -173,6 +176,7 @@ public:
     GroupPtr body() const { return onDisplay(body_); }
     bool hasDisplay() const { return body() != nullptr; }
     const std::vector<Slot>& slots() const { return row_.slots(); }
+    GroupPtr rowPointer() const { return row_.pointer(); }
     // The colour the row shows in slot n, if any.
     std::optional<Tint> slotColour(int n) const { return row_.colour(n); }
 

@@ -613,8 +613,18 @@ TEST_P(RowsOnControls, EveryRowIsClearOfTheControlsAndEverySlotStandsOut) {
             auto pic = g.picture("rows-on-controls-" + colour + std::to_string(++n));
             ASSERT_TRUE(pic);
             std::vector<Area> rows;
-            for (size_t i = 0; i < foxes.size(); ++i)
-                check(foxes[i]->slots(), *pic, foxHalf, "a " + colour + " fox under " + (*spots)[i].what, rows);
+            for (size_t i = 0; i < foxes.size(); ++i) {
+                const std::string who = "a " + colour + " fox under " + (*spots)[i].what;
+                check(foxes[i]->slots(), *pic, foxHalf, who, rows);
+                // Moved off its control, the row points at its fox: the pointer's dot stops just
+                // short of the fox's middle.
+                auto pointer = foxes[i]->rowPointer();
+                ASSERT_TRUE(pointer && pointer->visible && pointer->numChildren() == 2) << who << ": no pointer";
+                auto body = foxes[i]->body();
+                double dx = 0, dy = 0;
+                pointer->child(1)->localToContent(0, 0, dx, dy);
+                EXPECT_LT(std::hypot(dx - body->x, dy - body->y), 20) << who << ": the pointer misses its fox";
+            }
             for (const auto& f : foxes) f->rem();
             g.gs.foxes.clear();
         }
