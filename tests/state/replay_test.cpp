@@ -405,6 +405,47 @@ TEST_F(ReplayPlay, AWatchedGameEndsAsRecordedAtAnySpeedAndOnAnyScreenAndWritesNo
     EXPECT_EQ(changed(filesIn(docs), before), std::vector<std::string>{});  // no setting, score, achievement, network record or replay written
 }
 
+// A tap on the REPLAY bar is the bar's: its speeds and its pause answer, and the recorded game
+// under it never hears of the taps, so it ends as it was recorded.
+TEST_F(ReplayPlay, TheBarsTapsAreTheBarsAlone) {
+    launch(11);
+    const fs::path file = playOne(2, 400);
+    const auto recorded = readReplayFile(file, buildVersion());
+    ASSERT_TRUE(recorded.replay && recorded.replay->result);
+    engine().scenes.gotoScene(scenes::menu);
+    engine().advance(2000);
+    Replays::WatchOptions o;
+    o.back = scenes::menu;
+    ASSERT_TRUE(replays().watch(file, o));
+    for (int i = 0; i < 100 && engine().scenes.current() != scenes::scene; ++i) replays().drive(33);
+    Group* bar = nullptr;
+    for (const auto& n : engine().overlay().children())
+        if (n->name == "replayBar") bar = static_cast<Group*>(n.get());
+    ASSERT_NE(bar, nullptr);
+    // The bar's own controls by their words: the plate under each label.
+    auto tapOn = [&](const std::string& label) {
+        for (const auto& n : bar->children())
+            if (n->type() == NodeType::Text && static_cast<Text&>(*n).text == label) {
+                engine().touch(TouchPhase::Began, 0, n->x, n->y);
+                engine().touch(TouchPhase::Ended, 0, n->x, n->y);
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(tapOn("x4"));
+    EXPECT_EQ(replays().speed(), 4);
+    ASSERT_TRUE(tapOn("pause"));
+    EXPECT_TRUE(replays().paused());
+    ASSERT_TRUE(tapOn("play"));
+    EXPECT_FALSE(replays().paused());
+    ASSERT_TRUE(tapOn("x2"));
+    EXPECT_EQ(replays().speed(), 2);
+    for (int i = 0; i < 200000 && replays().watching(); ++i) replays().drive(33);
+    EXPECT_EQ(replays().outcome(), Replays::Outcome::Same) << replays().error();
+    ASSERT_TRUE(replays().replayed());
+    EXPECT_EQ(*replays().replayed(), *recorded.replay->result);
+}
+
 TEST_F(ReplayPlay, PausedItStandsStillAndLeftHalfWayEverythingComesBack) {
     launch(11);
     const fs::path file = playOne(2, 400);
