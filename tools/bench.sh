@@ -77,26 +77,25 @@ cost "the menu standing still, all cores" --still
 # answered), left alone; the CPU time of all its threads over STILL_S seconds, once it has
 # settled, per second. Nothing moves there, so nothing should be drawn.
 : >"$OUT/still.txt"
-still_cpu() {  # the game's CPU time per second over STILL_S s in a window, after SETTLE_S s
-  local data pid a b
+# Run inside the display as a script of its own (xvfb-run's sh passes no shell functions on):
+# the game's CPU time per second over STILL_S s in a window, after SETTLE_S s.
+STILL_CPU='
   data="$(mktemp -d)"
   ./quillhaven --resources "$ROOT" --data-dir "$data" --answer-alerts 1 --mute --window 960x640 >"$data/out" 2>&1 &
   pid=$!
   sleep "$SETTLE_S"
-  # utime + stime of the whole process (every thread, llvmpipe's too), in clock ticks
-  a=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+  # utime + stime of the whole process (every thread, llvmpipe'"'"'s too), in clock ticks
+  a=$(awk "{print \$14 + \$15}" "/proc/$pid/stat")
   sleep "$STILL_S"
-  b=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  b=$(awk "{print \$14 + \$15}" "/proc/$pid/stat")
+  kill "$pid"; wait "$pid" 2>/dev/null
   rm -rf "$data"
   echo "RESULT still threads=${LP_NUM_THREADS:-all} seconds=$STILL_S cpuMsPerS=$(awk -v t="$(getconf CLK_TCK)" \
-    -v d="$((b - a))" -v s="$STILL_S" 'BEGIN {printf "%.1f", d * 1000 / t / s}')"
-}
-export -f still_cpu
+    -v d="$((b - a))" -v s="$STILL_S" "BEGIN {printf \"%.1f\", d * 1000 / t / s}")"'
 export SETTLE_S STILL_S ROOT
 echo "bench: the menu standing still, llvmpipe on one thread, then on all cores..." >&2
-LP_NUM_THREADS=0 display bash -c still_cpu >>"$OUT/still.txt" 2>>"$OUT/still.err"
-(unset LP_NUM_THREADS; display bash -c still_cpu >>"$OUT/still.txt" 2>>"$OUT/still.err")
+LP_NUM_THREADS=0 display bash -c "$STILL_CPU" >>"$OUT/still.txt" 2>>"$OUT/still.err"
+(unset LP_NUM_THREADS; display bash -c "$STILL_CPU" >>"$OUT/still.txt" 2>>"$OUT/still.err")
 echo "bench: renderer against the plain SDL loop..." >&2
 display ./render_bench --benchmark_min_time="$MIN_TIME" >"$OUT/render.txt" 2>"$OUT/render.err"
 # Once more with SDL's own command batching off, as SDL draws when a driver is named without it.
@@ -156,8 +155,8 @@ for name, how in (("render.txt", "SDL batching on"), ("render_nobatch.txt", "SDL
     for kind, r in results(name):
         ratio = float(r["ratio"])
         table.append((f"renderer: {r['n']} sprites, engine vs plain SDL_RenderCopyEx ({how})",
-                      f"{float(r['engine']):.2f} vs {float(r['plain']):.2f} ms = {ratio:.2f}", "≤ 1.2",
-                      verdict(ratio <= 1.2)))
+                      f"{float(r['engine']):.2f} vs {float(r['plain']):.2f} ms = {ratio:.2f}", "≤ 1.0",
+                      verdict(ratio <= 1.0)))
 for kind, r in results("frame.txt"):
     if kind != "check":
         continue
