@@ -123,6 +123,8 @@ out, arch, cores = sys.argv[1], sys.argv[2], sys.argv[3]
 
 def results(name):
     rows = []
+    if not os.path.exists(os.path.join(out, name)):  # a run from before that program was measured
+        return rows
     for line in open(os.path.join(out, name)):
         if line.startswith("RESULT "):
             parts = line.split()
