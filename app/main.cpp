@@ -328,8 +328,13 @@ int main(int argc, char** argv) {
     app.replays().setWindowHooks([&platform, &engine](const qh::Letterbox& built) { platform.pinScene(engine, built); },
                                  [&platform] { platform.markDirty(); });
     platform.driveClock = [&app](int64_t ms) { app.replays().drive(ms); };
-    if (replay) return runReplay(std::move(*replay), options, videoOut, platform, engine, app);
+    if (replay) {
+        app.gs.noGuide = true;
+        return runReplay(std::move(*replay), options, videoOut, platform, engine, app);
+    }
     std::unique_ptr<qh::Autoplay> bot;
+    // A bot's run plays the game itself, never the guide for a new player.
+    if (options.autoplay) app.gs.noGuide = true;
     if (options.autoplay) {
         qh::AutoplayOptions botOptions;
         botOptions.reactionMs = options.autoplayReactionMs;

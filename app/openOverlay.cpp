@@ -6,6 +6,9 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "game/fox.h"
+#include "game/guide.h"
+#include "game/scene.h"
 #include "menus/menu.h"
 #include "progress/gameOver.h"
 #include "progress/showFox.h"
@@ -48,6 +51,11 @@ const std::vector<OpenableOverlay>& openableOverlays() {
         {"pause", scenes::scene, "the pause menu (the pause button)"},
         {"leave", scenes::scene, "the pause menu's \"Back to menu\" question"},
         {"restart", scenes::scene, "the pause menu's \"restart\" question"},
+        {"guide", scenes::scene, "the guided first game's first fox (a new documents folder)"},
+        {"guide-wrong", scenes::scene, "the guide's first fox after a wrong colour"},
+        {"guide-2", scenes::scene, "the guide's second fox, two colours in order"},
+        {"guide-3", scenes::scene, "the guide's third fox, the player alone"},
+        {"guide-stones", scenes::scene, "the guide's power stones"},
         {"rate", scenes::gameOver, "the rate prompt"},
         {"network", scenes::optmenu, "the game network's question (\"Connect to game center\")"},
         {"network-achievements", scenes::optmenu, "the game network's achievements (signed in first)"},
@@ -107,15 +115,18 @@ void OverlayOpener::run(size_t i) {
         log(std::string("--open ") + overlay_.name + ": opened");
         return;
     }
-    if (const std::string why = steps_[i](); !why.empty()) {
+    std::string why = steps_[i]();
+    // A step that waits for the game (a fox still walking in) is tried again a while later.
+    const bool wait = why == kNotYet && ++waited_ < kMaxWaits;
+    if (!why.empty() && !wait) {
         done_ = true;
-        fail_(why);
+        fail_(why == kNotYet ? "the game never came to it" : why);
         return;
     }
     std::weak_ptr<bool> alive = alive_;
     engine_.timers.performWithDelay(
-        kStepMs, [this, alive, i](const TimerEvent&) {
-            if (!alive.expired()) run(i + 1);
+        wait ? kWaitMs : kStepMs, [this, alive, i, wait](const TimerEvent&) {
+            if (!alive.expired()) run(wait ? i : i + 1);
         });
 }
 
@@ -132,6 +143,45 @@ std::string OverlayOpener::tap(const std::string& nameOrFrame) {
     engine_.input.touch(TouchPhase::Began, kFinger, x, y);
     engine_.input.touch(TouchPhase::Ended, kFinger, x, y);
     return {};
+}
+
+Guide* OverlayOpener::guide() const {
+    auto* game = dynamic_cast<GameScene*>(engine_.scenes.scene(scenes::scene));
+    return game ? game->guide() : nullptr;
+}
+
+std::string OverlayOpener::guidePress(bool right) {
+    Guide* g = guide();
+    auto fox = g ? g->fox() : nullptr;
+    auto* game = dynamic_cast<GameScene*>(engine_.scenes.scene(scenes::scene));
+    if (!fox || !game) return "no fox of the guide to answer";
+    const auto wanted = fox->slotColour(fox->count);
+    if (!wanted) return "the guide's fox shows no colour";
+    // The button of the colour the row wants next (or, wrongly, the first of any other colour),
+    // pressed where it stands, as a finger presses it.
+    for (const auto& b : game->buttons()) {
+        if (!b.g || (b.g->color == *wanted) != right) continue;
+        double x = 0, y = 0;
+        b.g->localToContent(0, 0, x, y);
+        constexpr int64_t kFinger = 1;
+        engine_.input.touch(TouchPhase::Began, kFinger, x, y);
+        engine_.input.touch(TouchPhase::Ended, kFinger, x, y);
+        return {};
+    }
+    return "no button of that colour";
+}
+
+std::string OverlayOpener::guideTo(int step) {
+    Guide* g = guide();
+    if (!g) return "no guide in this game: its documents folder has the guide done";
+    const int now = static_cast<int>(g->step());
+    if (now == step && (g->step() == Guide::Step::Stones || g->foxStanding())) return {};
+    if (now > step) return "the guide went past it";
+    // The fox of an earlier step, standing and waiting: the player does what the guide says.
+    if (g->foxStanding()) {
+        if (const std::string why = guidePress(true); !why.empty()) return why;
+    }
+    return kNotYet;
 }
 
 std::string OverlayOpener::answer(int button, const std::string& title) {
@@ -201,6 +251,15 @@ std::vector<OverlayOpener::Step> OverlayOpener::steps() {
     if (name == "pause") return {tapOn("pauseB")};
     if (name == "leave") return {tapOn("pauseB"), tapOn("Back to menu"), opened("Quillhaven")};
     if (name == "restart") return {tapOn("pauseB"), tapOn("restart"), opened("Quillhaven")};
+    if (name.rfind("guide", 0) == 0) {
+        const Guide::Step to = name == "guide-2"        ? Guide::Step::TwoColours
+                               : name == "guide-3"      ? Guide::Step::Alone
+                               : name == "guide-stones" ? Guide::Step::Stones
+                                                        : Guide::Step::OneColour;
+        std::vector<Step> out{[this, to] { return guideTo(static_cast<int>(to)); }};
+        if (name == "guide-wrong") out.push_back([this] { return guidePress(false); });
+        return out;
+    }
     if (name == "rate") return {[this] {
         auto* over = dynamic_cast<GameOverScene*>(engine_.scenes.scene(scenes::gameOver));
         if (!over) return std::string("the game-over scene is not the game's own");

@@ -16,6 +16,8 @@
 
 namespace qh {
 
+class Guide;
+
 struct OpenableOverlay {
     const char* name;   // what --open takes
     const char* scene;  // the scene it opens over
@@ -51,6 +53,16 @@ private:
     std::vector<Step> steps();
     std::string tap(const std::string& nameOrFrame);
     std::string answer(int button, const std::string& title);
+    // The guided first game, played as it asks up to a step (Guide::Step), or one colour pressed
+    // at its fox: the right one or a wrong one.
+    Guide* guide() const;
+    std::string guideTo(int step);
+    std::string guidePress(bool right);
+
+    static constexpr const char* kNotYet = "not yet";
+    static constexpr int64_t kWaitMs = 100;
+    static constexpr int kMaxWaits = 200;
+    int waited_ = 0;
 
     GameState& gs_;
     Engine& engine_;

@@ -1,6 +1,7 @@
 #include "app/sceneFlow.h"
 
 #include "state/curtain.h"
+#include "game/guide.h"
 #include "game/scene.h"
 #include "menus/controls.h"
 #include "menus/menu.h"
@@ -27,6 +28,11 @@ bool onBackKey(GameState& gs, const KeyEvent& e) {
     Engine& engine = gs.svc.engine;
     const std::string& current = engine.scenes.current();
     if (current == scenes::scene) {
+        // The guided first game: back is its way out, on every platform.
+        if (auto* game = dynamic_cast<GameScene*>(engine.scenes.scene(scenes::scene)); game && game->guide() && !gs.paused) {
+            game->guide()->skip();
+            return true;
+        }
         // On a phone the back key neither pauses nor leaves a game. On the desktop it is Escape,
         // which a player reaches for to stop: it pauses, and from the pause menu it resumes.
         const std::string platform = engine.system().platformName();
@@ -68,6 +74,7 @@ void registerScenes(GameState& gs, const Config* config) {
     sm.registerScene(scenes::scene, [&gs] {
         GameSceneOptions options;
         options.keyHints = gs.keyHints;  // the options screen's choice; unset, the platform decides
+        options.guide = gs.guideDue();
         return makeGameScene(gs, options);
     });
     sm.registerScene(scenes::gameOver, [&gs, &cfg] { return makeGameOverScene(gs, cfg); });

@@ -82,6 +82,7 @@ GameRun playOne(const std::filesystem::path& docs, int reactionMs, double errors
     qh::Analytics analytics(docs, [] { return std::chrono::system_clock::now(); });
     qh::GameNetwork gamenet(engine.timers, qh::GameNetworkOptions::fromConfig(config, docs));
     qh::App app(qh::AppServices{engine, platform.sheets(), save, config, analytics, gamenet});
+    app.gs.noGuide = true;  // as --autoplay: the bot plays the game, not the guide
     app.start();
 
     // As the command line does: straight from the menu into a game, and out two seconds after

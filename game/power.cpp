@@ -100,6 +100,8 @@ bool PowerUps::onPowerTap(Side side) {
     // Exactly 1: anything less is a slot still cooling down. Nothing behind the pause menu or
     // after the end (the end sets `paused` too).
     if (!s || s->alpha != 1.0 || gs_.paused || gs_.koniec) return false;
+    // The guided first game lets the stones fire only when it shows them.
+    if (scene_.stonesHeld()) return false;
     const std::string& id = slots_[side].id;
     Engine& engine = gs_.svc.engine;
     s->alpha = kCoolingAlpha;
@@ -137,6 +139,7 @@ bool PowerUps::onPowerTap(Side side) {
         " ms, ready again in " + std::to_string(cool.time) + " ms");
     cool.alpha = 1.0;
     tweens.add(s, std::move(cool));
+    scene_.stoneFired();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "game/bear.h"
 #include "game/goose.h"
+#include "game/guide.h"
 #include "game/megaChicken.h"
 #include "game/pointSys.h"
 #include "game/power.h"
@@ -61,8 +62,19 @@ std::unique_ptr<Scene> makeGameScene(GameState& gs, GameSceneOptions options) {
 
 void GameScene::create(Group& view) {
     Engine& engine = gs_.svc.engine;
+    const bool guided = options_.guide;
+    if (guided) {
+        // The guide's foxes draw from the generators; the game after it starts from the draws
+        // as they are now.
+        gs_.drawsBeforeGuide = std::array<Random::State, 2>{engine.random.state(), engine.cosmetic.state()};
+    } else if (gs_.drawsBeforeGuide) {
+        engine.random.setState((*gs_.drawsBeforeGuide)[0]);
+        engine.cosmetic.setState((*gs_.drawsBeforeGuide)[1]);
+        gs_.drawsBeforeGuide.reset();
+    }
     // First: a recording takes the generators as they stand before the game draws anything.
-    if (gs_.replays) gs_.replays->gameStarting();
+    // The guide is no game: it is not recorded.
+    if (gs_.replays && !guided) gs_.replays->gameStarting();
     view_ = &view;
     values_ = SceneValues{};
     tweens_ = std::make_unique<Transit>(engine);
@@ -70,7 +82,8 @@ void GameScene::create(Group& view) {
     gs_.restart();
     build(view);
     startSound();
-    startTimers();
+    // The guide's foxes come one at a time, when the player has dealt with the last one.
+    if (!guided) startTimers();
 
     gs_.points = std::make_shared<PointSys>(gs_, layers_.hud);
     gs_.score = 0;
@@ -82,6 +95,10 @@ void GameScene::create(Group& view) {
     setBannerHost(gs_, BannerHost{layers_.achievBanners, kBannerHostX, kBannerHostTop + engine.letterbox().oy,
                                   kBannerHostScale});
 
+    if (guided) {
+        guide_ = std::make_unique<Guide>(*this, layers_.guide);
+        return;
+    }
     for (size_t i = 0; i < kSurvival.size(); ++i) {
         const char* key = kSurvival[i].key;
         values_.achievTimers[i] = engine.timers.performWithDelay(
@@ -194,6 +211,7 @@ void GameScene::build(Group& view) {
     l.rows = newGroup(&view);
     l.bearRows = newGroup(&view);
     l.clouds = newGroup(&view);
+    l.guide = newGroup(&view);
 
     rowRoom_ = std::make_shared<RowRoom>();
     foxCtx_ = FoxContext{l.foxes, l.rows, l.effects,
@@ -301,8 +319,17 @@ void GameScene::buildButtons() {
     TouchHandler shoot = combat_->touchHandler();
     LifeToken alive = lifetime();
     buttons_ = placeButtons(gs_, *layers_.buttons, [this, alive, shoot](const TouchEvent& e) {
-        if (!alive.expired()) trackPress(e);
-        return shoot(e);
+        if (alive.expired()) return shoot(e);
+        trackPress(e);
+        // The guide sees a press before the game does, and may keep a wrong one from it.
+        auto* g = dynamic_cast<ButtonGroup*>(e.target);
+        if (guide_ && g && e.phase == TouchPhase::Ended && !gs_.paused && !guide_->press(g->nr)) {
+            missCue(gs_.svc.engine, *g, gs_.screenShake);
+            return true;
+        }
+        const bool taken = shoot(e);
+        if (guide_ && e.phase == TouchPhase::Ended) guide_->pressed();
+        return taken;
     });
 }
 
@@ -438,7 +465,7 @@ void GameScene::resume() {
     if (l.dim) l.dim->toBack();
     if (l.pauseB) l.pauseB->toFront();
     // The pause button came to the front with it; the rows and the stink go back over it.
-    for (const auto& layer : {l.achievBanners, l.rows, l.bearRows, l.clouds})
+    for (const auto& layer : {l.achievBanners, l.rows, l.bearRows, l.clouds, l.guide})
         if (layer) layer->toFront();
     for (const auto& b : {l.resume, l.restart, l.backToMenu})
         if (b) b->visible = false;
@@ -464,6 +491,7 @@ void GameScene::resume() {
 bool GameScene::onKey(const KeyEvent& e) {
     // What a control does comes from the player's controls, given in one place on the way in
     // (Engine::setKeyMap); a control that does nothing in play is left to whatever is below.
+    if (guide_ && !gs_.paused && !e.alt && !e.ctrl && guide_->onKey(e)) return true;
     if (!e.down || e.alt || e.ctrl || e.action.empty()) return false;
     const std::string& a = e.action;
     if (a == "hints") {
@@ -564,5 +592,21 @@ void GameScene::setKeyHints(bool on) {
 }
 
 bool GameScene::keyHints() const { return hintsOn_; }
+
+// --- the guided first game ------------------------------------------------------------------
+
+bool GameScene::stonesHeld() const { return guide_ && guide_->stonesHeld(); }
+
+void GameScene::stoneFired() {
+    if (guide_) guide_->stoneFired();
+}
+
+void GameScene::guideDone() {
+    gs_.tutorial = true;
+    gs_.store([](nlohmann::json& rec) { rec["tutorial"] = true; });
+    // The relay frees this scene and builds the game afresh: score, lives and waves from their
+    // beginning, recorded from its first moment.
+    curtainTo(gs_, scenes::tempScene);
+}
 
 }  // namespace qh

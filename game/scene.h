@@ -71,12 +71,16 @@ struct SceneValues {
 };
 
 class GameScene;
+class Guide;
 class PowerUps;
 
 struct GameSceneOptions {
     // Small key names beside the colour buttons. Nothing: shown where a keyboard is the rule
     // (not on Android or iOS).
     std::optional<bool> keyHints;
+    // The guided first game (game/guide.h) instead of a game: no timers, no recording, no score;
+    // when it is over a fresh game is built.
+    bool guide = false;
 };
 
 // The ways a game ends: the lives are gone, or the pause menu's "Back to menu" and "restart".
@@ -134,6 +138,8 @@ public:
     void obsluga();
     // Spawns one fox of n colours walking in within walkMs, dressed and listed.
     std::shared_ptr<Fox> spawnFox(int n, int64_t walkMs);
+    // The same from a given point (the guide's foxes come where they are best seen).
+    std::shared_ptr<Fox> spawnFoxAt(double x, double y, int n, int64_t walkMs);
     ColourPick pickColours(int n) { return qh::pickColours(gs_, n); }
     SpawnPoint spawnPoint(bool forGeese = false, int side = 0) { return qh::spawnPoint(gs_, forGeese, side); }
     // Ends the game. Any number of calls; only the first schedules the change of scene.
@@ -167,6 +173,15 @@ public:
     Combat& combat() { return *combat_; }
     PowerUps& powerUps() { return *powers_; }
 
+    // --- the guided first game ---
+    // The guide while this scene shows it; nothing in a game.
+    Guide* guide() const { return guide_.get(); }
+    // The stones fire only when the guide lets them (always in a game), and tell it when they do.
+    bool stonesHeld() const;
+    void stoneFired();
+    // The guide is finished or skipped: `tutorial` is stored as done and a fresh game comes.
+    void guideDone();
+
     // --- the other actors' arrivals ---
     // A wave step's skunk: made, its body in the skunk layer and its clouds in the cloud layer,
     // listed in `skunks` with its position there as its `id`.
@@ -199,6 +214,7 @@ public:
         // or banner hides a colour that must be answered.
         GroupPtr rows, bearRows;
         GroupPtr clouds;  // the skunk's stink: meant to hide the field, rows included
+        GroupPtr guide;   // the guide's line, rings and controls: over all of the game
     };
     const Layers& layers() const { return layers_; }
     Group* view() const { return view_; }
@@ -247,6 +263,7 @@ private:
     FoxContext foxCtx_;
     std::unique_ptr<Combat> combat_;
     std::unique_ptr<PowerUps> powers_;
+    std::unique_ptr<Guide> guide_;
     std::vector<Button> buttons_;
     std::weak_ptr<Image> banner_;
     ListenerId frameHandler_ = 0;

@@ -9,6 +9,7 @@
 #include "game/bear.h"
 #include "game/fox.h"
 #include "game/goose.h"
+#include "game/guide.h"
 #include "game/megaChicken.h"
 #include "game/pointSys.h"
 #include "game/skunk.h"
@@ -105,6 +106,11 @@ void GameScene::obsluga() {
 
 std::shared_ptr<Fox> GameScene::spawnFox(int n, int64_t walkMs) {
     const SpawnPoint at = spawnPoint();
+    return spawnFoxAt(at.x, at.y, n, walkMs);
+}
+
+std::shared_ptr<Fox> GameScene::spawnFoxAt(double x, double y, int n, int64_t walkMs) {
+    const SpawnPoint at{x, y};
     const ColourPick pick = pickColours(n);
     auto fox = Fox::create(gs_, foxCtx_, at.x, at.y, walkMs);
     fox->typ = pick.family;
@@ -259,6 +265,7 @@ void GameScene::onFrame() {
     // `deads` is the lives lost so far. A fox takes its life at the end of a tween, on a frame,
     // so the taps that follow (they come between frames) already see the new count.
     gs_.deads = std::clamp(kLives - gs_.lifes, 0, kLives);
+    if (guide_) guide_->frame();
     if (gs_.lifes < 1) {
         gs_.lifes = -1;
         gameO();

@@ -288,6 +288,14 @@ void OptionsScene::buildAccessSwitches() {
                   gs_.store([on](nlohmann::json& rec) { rec["screenShake"] = on; });
               });
     addSwitch("controls", [] { return std::string("Controls"); }, [this] { curtainTo(gs_, scenes::controls); });
+    // The guided first game, once more: the next game the player starts is the guide.
+    addSwitch("guide again",
+              [this] { return std::string(gs_.tutorial ? kGuideAgain : kGuideNext); },
+              [this] {
+                  if (!gs_.tutorial) return;
+                  gs_.tutorial = false;
+                  gs_.store([](nlohmann::json& rec) { rec["tutorial"] = false; });
+              });
 }
 
 void OptionsScene::toggleKeyHints() {

@@ -74,7 +74,9 @@ public:
     bool keyHintsOn() const { return hintsOn_; }
     void toggleKeyHints();
     // The switch grid: slot i sits in column i % 2, row i / 2 (a row's lone switch in the middle).
-    static constexpr int kSwitchSlots = 4;
+    static constexpr int kSwitchSlots = 6;
+    static constexpr const char* kGuideAgain = "Show the guide again";
+    static constexpr const char* kGuideNext = "The guide comes next game";
     static constexpr double kSwitchY = 372, kSwitchStep = 60, kSwitchDx = 157, kSwitchW = 300;
     static constexpr double kNetworkY = 510;
     // A switch in the next free slot of the grid: a board named `name` that calls onTap (not while

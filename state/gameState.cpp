@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "state/replayHooks.h"
 #include "state/save.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -171,6 +172,8 @@ std::optional<std::string> GameState::getColors(int i) const {
 }
 
 nlohmann::json GameState::settingsRecord() const { return toJson(static_cast<const Settings&>(*this)); }
+
+bool GameState::guideDue() const { return !tutorial && !noGuide && !(replays && replays->watching()); }
 
 bool GameState::store(const std::function<void(nlohmann::json&)>& change) {
     return writeBack(svc.save, settingsRecord(), change);

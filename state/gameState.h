@@ -16,6 +16,7 @@
 #include "state/settings.h"
 #include "engine/core/audio.h"
 #include "engine/core/display.h"
+#include "engine/core/random.h"
 #include "engine/core/timers.h"
 
 class Save;
@@ -131,6 +132,15 @@ struct GameState : Settings, WorldLook, GameRound, GameSceneState {
     std::shared_ptr<Achiev> achiev;
     // Every game recorded, and the replay being watched (state/replays.h); none in most tests.
     ReplayHooks* replays = nullptr;
+    // No guided first game in this run, whatever `tutorial` says (a bot's run from the command
+    // line plays straight away).
+    bool noGuide = false;
+    // The generators as they stood before the guide drew its foxes; the game after the guide
+    // starts from them, as it would have without the guide.
+    std::optional<std::array<Random::State, 2>> drawsBeforeGuide;
+    // Is the next game the guided first game? While `tutorial` is not done, in a game the player
+    // starts: never while a replay is watched, never in a run without the guide.
+    bool guideDue() const;
 
     // --- operations ---
     // A new game's values (GameRound) from scratch.

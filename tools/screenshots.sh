@@ -9,7 +9,8 @@
 #
 # Then every scene, and every dialog and overlay over its scene, in every world at two window
 # shapes (a phone's 1136 x 640 and the wide 1600 x 600) into docs/screenshots/<shape>/world-<n>/
-# (<scene>.png, <scene>-<what>.png), to look them over by eye.
+# (<scene>.png, <scene>-<what>.png), to look them over by eye; and the guided first game's steps
+# in every world at 960 x 640 and 800 x 800 (scene-guide*.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bin=${QH_BIN:-}
@@ -91,6 +92,23 @@ for size in 1136x640 1600x600; do
         >"$d.log" 2>&1 || { cat "$d.log"; exit 1; }
     done
     echo "screenshots: $dir/"
+  done
+done
+
+# The guided first game a new player meets, step by step, in every world at two shapes (the
+# content's own 960 x 640 and a square 800 x 800), each on a new documents folder: the first fox,
+# a wrong colour pressed at it, the second and third foxes, the power stones.
+for size in 960x640 800x800; do
+  for world in 1 2 3 4; do
+    dir=$out/$size/world-$world
+    mkdir -p "$dir"
+    for what in guide guide-wrong guide-2 guide-3 guide-stones; do
+      d=$data/$size-$world-$what
+      "$bin" --headless --answer-alerts 1 --at 100 --data-dir "$d" >/dev/null 2>&1
+      run "$dir/scene-$what.png" "$d.log" --answer-alerts 1 --data-dir "$d" --world "$world" --open "$what" \
+        --at 16000
+    done
+    echo "screenshots: $dir/ (the guide)"
   done
 done
 

@@ -6,6 +6,7 @@
 #include "app/app_fixture.h"
 #include "app/sceneFlow.h"
 #include "engine/core/log.h"
+#include "state/replayHooks.h"
 
 namespace qh {
 namespace {
@@ -83,6 +84,34 @@ TEST(GameStateTest, RestartPutsTheStartingValuesBack) {
     EXPECT_FALSE(f.gs.showViewOn);
     EXPECT_TRUE(f.gs.foxes.empty());
     EXPECT_EQ(f.gs.cash, 999);
+}
+
+// The guided first game comes only to a player's own game that has not had it: never while a
+// replay is watched (its stored values may well say "not done"), never in a run without it.
+TEST(GameStateTest, TheGuideIsDueOnlyInAPlayersGameBeforeItIsDone) {
+    struct Watching final : ReplayHooks {
+        bool on = false;
+        void gameStarting() override {}
+        bool gameEnding(const char*) override { return false; }
+        bool watching() const override { return on; }
+    };
+    struct Case {
+        bool tutorial, noGuide, replayWatched, due;
+    };
+    const Case cases[] = {{false, false, false, true},
+                          {true, false, false, false},
+                          {false, true, false, false},
+                          {false, false, true, false}};
+    for (const Case& c : cases) {
+        test::AppFixture f;
+        Watching hooks;
+        hooks.on = c.replayWatched;
+        f.gs.replays = &hooks;
+        f.gs.tutorial = c.tutorial;
+        f.gs.noGuide = c.noGuide;
+        EXPECT_EQ(f.gs.guideDue(), c.due) << c.tutorial << c.noGuide << c.replayWatched;
+        f.gs.replays = nullptr;
+    }
 }
 
 TEST(GameStateTest, WorldSwitchReplacesSoundsAndKeepsTheOldThirdSheet) {

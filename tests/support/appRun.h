@@ -34,7 +34,11 @@ struct AppRun {
           config(Config::load(QH_SOURCE_DIR, docs, [](const std::string&) { return std::optional<std::string>{}; })),
           analytics(docs, [] { return std::chrono::system_clock::time_point{}; }),
           net(engine.timers, GameNetworkOptions::fromConfig(config, docs)),
-          app(AppServices{engine, sheets, save, config, analytics, net}) {}
+          app(AppServices{engine, sheets, save, config, analytics, net}) {
+        // A game of these runs is a returning player's, even on a new documents folder: the
+        // guided first game has tests of its own, which switch it back on.
+        app.gs.noGuide = true;
+    }
 
     GameState& gs() { return app.gs; }
     std::string current() const { return engine.scenes.current(); }

@@ -105,6 +105,8 @@ struct BasicWorld {
           net{engine.timers, networkOptions(docs, options)},
           gs{GameServices{engine, sheets, save, options.stateUsesNetwork ? &net : nullptr}} {
         system.documents = docs.string();
+        // A game here is a returning player's: the guided first game has its own tests.
+        gs.noGuide = true;
     }
     ~BasicWorld() {
         // Scenes reach the state: they go while it is still there.

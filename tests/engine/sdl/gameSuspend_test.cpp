@@ -58,6 +58,7 @@ struct DesktopGame {
         analytics = std::make_unique<Analytics>(docs, [] { return std::chrono::system_clock::time_point{}; });
         net = std::make_unique<GameNetwork>(engine->timers, GameNetworkOptions::fromConfig(*config, docs));
         app = std::make_unique<App>(AppServices{*engine, platform->sheets(), *save, *config, *analytics, *net});
+        app->gs.noGuide = true;  // a returning player's game; the guide has tests of its own
     }
     // Starts the app, waits for the menu and goes into a game; null if the game scene never came.
     GameScene* startAGame() {

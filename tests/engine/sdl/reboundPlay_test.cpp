@@ -52,6 +52,7 @@ struct Desktop {
         analytics = std::make_unique<Analytics>(docs, [] { return std::chrono::system_clock::time_point{}; });
         net = std::make_unique<GameNetwork>(engine->timers, GameNetworkOptions::fromConfig(*config, docs));
         app = std::make_unique<App>(AppServices{*engine, platform->sheets(), *save, *config, *analytics, *net});
+        app->gs.noGuide = true;  // a returning player's game; the guide has tests of its own
         app->start();
         engine->advance(1000);  // the sound question is answered, the menu is up
     }
