@@ -76,9 +76,9 @@ public:
     // The switch grid: slot i sits in column i % 2, row i / 2 (a row's lone switch in the middle).
     static constexpr int kSwitchSlots = 6;
     static constexpr const char* kGuideAgain = "Show the guide again";
-    static constexpr const char* kGuideNext = "The guide comes next game";
-    static constexpr double kSwitchY = 372, kSwitchStep = 60, kSwitchDx = 157, kSwitchW = 300;
-    static constexpr double kNetworkY = 510;
+    static constexpr const char* kGuideNext = "Guide: in the next game";
+    static constexpr double kSwitchY = 354, kSwitchStep = 50, kSwitchDx = 157, kSwitchW = 300;
+    static constexpr double kNetworkY = 524;
     // A switch in the next free slot of the grid: a board named `name` that calls onTap (not while
     // the achievements view is open) and then shows text() again. Nothing once the grid is full.
     std::shared_ptr<Image> addSwitch(const std::string& name, std::function<std::string()> text,

@@ -12,6 +12,8 @@
 
 #include "app/app.h"
 #include "app/openOverlay.h"
+#include "game/guide.h"
+#include "game/scene.h"
 #include "hardening/hardening_fixture.h"
 #include "state/achiev.h"
 #include "state/sceneNames.h"
@@ -31,6 +33,16 @@ bool shows(AppRun& r, const std::string& name) {
     return n && n->effectivelyVisible();
 }
 
+Guide* guideOf(AppRun& r) {
+    auto* game = dynamic_cast<GameScene*>(r.engine.scenes.scene(scenes::scene));
+    return game ? game->guide() : nullptr;
+}
+// The guide at that step, its fox standing and waiting for the player.
+bool guideAt(AppRun& r, Guide::Step step) {
+    Guide* g = guideOf(r);
+    return g && g->step() == step && g->foxStanding();
+}
+
 struct Case {
     const char* name;
     std::function<bool(AppRun&)> seen;  // what the player sees once it is open
@@ -46,6 +58,11 @@ const Case kCases[] = {
     {"pause", [](AppRun& r) { return r.gs().paused && !r.engine.alerts.isOpen(); }},
     {"leave", [](AppRun& r) { return r.gs().paused && alertSays(r, "Quillhaven"); }},
     {"restart", [](AppRun& r) { return r.gs().paused && alertSays(r, "Quillhaven"); }},
+    {"guide", [](AppRun& r) { return guideAt(r, Guide::Step::OneColour) && guideOf(r)->line() == Guide::kOneColour; }},
+    {"guide-wrong", [](AppRun& r) { return guideAt(r, Guide::Step::OneColour) && guideOf(r)->line() == Guide::kWrong; }},
+    {"guide-2", [](AppRun& r) { return guideAt(r, Guide::Step::TwoColours); }},
+    {"guide-3", [](AppRun& r) { return guideAt(r, Guide::Step::Alone); }},
+    {"guide-stones", [](AppRun& r) { return guideOf(r) && guideOf(r)->step() == Guide::Step::Stones; }},
     {"rate", [](AppRun& r) { return alertSays(r, "Rate Quillhaven"); }},
     {"network", [](AppRun& r) { return alertSays(r, "Game Center"); }},
     {"network-achievements", [](AppRun& r) { return shows(r, "network achievements"); }},
@@ -92,6 +109,8 @@ TEST(OpenOverlay, EveryNamedOverlayComesUpOverItsScene) {
             hardening::writeFile(docs / "quillhaven.conf", "gamenet_fail_login = true\n");
         {
             AppRun run(docs, 7);
+            // The guide's steps need a new player's game, as on a new documents folder.
+            if (std::string(c.name).rfind("guide", 0) == 0) run.gs().noGuide = false;
             const Opened o = open(run, *overlay);
             EXPECT_EQ(o.failure, "");
             EXPECT_TRUE(o.done);
@@ -114,6 +133,16 @@ TEST(OpenOverlay, AStepThatCannotBeTakenSaysWhy) {
             const Opened o = open(run, *findOverlay("sign-in-failed"));
             EXPECT_NE(o.failure.find("did not fail"), std::string::npos) << o.failure;
             EXPECT_TRUE(o.done);
+        }
+        std::filesystem::remove_all(docs);
+    }
+    {
+        // The guide's steps on a folder whose guide is done: there is none to show.
+        auto docs = hardening::freshDir("open");
+        {
+            AppRun run(docs, 7);
+            const Opened o = open(run, *findOverlay("guide-2"));
+            EXPECT_NE(o.failure.find("guide done"), std::string::npos) << o.failure;
         }
         std::filesystem::remove_all(docs);
     }
