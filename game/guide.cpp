@@ -47,6 +47,9 @@ Guide::Guide(GameScene& scene, GroupPtr layer) : scene_(scene), layer_(std::move
     panel->x = 480;
     panel->y = kLineTop;
     panel_ = panel;
+    // The line is read, not pressed: what lands on it goes no further, to the field or a fox.
+    panel->onTap = [](const TapEvent&) { return true; };
+    panel->onTouch = [](const TouchEvent&) { return true; };
     auto text = newText(panel.get(), "", 0, 0, gs.font2.empty() ? "system" : gs.font2, kTextSize, kLineTextW, 0,
                         TextAlign::Center);
     text->setFillColor(0, 0, 0);

@@ -77,8 +77,8 @@ public:
     static constexpr int kSwitchSlots = 6;
     static constexpr const char* kGuideAgain = "Show the guide again";
     static constexpr const char* kGuideNext = "Guide: in the next game";
-    static constexpr double kSwitchY = 354, kSwitchStep = 50, kSwitchDx = 157, kSwitchW = 300;
-    static constexpr double kNetworkY = 524;
+    static constexpr double kSwitchY = 354, kSwitchStep = 57, kSwitchDx = 157, kSwitchW = 300;
+    static constexpr double kNetworkY = 540;
     // A switch in the next free slot of the grid: a board named `name` that calls onTap (not while
     // the achievements view is open) and then shows text() again. Nothing once the grid is full.
     std::shared_ptr<Image> addSwitch(const std::string& name, std::function<std::string()> text,

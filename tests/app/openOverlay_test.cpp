@@ -78,14 +78,17 @@ struct Opened {
     std::string failure;
 };
 
-Opened open(AppRun& run, const OpenableOverlay& overlay) {
+Opened open(AppRun& run, const OpenableOverlay& overlay, bool guideDone = false) {
     Opened result;
+    // The guide's steps need a new player's game, as on a new documents folder.
+    if (std::string(overlay.name).rfind("guide", 0) == 0) run.gs().noGuide = false;
     run.app.start();
     for (int i = 0; i < 5 && run.engine.alerts.isOpen(); ++i) run.engine.alerts.answer(1);  // sounds
     run.engine.advance(500);
     // Past the first visits that greet by themselves (the menu's welcome, the shop's hint): what
     // shows is what the opener opened.
     run.gs().isFirstStore = false;
+    if (guideDone) run.gs().tutorial = true;
     run.engine.scenes.gotoScene(scenes::scoremenu);
     run.engine.advance(600);
     EXPECT_FALSE(shows(run, "foxBubble"));
@@ -109,8 +112,6 @@ TEST(OpenOverlay, EveryNamedOverlayComesUpOverItsScene) {
             hardening::writeFile(docs / "quillhaven.conf", "gamenet_fail_login = true\n");
         {
             AppRun run(docs, 7);
-            // The guide's steps need a new player's game, as on a new documents folder.
-            if (std::string(c.name).rfind("guide", 0) == 0) run.gs().noGuide = false;
             const Opened o = open(run, *overlay);
             EXPECT_EQ(o.failure, "");
             EXPECT_TRUE(o.done);
@@ -141,7 +142,7 @@ TEST(OpenOverlay, AStepThatCannotBeTakenSaysWhy) {
         auto docs = hardening::freshDir("open");
         {
             AppRun run(docs, 7);
-            const Opened o = open(run, *findOverlay("guide-2"));
+            const Opened o = open(run, *findOverlay("guide-2"), true);
             EXPECT_NE(o.failure.find("guide done"), std::string::npos) << o.failure;
         }
         std::filesystem::remove_all(docs);
@@ -265,6 +266,7 @@ const std::vector<TapCase>& tapCases() {
     static const std::set<std::string> bubble{"foxBubble"};
     static const std::set<std::string> none{};
     static const std::set<std::string> pauseMenu{"resume", "restart", "Back to menu"};
+    static const std::set<std::string> guide{"guide line"};
     static const std::vector<TapCase> all{
         {"welcome", "bubble", "cancel", bubble},
         {"quit", "alertMessage", "alertButton2", none},
@@ -275,6 +277,12 @@ const std::vector<TapCase>& tapCases() {
         {"pause", "restart", "resume", pauseMenu, "Quillhaven"},
         {"leave", "alertMessage", "alertButton2", none},
         {"restart", "alertMessage", "alertButton2", none},
+        // The guide's line takes its taps; its "Skip" ends the guide, and the game comes after.
+        {"guide", "guide line", "", guide},
+        {"guide-wrong", "guide line", "", guide},
+        {"guide-2", "guide line", "", guide},
+        {"guide-3", "guide line", "", guide},
+        {"guide-stones", "guide line", "", guide},
         {"rate", "alertMessage", "alertButton2", none},
         {"network", "alertMessage", "alertButton3", none},
         {"network-achievements", "network achievements", "", {"network achievements"}},
