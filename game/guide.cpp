@@ -112,9 +112,11 @@ void Guide::sayLine(const std::string& text) {
     lineBottom_ = kLineTop + cardH;
     t->x = (kLineW - kLineTextW) / 2 - 24;
     if (auto head = gs.shopSheet ? newImage(panel.get(), gs.shopSheet, "foxhead") : nullptr) {
-        head->xScale = -kHeadScale;  // facing the line, as the messenger's head does
-        head->yScale = kHeadScale;
-        head->x = -kLineW / 2 + head->width * kHeadScale / 2 + kHeadGap;
+        // Within the card, so that nothing of it reaches the pause button above.
+        const double scale = head->height > 0 ? std::min(kHeadScale, (cardH - 8) / head->height) : kHeadScale;
+        head->xScale = -scale;  // facing the line, as the messenger's head does
+        head->yScale = scale;
+        head->x = -kLineW / 2 + head->width * scale / 2 + kHeadGap;
     }
 }
 

@@ -53,7 +53,7 @@ public:
     static constexpr double kPulseScale = 1.12;
     // The line's top: below the pause button and the sound toggle; it grows downwards. Narrow
     // enough to leave the top buttons' rings and keys beside it.
-    static constexpr double kLineTop = 64;
+    static constexpr double kLineTop = 68;
     static constexpr double kLineW = 560, kLineTextW = 430;
     static constexpr double kTextSize = 25, kControlTextSize = 24, kKeyTextSize = 22, kOrderTextSize = 22;
 

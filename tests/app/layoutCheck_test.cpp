@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/layoutCheck.h"
+#include "app/openOverlay.h"
 #include "app/sceneFlow.h"
 #include "engine/sdl/sdlText.h"
 #include "hardening/hardening_fixture.h"
@@ -109,6 +110,24 @@ void networkScreen(AppRun& r, int button) {
     ASSERT_TRUE(hardening::Screen(r.engine).named(button == 1 ? "network achievements" : "network leaderboard"));
 }
 
+// The guided first game at one of its steps (a name --open takes), as a new player meets it: a
+// game built while the guide is due, played up to that step by presses on the buttons where
+// they stand. The folder is a returning player's again for every other step.
+void guideAt(AppRun& r, const char* what) {
+    GameState& gs = r.gs();
+    gs.noGuide = false;
+    gs.tutorial = false;
+    std::string failure;
+    OverlayOpener opener(gs, *findOverlay(what), [&failure](const std::string& why) { failure = why; });
+    r.engine.scenes.gotoScene(scenes::menu);
+    r.engine.advance(100);
+    r.engine.scenes.gotoScene(scenes::scene);
+    r.engine.advance(1);
+    gs.noGuide = true;
+    for (int i = 0; i < 300 && !opener.done(); ++i) r.engine.advance(100);
+    EXPECT_TRUE(opener.done() && failure.empty()) << what << ": " << failure;
+}
+
 std::vector<Step> steps() {
     return {
         {scenes::menu, "", nullptr},
@@ -136,6 +155,11 @@ std::vector<Step> steps() {
         // Looked at as the "-1" is about to go: where its float ends.
         {scenes::scene, "the board at work", boardAtWork, 450},
         {scenes::menu, "the longest banner", longestBanner},
+        {scenes::scene, "the guide's first fox", [](AppRun& r) { guideAt(r, "guide"); }},
+        {scenes::scene, "the guide after a wrong colour", [](AppRun& r) { guideAt(r, "guide-wrong"); }},
+        {scenes::scene, "the guide's second fox", [](AppRun& r) { guideAt(r, "guide-2"); }},
+        {scenes::scene, "the guide's third fox", [](AppRun& r) { guideAt(r, "guide-3"); }},
+        {scenes::scene, "the guide's power stones", [](AppRun& r) { guideAt(r, "guide-stones"); }},
         {scenes::gameOver, "", nullptr},
         {scenes::gameOver, "the rate prompt", [](AppRun& r) {
              r.engine.alerts.show("Rate Quillhaven",
