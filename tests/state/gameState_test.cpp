@@ -93,6 +93,7 @@ TEST(GameStateTest, TheGuideIsDueOnlyInAPlayersGameBeforeItIsDone) {
         bool on = false;
         void gameStarting() override {}
         bool gameEnding(const char*) override { return false; }
+        void progressSaved() override {}
         bool watching() const override { return on; }
     };
     struct Case {
