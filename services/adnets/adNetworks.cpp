@@ -146,6 +146,7 @@ void VideoNetwork::report(VideoEvent::Phase phase) {
 }
 
 void VideoNetwork::show(bool backKeyCloses) {
+    ++showCalls_;
     if (appId_.empty() || showing()) {
         report(VideoEvent::Phase::FailedToStart);
         return;

@@ -76,6 +76,8 @@ public:
     // Shows the interstitial. Without a valid start, or while one is on screen, it fails to
     // start (reported to the listener on the next frame, never from inside this call).
     void show(bool backKeyCloses);
+    // Every call to show(), started or not: how often the game tried.
+    int showCalls() const { return showCalls_; }
     bool showing() const { return view_ && !view_->removed(); }
     void close();  // the player closes it: Ended
     Bounds closeButton() const;
@@ -90,6 +92,7 @@ private:
     GroupPtr view_;
     TimerId endTimer_ = 0;
     ListenerId keys_ = 0;
+    int showCalls_ = 0;
     Lifetime alive_;
 };
 

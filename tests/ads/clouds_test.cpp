@@ -411,14 +411,26 @@ TEST_F(CloudsTest, VideoAdThatFailsToStartSaysSoAndTriesAgainEveryFiveSeconds) {
     ads::CloudsSettings s;
     s.videoAppId = "";  // the network cannot start without the game's id there
     ads::Clouds c{ads::CloudsPlatform{f.engine, http, nullptr, notifications, partner, failing}, s};
+    const int64_t start = f.engine.now();
     c.getVideoAd();
+    EXPECT_EQ(failing.showCalls(), 1);
     f.engine.advance(1);
     EXPECT_EQ(c.videoStatus()->text, "Downloading video ad ...");
-    // Each retry fails again and schedules the next one, 5000 ms apart: one timer at a time.
+    // Each retry fails again and schedules the next one: the tries themselves, read a millisecond
+    // at a time, come one by one, each 5000 ms after the network reported the last one failed (it
+    // reports on its next timer, 1 ms on), with one timer at a time.
     const std::size_t timers = f.engine.timers.count();
-    f.engine.advance(5000);
-    EXPECT_EQ(c.videoStatus()->text, "Downloading video ad ...");
-    EXPECT_EQ(f.engine.timers.count(), timers);
+    std::vector<int64_t> tries;
+    while (f.engine.now() < start + 3 * 5000 + 100) {
+        const int before = failing.showCalls();
+        f.engine.advance(1);
+        if (failing.showCalls() == before) continue;
+        EXPECT_EQ(failing.showCalls(), before + 1) << "at " << f.engine.now() - start;
+        tries.push_back(f.engine.now() - start);
+        EXPECT_EQ(c.videoStatus()->text, "Downloading video ad ...");
+        EXPECT_EQ(f.engine.timers.count(), timers);
+    }
+    EXPECT_EQ(tries, (std::vector<int64_t>{5001, 10002, 15003}));
     EXPECT_FALSE(failing.showing());
 }
 
