@@ -8,6 +8,7 @@
 #include "game/bear.h"
 #include "game/fox.h"
 #include "game/game_fixture.h"
+#include "game/phases.h"
 #include "game/play_fixture.h"
 #include "state/achiev.h"
 
@@ -200,10 +201,10 @@ TEST(UnhittableRow, FadesAtOnceWhenTheFoxRunsOffOrFlees) {
     runner->makeScarf(std::vector<std::string>(6, "red"));
     runner->makeRect(1);
     auto row = runner->r.lock();
-    ASSERT_TRUE(g.runUntil([&] { return runner->faza == "faza3"; }, 30000));
+    ASSERT_TRUE(g.runUntil([&] { return runner->faza == phases::dash; }, 30000));
     EXPECT_DOUBLE_EQ(row->alpha, 1);
     EXPECT_FALSE(runner->unhittable());
-    ASSERT_TRUE(g.runUntil([&] { return runner->faza == "faza4"; }, 2000));
+    ASSERT_TRUE(g.runUntil([&] { return runner->faza == phases::escape; }, 2000));
     EXPECT_TRUE(runner->unhittable());
     EXPECT_DOUBLE_EQ(row->alpha, kUnhittableRowAlpha);
 

@@ -9,6 +9,7 @@
 #include "engine/core/engine.h"
 #include "game/egg.h"
 #include "game/game_fixture.h"
+#include "game/phases.h"
 #include "state/achiev.h"
 #include "services/gamenet/gameNetwork.h"
 
@@ -124,7 +125,7 @@ TEST_P(TargetChoice, LocksTheNearestFoxWhoseFirstSlotMatches) {
     std::vector<std::shared_ptr<Fox>> foxes;
     for (const FoxSetup& s : c.foxes) {
         auto fox = f.foxAt(f.gs.sX + s.dx, f.gs.sY + s.dy, {s.first, s.second});
-        if (s.kind == FoxSetup::Escaping) fox->faza = "faza4";
+        if (s.kind == FoxSetup::Escaping) fox->faza = phases::escape;
         if (s.kind == FoxSetup::Gone) fox->rem();
         foxes.push_back(fox);
     }

@@ -6,6 +6,7 @@
 
 #include "game/fox.h"
 #include "game/game_fixture.h"
+#include "game/phases.h"
 
 // Eggs thrown from the hen house at foxes that walk, circle or have gone. A display frame comes
 // every 33.3 ms, so a 30 ms flight lands on the first frame after the throw and a 90 ms one on
@@ -34,7 +35,7 @@ TEST(EggFlight, LandsAfter30msOnACirclingFoxAnd90msOtherwise) {
         GameFixture g;
         auto f = redFox(g, 0, 100);
         if (c.circling) {
-            ASSERT_TRUE(g.runUntil([&] { return f->faza == "faza2"; }, 5000));
+            ASSERT_TRUE(g.runUntil([&] { return f->faza == phases::circling; }, 5000));
         } else {
             g.engine.advance(1000);
         }

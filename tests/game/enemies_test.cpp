@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/goose.h"
+#include "game/phases.h"
 #include "game/play_fixture.h"
 #include "game/pointSys.h"
 
@@ -204,7 +205,7 @@ TEST(SkunkInPlay, ATapPaysFortyTimesTheTimeMultiplierAndTheNukesPoofPaysNothing)
     f.gs.lifes = kPlentyOfLives;
     f.runTo(37000);
     auto skunk = f.gs.skunks.at(0);
-    ASSERT_TRUE(f.runUntil([&] { return skunk->faza == "faza2"; }, 3000));
+    ASSERT_TRUE(f.runUntil([&] { return skunk->faza == phases::circling; }, 3000));
     auto body = skunk->img.lock();
 
     // Paused, the tap does nothing.

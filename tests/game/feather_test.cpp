@@ -9,6 +9,7 @@
 #include "game/effects.h"
 #include "game/fox.h"
 #include "game/game_fixture.h"
+#include "game/phases.h"
 
 // Feathers and poofs: what they look like when they start and when they end, and how long they
 // stay. Timers fire at their exact millisecond, tweens on display frames.
@@ -87,7 +88,7 @@ TEST(FeatherTrail, OneEscapeGivesOneBurstAndFiveToTwelveFeathers) {
         auto f = g.spawn(900, 0);
         f->makeScarf({"red", "red", "red", "red", "red", "red"});
         f->makeRect(1);
-        ASSERT_TRUE(g.runUntil([&] { return f->faza == "faza4"; }, 20000));
+        ASSERT_TRUE(g.runUntil([&] { return f->faza == phases::escape; }, 20000));
         // Feathers are not the fox's: holding the fox does not hold them.
         f->pause();
         std::set<std::shared_ptr<Node>> bursts, singles;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/game_fixture.h"
+#include "game/phases.h"
 #include "game/transit.h"
 
 // Foxes on a field with the real frame tables, driven through the virtual clock one display frame
@@ -51,21 +52,21 @@ TEST(FoxPath, WholePathEndsWithOneLifeLostAtTheRightEdge) {
     GroupPtr body = f->body();  // kept, to read where it stood when it went
     ASSERT_TRUE(body);
 
-    std::vector<std::string> phases{f->faza};
+    std::vector<std::string> seen{f->faza};
     int64_t circlingAt = -1, escapeAt = -1;
     double yAtEscape = 0;
     bool aimedReleased = false;
     ASSERT_TRUE(g.runUntil(
         [&] {
-            if (f->faza != phases.back()) {
-                phases.push_back(f->faza);
-                if (f->faza == "faza2") {
+            if (f->faza != seen.back()) {
+                seen.push_back(f->faza);
+                if (f->faza == phases::circling) {
                     circlingAt = g.engine.now();
                     // The round loop locks it as its target while it circles.
                     f->aimed = true;
                     g.gs.toKill = 1;
                 }
-                if (f->faza == "faza4") {
+                if (f->faza == phases::escape) {
                     escapeAt = g.engine.now();
                     yAtEscape = body->y;
                     aimedReleased = g.gs.toKill == 0 && !f->aimed;
@@ -78,7 +79,7 @@ TEST(FoxPath, WholePathEndsWithOneLifeLostAtTheRightEdge) {
         },
         kLong));
 
-    EXPECT_EQ(phases, (std::vector<std::string>{"", "faza2", "faza3", "faza4"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{phases::walkingIn, phases::circling, phases::dash, phases::escape}));
     EXPECT_GE(circlingAt, 2000);  // the walk-in takes its full time
     EXPECT_LT(circlingAt, 2000 + 34);
     EXPECT_TRUE(aimedReleased);
@@ -129,11 +130,11 @@ TEST(FoxPath, CirclingSenseFromEachEdge) {
         std::vector<std::pair<double, double>> at;
         ASSERT_TRUE(g.runUntil(
             [&] {
-                if (f->faza == "faza2") {
+                if (f->faza == phases::circling) {
                     angles.push_back(f->angle);
                     at.emplace_back(body->x, body->y);
                 }
-                return f->faza == "faza3";
+                return f->faza == phases::dash;
             },
             kLong));
         ASSERT_GT(angles.size(), 2u);
@@ -175,8 +176,8 @@ TEST(FoxPath, StepAndDashFollowTheRadius) {
         std::vector<double> angles;
         ASSERT_TRUE(g.runUntil(
             [&] {
-                if (f->faza == "faza2") angles.push_back(f->angle);
-                return f->faza == "faza3";
+                if (f->faza == phases::circling) angles.push_back(f->angle);
+                return f->faza == phases::dash;
             },
             kLong));
         ASSERT_GE(angles.size(), 2u);
@@ -190,7 +191,7 @@ TEST(FoxPath, StepAndDashFollowTheRadius) {
             if (e->params.x && *e->params.x == g.gs.sX && e->params.y && *e->params.y == g.gs.sY)
                 recorded = e->params.time;
         EXPECT_EQ(recorded, c.dashMs);
-        ASSERT_TRUE(g.runUntil([&] { return f->faza == "faza4"; }, 1000));
+        ASSERT_TRUE(g.runUntil([&] { return f->faza == phases::escape; }, 1000));
         EXPECT_GE(g.engine.now() - dashAt, c.dashMs);
         EXPECT_LT(g.engine.now() - dashAt, c.dashMs + 34);  // on the first frame after it
         EXPECT_DOUBLE_EQ(body->x, g.gs.sX);
@@ -383,13 +384,13 @@ TEST(FoxStates, PauseFreezesAndPlayGoesOnWithTheTimeLeft) {
     g.engine.advance(5000);
     EXPECT_DOUBLE_EQ(body->x, x);
     EXPECT_EQ(sprite->frame(), frame);
-    EXPECT_EQ(f->faza, "");
+    EXPECT_EQ(f->faza, phases::walkingIn);
     f->play();
     EXPECT_TRUE(sprite->isPlaying());
     g.engine.advance(990);
-    EXPECT_EQ(f->faza, "");
+    EXPECT_EQ(f->faza, phases::walkingIn);
     g.engine.advance(50);
-    EXPECT_EQ(f->faza, "faza2");  // 1000 ms left of the walk-in after the pause
+    EXPECT_EQ(f->faza, phases::circling);  // 1000 ms left of the walk-in after the pause
 }
 
 TEST(FoxStates, PoofStaysWhereItStandsAndRemovesTheFoxLater) {
@@ -434,7 +435,7 @@ TEST(FoxStates, GuardHenStopsTheFoxAtTheGuardPoint) {
     g.gs.foxes.push_back(f);
     dress(*f, {"red", "green", "blue"});
     auto body = f->body();
-    ASSERT_TRUE(g.runUntil([&] { return f->faza == "faza3"; }, kLong));
+    ASSERT_TRUE(g.runUntil([&] { return f->faza == phases::dash; }, kLong));
     f->aimed = true;
     g.gs.toKill = 1;
     ASSERT_TRUE(g.runUntil([&] { return !f->hasDisplay(); }, 1000));
@@ -459,7 +460,7 @@ TEST(FoxStates, GuardPointWithoutAHenLeftGoesOnWithTheEscape) {
     g.gs.megaChickenT = {nullptr};
     auto f = g.spawn(900, 0);
     dress(*f, {"red"});
-    ASSERT_TRUE(g.runUntil([&] { return f->faza == "faza3"; }, kLong));
+    ASSERT_TRUE(g.runUntil([&] { return f->faza == phases::dash; }, kLong));
     g.gs.megaChickenT.clear();  // used up by another fox meanwhile
     ASSERT_TRUE(g.runUntil([&] { return !f->hasDisplay(); }, 3000));
     EXPECT_EQ(g.gs.lifes, 2);
@@ -480,7 +481,7 @@ TEST(FoxStates, EscapeAtTheEndOfTheGame) {
         auto f = g.spawn(900, 640);
         dress(*f, {"white"});
         auto body = f->body();
-        ASSERT_TRUE(g.runUntil([&] { return f->faza == "faza4"; }, kLong));
+        ASSERT_TRUE(g.runUntil([&] { return f->faza == phases::escape; }, kLong));
         const double y = body->y;
         EXPECT_EQ(g.effects->numChildren() > 0, c.feathers);
         bool anyFeather = false;
@@ -503,13 +504,13 @@ TEST(FoxStates, RemovedDuringTheDashNeverTakesALife) {
     GameFixture g;
     auto f = g.spawn(0, 600);
     dress(*f, {"red"});
-    ASSERT_TRUE(g.runUntil([&] { return f->faza == "faza3"; }, kLong));
+    ASSERT_TRUE(g.runUntil([&] { return f->faza == phases::dash; }, kLong));
     f->rem();  // a goose formation passes
     EXPECT_FALSE(f->hasDisplay());
     EXPECT_EQ(g.foxLayer->numChildren(), 0);
     EXPECT_EQ(g.rowLayer->numChildren(), 0);
     g.engine.advance(kLong);
-    EXPECT_EQ(f->faza, "faza3");
+    EXPECT_EQ(f->faza, phases::dash);
     EXPECT_EQ(g.gs.lifes, 3);
     EXPECT_EQ(g.effects->numChildren(), 0);
 }
@@ -520,7 +521,7 @@ TEST(FoxStates, FleeingFromABearReachesTheNearerEdgeAndPoofs) {
     auto right = g.spawn(800, 640);
     auto escaping = g.spawn(900, 0);
     for (auto& f : {left, right, escaping}) dress(*f, {"yellow"});
-    ASSERT_TRUE(g.runUntil([&] { return escaping->faza == "faza4"; }, kLong));
+    ASSERT_TRUE(g.runUntil([&] { return escaping->faza == phases::escape; }, kLong));
     auto lb = left->body(), rb = right->body(), eb = escaping->body();
     ASSERT_LT(lb->x, g.gs.sX);
     ASSERT_GT(rb->x, g.gs.sX);

@@ -8,6 +8,7 @@
 
 #include "game/goose.h"
 #include "game/megaChicken.h"
+#include "game/phases.h"
 #include "game/play_fixture.h"
 #include "game/pointSys.h"
 #include "state/achiev.h"
@@ -197,7 +198,7 @@ TEST(TimeStop, HoldsOnlyWhatWasOnTheFieldAndAFoxSpawnedDuringItWalks) {
     const int lives = f.gs.lifes;
     ASSERT_TRUE(f.runUntil([&] { return f.gs.lifes < lives; }, 15000));
     EXPECT_FALSE(late->bt);
-    EXPECT_EQ(late->faza, "faza4");
+    EXPECT_EQ(late->faza, phases::escape);
     EXPECT_DOUBLE_EQ(oldBody->x, ox);
     EXPECT_DOUBLE_EQ(oldBody->y, oy);
     EXPECT_DOUBLE_EQ(skunkBody->x, sx);
@@ -366,7 +367,7 @@ TEST(HenGuard, ThreeGuardHensStopThreeFoxesThatPayTheirSize) {
     int64_t stoppedPay = 0;
     int stopped = 0;
     for (const auto& fox : foxes) {
-        if (fox->faza == "faza4") continue;  // the one that got through
+        if (fox->faza == phases::escape) continue;  // the one that got through
         EXPECT_FALSE(fox->hasDisplay());
         stoppedPay += PointSys::value(fox->size, 1, 1, 1);
         ++stopped;

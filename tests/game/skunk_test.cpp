@@ -6,6 +6,7 @@
 #include <set>
 
 #include "game/game_fixture.h"
+#include "game/phases.h"
 #include "game/transit.h"
 #include "state/achiev.h"
 #include "services/gamenet/gameNetwork.h"
@@ -104,9 +105,9 @@ TEST(SkunkTest, BlinksThenWalksToItsCircleAndRunsRoundItForEver) {
     EXPECT_EQ(body->sequence(), "walking");
     EXPECT_DOUBLE_EQ(body->xScale, 0.6);
     EXPECT_LT(body->x, cx);  // shifted 40 left and up, and on its way
-    EXPECT_TRUE(s->faza.empty());
+    EXPECT_EQ(s->faza, phases::walkingIn);
     t.f.engine.advance(1000);
-    EXPECT_EQ(s->faza, "faza2");
+    EXPECT_EQ(s->faza, phases::circling);
     // Circling: every step keeps it on the circle, the angle moves 0.07 a step in its sense.
     // The first step round still takes a whole second, the later ones one display frame each.
     const double a0 = s->angle;
