@@ -10,6 +10,7 @@
 #include "state/settings.h"
 #include "state/save.h"
 #include "app/sceneFlow.h"
+#include "tests/support/printers.h"
 #include "tests/support/audioRecorder.h"
 #include "tests/support/fakeSystem.h"
 #include "tests/support/sceneDriver.h"

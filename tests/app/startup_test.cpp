@@ -12,6 +12,7 @@
 #include "services/config/config.h"
 #include "services/files/atomicFile.h"
 #include "services/gamenet/gameNetwork.h"
+#include "tests/support/printers.h"
 
 namespace qh {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "game/game_fixture.h"
 #include "game/transit.h"
+#include "tests/support/printers.h"
 
 // Bears on a field with the real frame tables, driven through the virtual clock. The hen house
 // stands at (463, 303) as in the game; a bear from the left edge at (0, 303) walks along y = 303,

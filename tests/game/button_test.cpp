@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/game_fixture.h"
+#include "tests/support/printers.h"
 
 // The colour buttons' faces with the real frame tables of each world, and their places on
 // screens of several shapes. What a tap on them does is in combat_test.cpp.

@@ -11,6 +11,7 @@
 #include "game/phases.h"
 #include "game/play_fixture.h"
 #include "state/achiev.h"
+#include "tests/support/printers.h"
 
 // The rows of colour slots as the player reads them: whole on the screen at every edge and on
 // every screen shape, cleared slots plainly empty, rows that taps cannot reach faded.

@@ -12,6 +12,7 @@
 #include "game/phases.h"
 #include "state/achiev.h"
 #include "services/gamenet/gameNetwork.h"
+#include "tests/support/printers.h"
 
 // Taps on the colour buttons of a field with real foxes, the real score keeper, eggs and the
 // achievements record, all on the virtual clock. The buttons stand on the engine's stage, placed
@@ -113,6 +114,11 @@ struct TargetCase {
     bool frenzy;
     int locked;  // 1-based in `foxes`; 0 = a miss
 };
+
+void PrintTo(const TargetCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.foxes.size() << " foxes, " << c.tapped << " tapped" << (c.frenzy ? " in a frenzy" : "")
+        << (c.locked ? ", fox " + std::to_string(c.locked) + " locked)" : ", a miss)");
+}
 
 class TargetChoice : public ::testing::TestWithParam<TargetCase> {};
 

@@ -7,6 +7,7 @@
 #include "game/fox.h"
 #include "game/game_fixture.h"
 #include "game/phases.h"
+#include "tests/support/printers.h"
 
 // Eggs thrown from the hen house at foxes that walk, circle or have gone. A display frame comes
 // every 33.3 ms, so a 30 ms flight lands on the first frame after the throw and a 90 ms one on

@@ -10,6 +10,7 @@
 #include "game/phases.h"
 #include "game/play_fixture.h"
 #include "game/pointSys.h"
+#include "tests/support/printers.h"
 
 namespace qh {
 namespace {

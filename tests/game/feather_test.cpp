@@ -10,6 +10,7 @@
 #include "game/fox.h"
 #include "game/game_fixture.h"
 #include "game/phases.h"
+#include "tests/support/printers.h"
 
 // Feathers and poofs: what they look like when they start and when they end, and how long they
 // stay. Timers fire at their exact millisecond, tweens on display frames.

@@ -10,6 +10,7 @@
 #include "game/game_fixture.h"
 #include "game/phases.h"
 #include "game/transit.h"
+#include "tests/support/printers.h"
 
 // Foxes on a field with the real frame tables, driven through the virtual clock one display frame
 // at a time where the path matters. The hen house stands at (463, 303) as in the game.

@@ -29,6 +29,7 @@
 #include "game/scene.h"
 #include "game/skunk.h"
 #include "engine/sdl/sdl_fixture.h"
+#include "tests/support/printers.h"
 
 namespace qh {
 namespace {

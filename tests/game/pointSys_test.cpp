@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_fixture.h"
+#include "tests/support/printers.h"
 
 // The score keeper with the real frame tables of each world's second sheet, so the board, the
 // fox head and the clock have the sizes the game draws them at. Times are multiples of 100 ms

@@ -22,6 +22,7 @@
 #include "hardening_fixture.h"
 #include "state/achiev.h"
 #include "services/files/atomicFile.h"
+#include "tests/support/printers.h"
 
 namespace qh::hardening {
 namespace {

@@ -12,6 +12,7 @@
 #include "app/sceneFlow.h"
 #include "engine/core/engine.h"
 #include "game/game_fixture.h"
+#include "tests/support/printers.h"
 #include "tests/support/world.h"
 
 namespace qh {

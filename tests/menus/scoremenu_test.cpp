@@ -10,6 +10,7 @@
 #include "state/save.h"
 #include "app/sceneFlow.h"
 #include "engine/core/engine.h"
+#include "tests/support/printers.h"
 #include "tests/support/audioRecorder.h"
 #include "tests/support/fakeSystem.h"
 #include "game/game_fixture.h"

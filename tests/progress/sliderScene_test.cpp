@@ -11,6 +11,7 @@
 #include "progress/storeScene.h"
 #include "services/facebook/facebookConnector.h"
 #include "services/gamenet/gameNetwork.h"
+#include "tests/support/printers.h"
 #include "tests/support/sceneDriver.h"
 #include "tests/support/scriptedWebPopup.h"
 #include "tests/support/world.h"

@@ -7,6 +7,7 @@
 #include "game/game_fixture.h"
 #include "progress/storeScene.h"
 #include "progress/worldScene.h"
+#include "tests/support/printers.h"
 #include "tests/support/sceneDriver.h"
 #include "tests/support/world.h"
 

@@ -10,6 +10,7 @@
 #include "services/gamenet/gameNetwork.h"
 #include "social/fakeFacebook.h"
 #include "social/fb.h"
+#include "tests/support/printers.h"
 #include "tests/support/world.h"
 
 namespace qh::test {

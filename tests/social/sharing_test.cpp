@@ -13,6 +13,7 @@
 #include "social/fakeFacebook.h"
 #include "social/fakeTwitter.h"
 #include "social/sharing.h"
+#include "tests/support/printers.h"
 #include "tests/support/world.h"
 
 namespace qh::test {

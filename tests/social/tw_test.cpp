@@ -8,6 +8,7 @@
 
 #include "game/game_fixture.h"
 #include "progress/cash.h"
+#include "tests/support/printers.h"
 #include "tests/support/scriptedWebPopup.h"
 #include "social/fakeTwitter.h"
 #include "social/tw.h"

@@ -12,11 +12,9 @@
 #include "menus/achievView.h"
 #include "services/files/atomicFile.h"
 #include "services/gamenet/gameNetwork.h"
+#include "tests/support/printers.h"
 
 namespace qh {
-
-void PrintTo(const ScoreEntry& s, std::ostream* os) { *os << "[" << s.score << ", \"" << s.date << "\"]"; }
-
 namespace {
 
 namespace fs = std::filesystem;

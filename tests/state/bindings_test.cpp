@@ -8,6 +8,7 @@
 
 #include "state/settings.h"
 #include "state/bindings.h"
+#include "tests/support/printers.h"
 
 namespace qh {
 namespace {

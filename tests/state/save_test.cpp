@@ -17,6 +17,7 @@
 #include "state/settings.h"
 #include "engine/core/log.h"
 #include "services/files/atomicFile.h"
+#include "tests/support/printers.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -1,6 +1,7 @@
 #include "engine/sdl/gamepad.h"
 
 #include "state/bindings.h"
+#include "tests/support/printers.h"
 
 #include <gtest/gtest.h>
 
