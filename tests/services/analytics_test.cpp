@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "engine/core/log.h"
+#include "tests/support/tempDir.h"
 
 namespace qh {
 namespace {
@@ -27,19 +28,12 @@ sys_time<milliseconds> at(year_month_day date, hours h, minutes m, seconds s, mi
 
 class AnalyticsTest : public ::testing::Test {
 protected:
-    fs::path root, documents;
+    test::TempDir tmp{"analytics"};
+    fs::path root = tmp.path;
+    fs::path documents = root / "docs";  // not there yet: the first event makes it
     system_clock::time_point now = at(2013y / June / 15, 12h, 34min, 56s, 789ms);
     Analytics::WallClock clock = [this] { return now; };
 
-    void SetUp() override {
-        std::random_device rd;
-        root = fs::temp_directory_path() / ("qh_analytics_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        documents = root / "docs";  // not there yet: the first event makes it
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
     std::string logText() const {
         std::ifstream in(documents / Analytics::kFileName, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -15,6 +15,7 @@
 
 #include "engine/core/log.h"
 #include "services/analytics/analytics.h"
+#include "tests/support/tempDir.h"
 
 namespace qh {
 namespace {
@@ -24,19 +25,12 @@ namespace fs = std::filesystem;
 // A resource and a documents folder of our own; ctest runs the tests in parallel processes.
 class ConfigTest : public ::testing::Test {
 protected:
-    fs::path root, resources, documents;
+    test::TempDir tmp{"config"};
+    fs::path root = tmp.path, resources = root / "res", documents = root / "docs";
 
     void SetUp() override {
-        std::random_device rd;
-        root = fs::temp_directory_path() / ("qh_config_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        resources = root / "res";
-        documents = root / "docs";
         fs::create_directories(resources);
         fs::create_directories(documents);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     static void write(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;

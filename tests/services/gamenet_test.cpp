@@ -18,6 +18,7 @@
 #include "engine/core/core_fixture.h"
 #include "services/config/config.h"
 #include "services/gamenet/gameNetworkSignIn.h"
+#include "tests/support/tempDir.h"
 
 namespace qh {
 namespace {
@@ -29,20 +30,12 @@ constexpr int64_t kDelay = GameNetworkOptions::kDefaultAnswerDelayMs;
 
 class GameNetworkTest : public ::testing::Test {
 protected:
+    test::TempDir tmp{"gamenet"};
     test::EngineFixture fx;
     Engine& engine = fx.engine;
-    fs::path root, documents;
+    fs::path root = tmp.path, documents = root / "docs";
 
-    void SetUp() override {
-        std::random_device rd;
-        root = fs::temp_directory_path() / ("qh_gamenet_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        documents = root / "docs";
-        fs::create_directories(documents);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    void SetUp() override { fs::create_directories(documents); }
 
     GameNetworkOptions options(bool failInit = false, bool failLogin = false) const {
         GameNetworkOptions o;

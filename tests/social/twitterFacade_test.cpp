@@ -29,6 +29,7 @@
 #include "tests/support/loadingWebPopup.h"
 #include "social/fakeTwitter.h"
 #include "social/twitterFacade.h"
+#include "tests/support/tempDir.h"
 
 namespace qh {
 namespace {
@@ -49,9 +50,6 @@ struct Calls {
 class TwitterFacadeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qh-twitter-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root = tmpl;
         for (const char* d : {"docs", "res", "tmp"}) fs::create_directories(root / d);
         f.system.documents = (root / "docs").string();
         f.system.resources = (root / "res").string();
@@ -59,10 +57,7 @@ protected:
         svc.callback = callback;
         make();
     }
-    void TearDown() override {
-        tf.reset();
-        fs::remove_all(root);
-    }
+    void TearDown() override { tf.reset(); }
 
     TwitterService service(int64_t timeoutMs = 5000) {
         return TwitterService{svc.base(), svc.marker(), 2000, timeoutMs, [] { return kNow; }};
@@ -109,7 +104,8 @@ protected:
         for (const auto& s : svc.seen()) EXPECT_TRUE(s.signatureOk) << s.method << " " << s.path;
     }
 
-    fs::path root;
+    test::TempDir tmp{"twitter"};  // first, so it goes after everything that writes into it
+    fs::path root = tmp.path;
     test::EngineFixture f;
     FakeTwitter svc;
     http::HttpClient http;

@@ -18,6 +18,7 @@
 #include "engine/core/log.h"
 #include "services/files/atomicFile.h"
 #include "tests/support/printers.h"
+#include "tests/support/tempDir.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -51,20 +52,9 @@ json storedDefaults() {
 // A fresh documents directory per test; ctest runs tests of this binary in parallel processes.
 class SaveTest : public ::testing::Test {
 protected:
-    fs::path root;
-    fs::path docs;
-
-    void SetUp() override {
-        std::random_device rd;
-        root = fs::temp_directory_path() /
-               ("qh_save_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-        fs::create_directories(root);
-        docs = root / "docs";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+    qh::test::TempDir tmp{"save"};
+    fs::path root = tmp.path;
+    fs::path docs = root / "docs";
 };
 
 // The two ways a record reaches disk, so each property is checked for both.

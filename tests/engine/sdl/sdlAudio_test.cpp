@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "tests/support/tempDir.h"
 
 namespace qh {
 namespace {
@@ -127,10 +128,6 @@ protected:
     static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("qh_sdl_audio_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
         const auto tone = sineWav(20);
         writeBytes(wav(), tone.data(), tone.size());
         writeBytes(mp3(), kToneMp3, sizeof kToneMp3);
@@ -138,8 +135,6 @@ protected:
         writeBytes(dir / "junk.mp3", junk.data(), junk.size());
         writeBytes(dir / "cut.wav", tone.data(), 30);  // a WAV header that stops half-way
     }
-    void TearDown() override { fs::remove_all(dir); }
-
     std::string wav() const { return (dir / "tone.wav").string(); }
     std::string mp3() const { return (dir / "tone.mp3").string(); }
     std::string path(const char* name) const { return (dir / name).string(); }
@@ -155,7 +150,8 @@ protected:
         return false;
     }
 
-    fs::path dir;
+    test::TempDir tmp{"sdl-audio"};
+    fs::path dir = tmp.path;
     Completions done;
 };
 

@@ -19,30 +19,13 @@
 #include "engine/sdl/sdlRenderer.h"
 #include "engine/sdl/sdlSheets.h"
 #include "engine/sdl/sdlText.h"
+#include "tests/support/tempDir.h"
 
 namespace qh::test {
 
 namespace fs = std::filesystem;
 
 inline std::string fontDir() { return std::string(QH_SOURCE_DIR) + "/fonts"; }
-
-// A folder of its own under the system's temporary folder, removed at the end.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "qh-sdl-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-    void write(const std::string& name, const std::string& text) const {
-        fs::create_directories((path / name).parent_path());
-        std::ofstream(path / name, std::ios::binary) << text;
-    }
-};
 
 // Writes a w x h RGBA PNG whose pixel colours come from fn(x, y).
 inline void writePng(const std::string& file, int w, int h, const std::function<SDL_Color(int, int)>& fn) {
