@@ -20,18 +20,13 @@
 #include <gtest/gtest.h>
 
 #include "services/files/outputFile.h"
+#include "tests/support/tempDir.h"
 
 namespace qh {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path freshFolder(const std::string& tag) {
-    const fs::path p = fs::temp_directory_path() /
-                       ("qh_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
-    fs::create_directories(p);
-    return p;
-}
+using test::TempDir;
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -67,7 +62,8 @@ TEST(OutputFile, WhatIsAtTheNameDecidesAndOnlyAWholeFileTakesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const fs::path dir = freshFolder("outfile");
+        const TempDir dirFolder{"outfile"};
+        const fs::path& dir = dirFolder.path;
         const fs::path out = dir / "game.mp4", target = dir / "elsewhere.txt";
         put(target, "the link's target");
         const std::string at = c.at;
@@ -103,7 +99,8 @@ TEST(OutputFile, WhatIsAtTheNameDecidesAndOnlyAWholeFileTakesIt) {
         fs::remove_all(dir);
     }
     // A name like an option, and a job that stops half-way: nothing is ever at the name.
-    const fs::path dir = freshFolder("outfile");
+    const TempDir dirFolder{"outfile"};
+    const fs::path& dir = dirFolder.path;
     std::string why;
     EXPECT_FALSE(OutputFile::prepare(dir / "-version", true, why));
     EXPECT_NE(why.find("looks like an option"), std::string::npos) << why;
@@ -226,7 +223,8 @@ bool eventually(F done) {
 
 TEST(VideoRun, ANameThatIsNoPlaceForAVideoIsRefusedWithOneLine) {
     if (!fs::exists(gameBinary())) GTEST_SKIP() << "no game binary beside the tests";
-    const fs::path dir = freshFolder("videoname");
+    const TempDir dirFolder{"videoname"};
+    const fs::path& dir = dirFolder.path;
     const std::string replay = std::string(QH_SOURCE_DIR) + "/tests/replays/classic-bot.qhreplay";
     ASSERT_EQ(::mkfifo((dir / "fifo.mp4").c_str(), 0600), 0);
     put(dir / "there.mp4", "an older video");
@@ -267,7 +265,8 @@ TEST(VideoRun, ASignalEndsAnExportAtOnceAndLeavesNoFile) {
     const std::string replay = std::string(QH_SOURCE_DIR) + "/tests/replays/classic-bot.qhreplay";
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(sig));
-        const fs::path dir = freshFolder("videosig");
+        const TempDir dirFolder{"videosig"};
+        const fs::path& dir = dirFolder.path;
         const fs::path bin = stuckEncoder(dir);
         fs::create_directories(dir / "out");
         const fs::path out = dir / "out" / "game.mp4";
@@ -298,7 +297,8 @@ TEST(VideoRun, ASignalEndsAnExportAtOnceAndLeavesNoFile) {
 TEST(VideoRun, ASignalEndsAHeadlessCheckAtOnce) {
     if (!fs::exists(gameBinary())) GTEST_SKIP() << "no game binary beside the tests";
     const std::string replay = std::string(QH_SOURCE_DIR) + "/tests/replays/classic-bot.qhreplay";
-    const fs::path dir = freshFolder("checksig");
+    const TempDir dirFolder{"checksig"};
+    const fs::path& dir = dirFolder.path;
     // Its output goes into a pipe that is full: the game blocks on its first line, after it has
     // read the replay and before it checks it; the signal comes then, and the pipe is read.
     Child child = start({"--replay", replay, "--headless", "--data-dir", (dir / "docs").string(), "--report",

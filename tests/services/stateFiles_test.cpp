@@ -23,18 +23,13 @@
 #include "services/files/folderLock.h"
 #include "state/replay.h"
 #include "state/save.h"
+#include "tests/support/tempDir.h"
 
 namespace qh {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path freshFolder(const std::string& tag) {
-    const fs::path p = fs::temp_directory_path() /
-                       ("qh_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(std::random_device{}()));
-    fs::create_directories(p);
-    return p;
-}
+using test::TempDir;
 
 // A pid that certainly runs no game: a child that has ended and been reaped.
 pid_t deadPid() {
@@ -46,8 +41,10 @@ pid_t deadPid() {
 }
 
 TEST(FolderLock, ASecondGameOnTheSameFolderIsRefusedAndSaysWhichHoldsIt) {
-    const fs::path dir = freshFolder("lock");
-    const fs::path other = freshFolder("lock_other");
+    const TempDir dirFolder{"lock"};
+    const fs::path& dir = dirFolder.path;
+    const TempDir otherFolder{"lock-other"};
+    const fs::path& other = otherFolder.path;
     {
         FolderLock first(dir);
         ASSERT_TRUE(first.held()) << first.why();
@@ -65,7 +62,8 @@ TEST(FolderLock, ASecondGameOnTheSameFolderIsRefusedAndSaysWhichHoldsIt) {
 
 // kill -9 gives the lock code no chance to run: the kernel drops it, the file stays behind.
 TEST(FolderLock, AKilledGameLeavesNothingThatBlocksTheNextStart) {
-    const fs::path dir = freshFolder("lock_kill");
+    const TempDir dirFolder{"lock-kill"};
+    const fs::path& dir = dirFolder.path;
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -98,7 +96,8 @@ TEST(FolderLock, TheGameStopsWithOneLineWhenItsFolderIsHeld) {
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const fs::path game = fs::path(self).parent_path() / "quillhaven";
     if (!fs::exists(game)) GTEST_SKIP() << "no game binary beside the tests";
-    const fs::path dir = freshFolder("lock_game");
+    const TempDir dirFolder{"lock-game"};
+    const fs::path& dir = dirFolder.path;
     FolderLock held(dir);
     ASSERT_TRUE(held.held());
     const std::string out = test::run("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + game.string() +
@@ -122,7 +121,8 @@ TEST(FolderLock, AReadOnlyFolderWithoutALockFilePlaysWithOneLine) {
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
     const fs::path game = fs::path(self).parent_path() / "quillhaven";
     if (!fs::exists(game)) GTEST_SKIP() << "no game binary beside the tests";
-    const fs::path base = freshFolder("lock_ro");
+    const TempDir baseFolder{"lock-ro"};
+    const fs::path& base = baseFolder.path;
     const fs::path dir = base / "docs";
     fs::create_directories(dir);
     ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
@@ -169,7 +169,8 @@ TEST(FolderLock, AReadOnlyFolderWithoutALockFilePlaysWithOneLine) {
 }
 
 TEST(AtomicWriter, ClearsOnlyTheTemporaryFilesOfGamesThatAreGone) {
-    const fs::path dir = freshFolder("tmpfiles");
+    const TempDir dirFolder{"tmpfiles"};
+    const fs::path& dir = dirFolder.path;
     const fs::path target = dir / "settings.json";
     auto make = [&](const std::string& name) {
         std::ofstream(dir / name) << "half a record";
@@ -197,7 +198,8 @@ TEST(AtomicWriter, ClearsOnlyTheTemporaryFilesOfGamesThatAreGone) {
 // FIFO (a shared archive is enough to bring one): refused with one line naming it, nothing read.
 // (/proc/self/pagemap reads as gigabytes; /dev/zero never ends; a FIFO blocks.)
 TEST(OpenedByName, ALinkToTheKernelsFilesADeviceOrAFifoIsRefused) {
-    const fs::path dir = freshFolder("byname");
+    const TempDir dirFolder{"byname"};
+    const fs::path& dir = dirFolder.path;
     const fs::path fifo = dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const struct Opener {
