@@ -46,13 +46,21 @@ install)
   if [ -e "$build/quillhaven-webkit.so" ]; then
     [ -e "$work/prefix/lib/quillhaven/quillhaven-webkit.so" ] || fail "missing lib/quillhaven/quillhaven-webkit.so"
     if command -v xvfb-run >/dev/null && [ -x "$build/quillhaven_adserver" ]; then
-      port=$((20000 + $$ % 20000))
-      "$build/quillhaven_adserver" --port "$port" --dir "$(cd "$(dirname "$0")/.." && pwd)/assets/ads" \
+      # The server takes a free port of the system's choosing and names it once it listens: a
+      # port of our own could be taken, and a fixed wait is too short on a busy machine.
+      "$build/quillhaven_adserver" --port 0 --dir "$(cd "$(dirname "$0")/.." && pwd)/assets/ads" \
         --decision orrowick --ad 1-banner >"$work/adserver.txt" 2>&1 &
       adserver=$!
-      sleep 0.5
+      base=""
+      for _ in $(seq 300); do
+        base=$(sed -n 's/^quillhaven_adserver: serving .* at \(http:[^ ]*\)$/\1/p' "$work/adserver.txt")
+        [ -n "$base" ] && break
+        kill -0 "$adserver" 2>/dev/null || break
+        sleep 0.1
+      done
+      [ -n "$base" ] || { cat "$work/adserver.txt"; kill "$adserver" 2>/dev/null; fail "the local ad server did not start"; }
       (cd "$work" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x800x24" "$work/prefix/bin/quillhaven" \
-         --scene gameOver --answer-alerts 1 --ad-server "http://127.0.0.1:$port/" --window 1136x640 \
+         --scene gameOver --answer-alerts 1 --ad-server "$base" --window 1136x640 \
          --data-dir "$work/addata" --screenshot "$work/ad.png" --at 6000 >"$work/ad.txt" 2>&1) || true
       kill "$adserver" 2>/dev/null || true
       wait "$adserver" 2>/dev/null || true

@@ -2,8 +2,11 @@
 // it, and the atomic writer's temporary files, which a save clears only once their game is gone.
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,7 +118,29 @@ TEST(FolderLock, TheGameStopsWithOneLineWhenItsFolderIsHeld) {
 // middle of its own save stays.
 // A documents folder that takes no writes (a read-only share, a finished player's archive): the
 // game plays as before, with one line that says the folder could not be locked. Root writes
-// anywhere, so as root the game runs as nobody.
+// anywhere, so as root the game runs without the capabilities that override a file's mode (it
+// then meets the folder's mode as a player does, and still reaches a build that only root may
+// read, such as one under /root); where they cannot be given up it runs as nobody.
+namespace {
+bool dropModeOverrides() {
+    const int caps[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+    // Out of the bounding set too: an exec as root would take them back from there.
+    for (int cap : caps)
+        if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0) return false;
+    ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (int cap : caps) {
+        const auto bit = ~(1u << (cap % 32));
+        data[cap / 32].effective &= bit;
+        data[cap / 32].permitted &= bit;
+        data[cap / 32].inheritable &= bit;
+    }
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+}  // namespace
+
 TEST(FolderLock, AReadOnlyFolderWithoutALockFilePlaysWithOneLine) {
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
@@ -134,7 +159,7 @@ TEST(FolderLock, AReadOnlyFolderWithoutALockFilePlaysWithOneLine) {
     if (child == 0) {
         ::dup2(out[1], 1);
         ::dup2(out[1], 2);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(120);
+        if (::geteuid() == 0 && !dropModeOverrides() && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(120);
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::setenv("HOME", dir.c_str(), 1);
