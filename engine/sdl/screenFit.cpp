@@ -16,7 +16,15 @@ Letterbox fitScreen(const Letterbox& built, double w, double h) {
 
 const Image* backdropOf(const Group& view, const Letterbox& lb) {
     for (const auto& c : view.children()) {
-        if (c->type() != NodeType::Image || !c->visible) continue;
+        if (!c->visible) continue;
+        // A screen may lay its backdrop inside a group of its own (the free-grains carousel takes
+        // its touches on it): looked for in drawing order, the first picture that covers the
+        // screen is the one under everything else.
+        if (c->type() == NodeType::Group) {
+            if (const Image* inner = backdropOf(static_cast<const Group&>(*c), lb)) return inner;
+            continue;
+        }
+        if (c->type() != NodeType::Image) continue;
         const auto& img = static_cast<const Image&>(*c);
         double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         img.localToContent(-img.anchorX * img.width, -img.anchorY * img.height, x0, y0);

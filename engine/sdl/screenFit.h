@@ -25,8 +25,9 @@ namespace qh {
 // it is `builtFor` itself.
 Letterbox fitScreen(const Letterbox& builtFor, double w, double h);
 
-// The scene's backdrop: the first of the view's own pictures that covers the whole of its screen
-// (lb's ox, oy, whW, whH) and is shown; nothing when none does.
+// The scene's backdrop: the first picture in drawing order, the view's own or one in its shown
+// groups, that covers the whole of its screen (lb's ox, oy, whW, whH) and is shown; nothing when
+// none does.
 const Image* backdropOf(const Group& view, const Letterbox& lb);
 
 }  // namespace qh

@@ -145,5 +145,35 @@ TEST(ScreenFit, TheCommandLineChoosesFullscreenOrAWindow) {
     }
 }
 
+TEST(ScreenFit, TheBackdropIsTheFirstShownPictureThatCoversTheScreenInDrawingOrder) {
+    Canvas canvas(960, 640);
+    writePng(canvas.dir.file("white.png"), 16, 16, [](int, int) { return SDL_Color{255, 255, 255, 255}; });
+    SheetPtr white = canvas.sheets.loadImage("white.png");
+    ASSERT_TRUE(white);
+    const Letterbox lb = Letterbox::compute(960, 640);
+    auto cover = [&](Group* parent, double w, double h) {
+        auto img = newImage(parent, white, 1);
+        img->x = lb.ox + lb.whW / 2;
+        img->y = lb.oy + lb.whH / 2;
+        img->width = w;
+        img->height = h;
+        return img;
+    };
+    auto view = newGroup(nullptr);
+    EXPECT_EQ(backdropOf(*view, lb), nullptr) << "an empty view";
+    cover(view.get(), 300, 200);  // a board, not the backdrop
+    EXPECT_EQ(backdropOf(*view, lb), nullptr) << "a picture smaller than the screen";
+    auto hidden = newGroup(view.get());
+    hidden->visible = false;
+    cover(hidden.get(), lb.whW, lb.whH);
+    EXPECT_EQ(backdropOf(*view, lb), nullptr) << "a cover in a hidden group";
+    auto carousel = newGroup(view.get());
+    auto inGroup = cover(carousel.get(), lb.whW, lb.whH);
+    auto later = cover(view.get(), lb.whW + 10, lb.whH + 10);
+    EXPECT_EQ(backdropOf(*view, lb), inGroup.get()) << "a cover inside a group, drawn before a later one";
+    inGroup->visible = false;
+    EXPECT_EQ(backdropOf(*view, lb), later.get()) << "the next cover once the first is hidden";
+}
+
 }  // namespace
 }  // namespace qh::test
