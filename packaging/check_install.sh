@@ -48,12 +48,14 @@ install)
     if command -v xvfb-run >/dev/null && [ -x "$build/quillhaven_adserver" ]; then
       # The server takes a free port of the system's choosing and names it once it listens: a
       # port of our own could be taken, and a fixed wait is too short on a busy machine.
+      # The file is there before the server starts, so the first look finds it (if empty).
+      : >"$work/adserver.txt"
       "$build/quillhaven_adserver" --port 0 --dir "$(cd "$(dirname "$0")/.." && pwd)/assets/ads" \
         --decision orrowick --ad 1-banner >"$work/adserver.txt" 2>&1 &
       adserver=$!
       base=""
       for _ in $(seq 300); do
-        base=$(sed -n 's/^quillhaven_adserver: serving .* at \(http:[^ ]*\)$/\1/p' "$work/adserver.txt")
+        base=$(sed -n 's/^quillhaven_adserver: serving .* at \(http:[^ ]*\)$/\1/p' "$work/adserver.txt" || true)
         [ -n "$base" ] && break
         kill -0 "$adserver" 2>/dev/null || break
         sleep 0.1
